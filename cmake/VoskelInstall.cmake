@@ -1,0 +1,20 @@
+# Install rules and the exported package: find_package(Voskel) gives Voskel::voskel (the value
+# class, the components and the platform libraries they need).
+include(CMakePackageConfigHelpers)
+
+install(TARGETS vcl35 vcldb35 voskel EXPORT VoskelTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/voskel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY platform/include/vcl DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT VoskelTargets NAMESPACE Voskel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Voskel)
+
+configure_package_config_file(cmake/VoskelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VoskelConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Voskel)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VoskelConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VoskelConfig.cmake ${PROJECT_BINARY_DIR}/VoskelConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Voskel)

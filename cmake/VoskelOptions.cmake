@@ -1,0 +1,18 @@
+# Warning and sanitizer settings applied to the project's own targets.
+
+add_library(voskel_build_options INTERFACE)
+target_compile_options(voskel_build_options INTERFACE -Wall -Wextra)
+if(VOSKEL_WERROR)
+  target_compile_options(voskel_build_options INTERFACE -Werror)
+endif()
+
+if(VOSKEL_SANITIZE)
+  set(_voskel_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_voskel_san})
+  add_link_options(${_voskel_san})
+endif()
+
+# voskel_target(<target>): our warnings on a target of ours (never exported to consumers).
+function(voskel_target tgt)
+  target_link_libraries(${tgt} PRIVATE $<BUILD_INTERFACE:voskel_build_options>)
+endfunction()

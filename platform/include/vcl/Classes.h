@@ -1,0 +1,176 @@
+// The Classes unit: persistent objects, components with owners and names, string lists, the
+// class registry, the component palette registry and components in text form.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "vcl/SysUtils.h"
+#include "vcl/TypInfo.h"
+
+namespace Classes {
+
+VCL_DECLARE_EXCEPTION(EFilerError, Sysutils::Exception);
+VCL_DECLARE_EXCEPTION(EReadError, EFilerError);
+VCL_DECLARE_EXCEPTION(EWriteError, EFilerError);
+VCL_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
+VCL_DECLARE_EXCEPTION(EComponentError, Sysutils::Exception);
+VCL_DECLARE_EXCEPTION(EStringListError, Sysutils::Exception);
+VCL_DECLARE_EXCEPTION(EListError, Sysutils::Exception);
+
+typedef System::TMetaClass* TPersistentClass;
+typedef System::TMetaClass* TComponentClass;
+
+typedef std::function<void(System::TObject* Sender)> TNotifyEvent;
+
+// An object that can be assigned from another of its kind and whose published properties can be
+// stored in a text form.
+class TPersistent : public System::TObject {
+  VCL_DECLARE_CLASS(TPersistent)
+ public:
+  TPersistent() noexcept = default;
+  // Copies Source into this object; raises EConvertError when the classes do not match.
+  virtual void Assign(const TPersistent* Source);
+
+ protected:
+  virtual void AssignTo(TPersistent* Dest) const;
+};
+
+enum TComponentStateItem {
+  csLoading,
+  csReading,
+  csWriting,
+  csDestroying,
+  csDesigning,
+  csAncestor,
+  csUpdating,
+  csFixups
+};
+
+class TComponentState {
+ public:
+  bool Contains(TComponentStateItem Item) const noexcept { return (FBits >> Item) & 1u; }
+  void Include(TComponentStateItem Item) noexcept { FBits |= 1u << Item; }
+  void Exclude(TComponentStateItem Item) noexcept { FBits &= ~(1u << Item); }
+  bool Empty() const noexcept { return FBits == 0; }
+
+ private:
+  unsigned FBits = 0;
+};
+
+// A component is owned by another component (or by nobody) and frees the components it owns,
+// the last one first, when it is destroyed. Names are identifiers, unique among the owner's
+// components regardless of case; the empty name is allowed.
+class TComponent : public TPersistent {
+  VCL_DECLARE_CLASS(TComponent)
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+
+  TComponent* GetOwner() const noexcept { return FOwner; }
+  const AnsiString& GetName() const noexcept { return FName; }
+  virtual void SetName(const AnsiString& NewName);
+  int GetTag() const noexcept { return FTag; }
+  void SetTag(int Value) { FTag = Value; }
+
+  int GetComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
+  TComponent* GetComponent(int Index) const;
+  int GetComponentIndex() const;
+  TComponent* FindComponent(const AnsiString& AName) const;
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  void DestroyComponents();
+
+  const TComponentState& GetComponentState() const noexcept { return FComponentState; }
+  // Loading protocol used by the text-form reader: Loading() before the properties are applied,
+  // Loaded() once the whole tree is read.
+  void Loading() { FComponentState.Include(csLoading); }
+  virtual void Loaded();
+  void SetDesigning(bool Value);
+
+ protected:
+  // Called on an owner when a component it owns is inserted or about to be removed.
+  enum TOperation { opInsert, opRemove };
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+  TComponentState FComponentState;
+
+ private:
+  TComponent* FOwner = nullptr;
+  AnsiString FName;
+  int FTag = 0;
+  std::vector<TComponent*> FComponents;
+};
+
+// An ordered list of 8-bit lines.
+class TStrings : public TPersistent {
+  VCL_DECLARE_CLASS(TStrings)
+ public:
+  virtual int Count() const = 0;
+  virtual AnsiString Get(int Index) const = 0;
+  virtual void Put(int Index, const AnsiString& S) = 0;
+  virtual void Insert(int Index, const AnsiString& S) = 0;
+  virtual void Delete(int Index) = 0;
+  virtual void Clear() = 0;
+  int Add(const AnsiString& S);
+  int IndexOf(const AnsiString& S) const;
+  void AddStrings(const TStrings* Strings);
+
+  // The lines joined, each followed by a line break; setting it splits at CR, LF or CR LF.
+  AnsiString GetText() const;
+  void SetText(const AnsiString& Value);
+  void Assign(const TPersistent* Source) override;
+
+  void BeginUpdate();
+  void EndUpdate();
+
+ protected:
+  // Called after every change, unless inside BeginUpdate/EndUpdate (then once at the end).
+  virtual void Changed() {}
+  int UpdateCount() const noexcept { return FUpdateCount; }
+
+ private:
+  int FUpdateCount = 0;
+};
+
+class TStringList : public TStrings {
+  VCL_DECLARE_CLASS(TStringList)
+ public:
+  TStringList() = default;
+
+  int Count() const override { return static_cast<int>(FItems.size()); }
+  AnsiString Get(int Index) const override;
+  void Put(int Index, const AnsiString& S) override;
+  void Insert(int Index, const AnsiString& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed() override;
+
+ private:
+  void CheckIndex(int Index, int Limit) const;
+  std::vector<AnsiString> FItems;
+};
+
+// Class registry: classes that a stored form may name. Registering a class registers its
+// ancestors; registering the same class again does nothing; another class under a registered
+// name raises EFilerError. Look-ups ignore case.
+void RegisterClass(TPersistentClass AClass);
+void RegisterClasses(TPersistentClass const* AClasses, int AClasses_Size);
+void UnRegisterClass(TPersistentClass AClass);
+TPersistentClass GetClass(const AnsiString& ClassName);
+TPersistentClass FindClass(const AnsiString& ClassName);  // EClassNotFound when unknown
+
+// Component palette registry: ComponentClasses_Size is the highest index of the array, as in the
+// framework. Pages are created on first use.
+void RegisterComponents(const AnsiString& Page, TComponentClass const* ComponentClasses,
+                        int ComponentClasses_Size);
+void RegisterNoIcon(TComponentClass const* ComponentClasses, int ComponentClasses_Size);
+
+}  // namespace Classes
+
+#if !defined(VCL_NO_IMPLICIT_NAMESPACE_USE)
+using namespace Classes;
+#endif

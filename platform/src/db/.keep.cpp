@@ -1,0 +1,1 @@
+// Keeps the database library buildable while it has no other sources.
