@@ -81,6 +81,16 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* AComponent);
   void DestroyComponents();
 
+  // Parent links of the text form: a component nested inside another in a stored form is owned
+  // by the form's root and told its enclosing component through SetParentComponent (a field
+  // nested in a dataset joins that dataset). GetChildren lists what a stored form nests inside
+  // this component when Root is written; by default the root lists the components it owns that
+  // have no parent, and any other component lists nothing.
+  virtual bool HasParent() const { return false; }
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent* Value);
+  virtual void GetChildren(std::vector<TComponent*>& Children, const TComponent* Root) const;
+
   const TComponentState& GetComponentState() const noexcept { return FComponentState; }
   // Loading protocol used by the text-form reader: Loading() before the properties are applied,
   // Loaded() once the whole tree is read.

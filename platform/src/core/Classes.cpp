@@ -119,6 +119,14 @@ void TComponent::SetDesigning(bool Value) {
 
 void TComponent::Notification(TComponent*, TOperation) {}
 
+void TComponent::SetParentComponent(TComponent*) {}
+
+void TComponent::GetChildren(std::vector<TComponent*>& Children, const TComponent* Root) const {
+  if (Root != this) return;
+  for (TComponent* c : FComponents)
+    if (!c->HasParent()) Children.push_back(c);
+}
+
 VCL_IMPLEMENT_CLASS(TStrings, TPersistent) {}
 
 int TStrings::Add(const AnsiString& S) {
