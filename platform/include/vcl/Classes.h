@@ -179,6 +179,34 @@ void RegisterComponents(const AnsiString& Page, TComponentClass const* Component
                         int ComponentClasses_Size);
 void RegisterNoIcon(TComponentClass const* ComponentClasses, int ComponentClasses_Size);
 
+// Components in text form:
+//
+//   object Query1: TQuery
+//     SQL.Strings = (
+//       'select 1')
+//     object Query1ID: TIntegerField
+//       FieldName = 'ID'
+//     end
+//   end
+//
+// ReadComponentText builds the tree the text describes. Each class is found with FindClass and
+// built with its virtual constructor; the root is owned by Owner (or by the caller when Owner is
+// null) and every nested object by the root, as a form owns everything on it. Each component is
+// in the loading state while it is read: its name is set, its properties are applied through
+// their writers in file order, its nested objects are read, and then it is told its enclosing
+// object with SetParentComponent. Once the whole tree is read, Loaded() is called on every
+// component in reading order. Malformed text, an unknown property or a bad value raises
+// EReadError, an unregistered class EClassNotFound, both naming the line ("Line 3: ..."); an
+// exception raised by a writer, a constructor or Loaded() reaches the caller unchanged. On any
+// error everything created so far is freed.
+TComponent* ReadComponentText(const AnsiString& Text, TComponent* Owner);
+
+// Writes Root and the components its GetChildren lists (recursively) in text form: published
+// properties in declaration order, leaving out read-only ones, ordinals equal to their declared
+// default, empty strings and lists, and zero floats. EWriteError for a value the text form cannot
+// hold (a null root, a non-finite float, an enumeration value without a name).
+AnsiString WriteComponentText(const TComponent* Root);
+
 }  // namespace Classes
 
 #if !defined(VCL_NO_IMPLICIT_NAMESPACE_USE)
