@@ -1,0 +1,173 @@
+// The DBTables unit: datasets on a database named by DatabaseName. A "postgresql://" URI or a
+// libpq keyword string ("host=... dbname=...") names a PostgreSQL database; anything else is the
+// path of an SQLite file (":memory:" for a private in-memory one). Datasets naming the same
+// database share one connection, kept while any of them exists.
+//
+//   TQuery q(nullptr);
+//   q.SetDatabaseName("shop.db");
+//   q.GetSQL()->SetText("select ID, AMOUNT from INVOICES where AMOUNT > :LIMIT");
+//   q.ParamByName("LIMIT")->SetAsCurrency(100);
+//   q.Open();
+//   for (; !q.GetEof(); q.Next()) use(q.FieldByName("AMOUNT")->GetAsCurrency());
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vcl/Classes.h"
+#include "vcl/Db.h"
+#include "vcl/Variant.h"
+
+namespace Dbtables {
+
+namespace Engine = Db::Engine;
+
+// A dataset that works on a named database. Publishes DatabaseName (only while closed).
+class TDBDataSet : public Db::TDataSet {
+  VCL_DECLARE_CLASS(TDBDataSet)
+ public:
+  explicit TDBDataSet(Classes::TComponent* AOwner);
+  ~TDBDataSet() override;
+
+  const AnsiString& GetDatabaseName() const noexcept { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& Value);
+
+ protected:
+  // The connection to DatabaseName, made on first use and kept until the name changes or the
+  // dataset is destroyed. EDatabaseError when the name is empty or the database cannot be opened.
+  struct TConnectionHolder;
+  TConnectionHolder& Connection();
+
+ private:
+  AnsiString FDatabaseName;
+  std::unique_ptr<TConnectionHolder> FConnection;
+};
+
+// One ":NAME" parameter of a query. Setting a value also sets its type; a parameter that was
+// never given a value (nor cleared to null) makes the query raise EDatabaseError, rather than run
+// with a made-up value.
+class TParam {
+ public:
+  explicit TParam(const AnsiString& Name) : FName(Name) {}
+  const AnsiString& GetName() const noexcept { return FName; }
+  Db::TFieldType GetDataType() const noexcept { return FDataType; }
+  bool GetIsNull() const noexcept { return FValue.IsNull() || FValue.IsEmpty(); }
+  // True once a value was set or Clear was called.
+  bool GetBound() const noexcept { return FBound; }
+
+  void SetAsCurrency(Currency Value);
+  Currency GetAsCurrency() const;
+  void SetAsInteger(int Value);
+  int GetAsInteger() const;
+  void SetAsLargeInt(std::int64_t Value);
+  void SetAsFloat(double Value);
+  double GetAsFloat() const;
+  void SetAsString(const AnsiString& Value);
+  AnsiString GetAsString() const;
+  void SetAsBoolean(bool Value);
+  void SetAsDateTime(Db::TDateTime Value);
+  // An exact decimal value (ftBCD), for amounts beyond the Currency range or scale.
+  void SetAsBCD(const Bde::FMTBcd& Value);
+  void SetAsVariant(const Variant& Value);
+  const Variant& GetAsVariant() const noexcept { return FValue; }
+  // Null, with the type kept.
+  void Clear();
+
+ private:
+  friend class TQuery;
+  AnsiString FName;
+  Db::TFieldType FDataType = Db::ftUnknown;
+  Variant FValue;
+  Bde::FMTBcd FBcd{};
+  bool FBound = false;
+};
+
+// The parameters of a query, one per distinct name (case-insensitive), in order of first use.
+class TParams {
+ public:
+  int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
+  TParam* GetItem(int Index) const;  // EListError outside 0..Count-1
+  TParam* operator[](int Index) const { return GetItem(Index); }
+  TParam* FindParam(const AnsiString& Name) const noexcept;
+  TParam* ParamByName(const AnsiString& Name) const;  // EDatabaseError when absent
+  void Clear() noexcept { FItems.clear(); }
+
+ private:
+  friend class TQuery;
+  std::vector<std::unique_ptr<TParam>> FItems;
+};
+
+// A dataset over the rows an SQL statement returns. Publishes SQL (a TStrings; "SQL.Strings" in
+// a stored form), DatabaseName, UniDirectional and Active. ":NAME" outside quotes and comments is
+// a parameter, bound as an engine parameter and never spliced into the text; "::" is left alone.
+// Changing the SQL rebuilds Params, keeping the values of parameters whose names remain.
+//
+// Column types come from the declared column types; a column without one (an expression) takes
+// its type from the first row's value (integer: ftLargeint, real: ftFloat, text or null:
+// ftString, blob: ftBlob). A query's rows are read-only.
+class TQuery : public TDBDataSet {
+  VCL_DECLARE_CLASS(TQuery)
+ public:
+  explicit TQuery(Classes::TComponent* AOwner);
+  ~TQuery() override;
+
+  Classes::TStrings* GetSQL() const noexcept { return FSQL.get(); }
+  void SetSQL(const Classes::TStrings* Value);
+  TParams* GetParams() const noexcept { return FParams.get(); }
+  TParam* ParamByName(const AnsiString& Name) const { return FParams->ParamByName(Name); }
+  int GetParamCount() const noexcept { return FParams->GetCount(); }
+
+  // Runs a statement that returns no rows (or ignores them); RowsAffected then tells how many
+  // rows it inserted, changed or deleted.
+  void ExecSQL();
+  int GetRowsAffected() const noexcept { return FRowsAffected; }
+
+ protected:
+  std::unique_ptr<Engine::TCursor> CreateCursor() override;
+
+ private:
+  void SQLChanged();
+  std::unique_ptr<Engine::TCursor> Run(bool WantRows);
+
+  std::unique_ptr<Classes::TStringList> FSQL;
+  std::unique_ptr<TParams> FParams;
+  std::string FEngineSQL;               // the SQL with placeholders
+  std::vector<int> FPlaceholderParams;  // for each placeholder, the index into Params
+  int FRowsAffected = -1;
+};
+
+// A dataset over one table, named by TableName (published; always quoted as an identifier, so
+// any name works). Its records can be edited: each Post and each Delete is written through in a
+// transaction of its own, the row found by its primary key (or by the engine's row identity when
+// the table has none); a Post that returned is durable. When a write fails, the transaction is
+// rolled back, the database is unchanged, and the record buffer stays as the user left it.
+// A posted record is refreshed from the database, so defaults and generated keys show.
+class TTable : public TDBDataSet {
+  VCL_DECLARE_CLASS(TTable)
+ public:
+  explicit TTable(Classes::TComponent* AOwner);
+  ~TTable() override;
+
+  const AnsiString& GetTableName() const noexcept { return FTableName; }
+  void SetTableName(const AnsiString& Value);  // only while closed
+
+ protected:
+  std::unique_ptr<Engine::TCursor> CreateCursor() override;
+  int HiddenColumns() const override;
+  bool CanModify() const override { return true; }
+  void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
+                    Engine::TRecordBuffer& New) override;
+  void InternalDelete(const Engine::TRecordBuffer& Record) override;
+
+ private:
+  struct TTableState;
+  AnsiString FTableName;
+  std::unique_ptr<TTableState> FTable;
+};
+
+}  // namespace Dbtables
+
+#if !defined(VCL_NO_IMPLICIT_NAMESPACE_USE)
+using namespace Dbtables;
+#endif

@@ -1,0 +1,164 @@
+// The interface between datasets and database engines. A dataset lays its records out with a
+// TRecordLayout, asks the engine for a connection by DatabaseName, prepares statements as cursors,
+// binds TBindValues and has the cursor write each column of the current row into its record
+// slot. SQLite and PostgreSQL implement TConnection and TCursor; an engine registers itself with
+// RegisterEngine and is chosen by the form of the DatabaseName.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vcl/Bde.h"
+#include "vcl/Db.h"
+
+namespace Db::Engine {
+
+// Where one column's value lives in a record: a null flag byte at Offset and the value right
+// after it (unaligned, read and written with memcpy), or for variable-length types the string
+// Strings[StringIndex].
+struct TSlot {
+  TFieldType DataType = ftUnknown;
+  std::uint32_t Offset = 0;
+  std::int32_t StringIndex = -1;
+  std::string Name;  // the column's name, for messages
+};
+
+struct TRecordBuffer {
+  std::vector<std::uint8_t> Data;
+  std::vector<std::string> Strings;
+};
+
+// Bytes a value of the type takes after its null flag (0 for variable-length types), or -1 for
+// a type no record can hold.
+int ValueSize(TFieldType Type) noexcept;
+bool IsVariableLength(TFieldType Type) noexcept;
+
+class TRecordLayout {
+ public:
+  void Clear() noexcept;
+  // EDatabaseError for a type no record can hold.
+  const TSlot& Add(TFieldType Type, const std::string& Name);
+  int GetCount() const noexcept { return static_cast<int>(FSlots.size()); }
+  const TSlot& operator[](int Index) const { return FSlots[static_cast<std::size_t>(Index)]; }
+  // Sizes Record for this layout with every value null.
+  void Init(TRecordBuffer& Record) const;
+
+ private:
+  std::vector<TSlot> FSlots;
+  std::uint32_t FDataSize = 0;
+  std::int32_t FStringCount = 0;
+};
+
+// A value to bind to a statement parameter or to write to a column.
+struct TBindValue {
+  enum TKind {
+    bkNull,
+    bkInteger,
+    bkFloat,
+    bkCurrency,
+    bkBcd,
+    bkText,
+    bkBoolean,
+    bkDate,
+    bkTime,
+    bkDateTime,
+    bkBlob
+  };
+  TKind Kind = bkNull;
+  std::int64_t Int = 0;  // bkInteger, bkBoolean (0/1), bkCurrency (the raw value)
+  double Float = 0;      // bkFloat, and TDateTime for bkDate, bkTime, bkDateTime
+  Bde::FMTBcd Bcd{};     // bkBcd
+  std::string Text;      // bkText, bkBlob
+};
+
+// A column of a cursor's result as the engine describes it.
+struct TColumnDesc {
+  std::string Name;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;
+  int Precision = 0;
+  bool Required = false;
+};
+
+// How a table's rows are found again for updates and deletes.
+struct TTableInfo {
+  std::vector<std::string> KeyColumns;  // the primary key, in key order
+  // When there is no key: an expression selecting the row's identity ("rowid"), selected as the
+  // first, hidden column; empty when the key serves.
+  std::string RowIdentity;
+};
+
+// A prepared statement: parameters, execution and, for statements that return rows, a cursor on
+// the current row. Not copyable; it keeps its connection alive.
+class TCursor {
+ public:
+  TCursor() = default;
+  TCursor(const TCursor&) = delete;
+  TCursor& operator=(const TCursor&) = delete;
+  virtual ~TCursor() = default;
+
+  // Placeholder numbers used in the statement (each is bound by its 0-based index).
+  virtual int ParamCount() const = 0;
+  virtual void Bind(int Index, const TBindValue& Value) = 0;
+  // Runs the statement; true when it is positioned on a first row.
+  virtual bool Execute() = 0;
+  // Moves to the next row; false at the end.
+  virtual bool Next() = 0;
+  // Known once prepared; 0 for a statement that returns no rows.
+  virtual int ColumnCount() const = 0;
+  // After Execute. A column without a declared type is described by the current row's value.
+  virtual TColumnDesc Describe(int Column) const = 0;
+  // Writes the current row's value of Column into Slot, converting it to the slot's type;
+  // EDatabaseError, naming the column, for a value the slot's type cannot hold exactly.
+  virtual void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const = 0;
+  // Rows inserted, changed or deleted by the last Execute.
+  virtual std::int64_t RowsAffected() const = 0;
+};
+
+class TConnection {
+ public:
+  TConnection() = default;
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+  virtual ~TConnection() = default;
+
+  // One statement; EDatabaseError (the engine's message) when it does not compile or more than
+  // one statement is given.
+  virtual std::unique_ptr<TCursor> Prepare(const std::string& Sql) = 0;
+  // The text of placeholder Number (1-based) in SQL given to Prepare: "?1", "$1".
+  virtual std::string Placeholder(int Number) const = 0;
+  // "name" with embedded quotes doubled.
+  virtual std::string QuoteIdentifier(const std::string& Name) const;
+  // EDatabaseError when the table does not exist.
+  virtual TTableInfo DescribeTable(const std::string& Table) = 0;
+  // A write transaction; Rollback never raises.
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() noexcept = 0;
+};
+
+class TEngine {
+ public:
+  virtual ~TEngine() = default;
+  virtual const char* Name() const noexcept = 0;
+  virtual bool Accepts(std::string_view DatabaseName) const noexcept = 0;
+  virtual std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) = 0;
+};
+
+// Engines of static lifetime register themselves (from a static initializer is fine). Connect
+// asks the registered engines in order; a name none accepts is an SQLite path, except a
+// PostgreSQL name when no PostgreSQL engine is registered, which raises EDatabaseError.
+void RegisterEngine(TEngine* Engine);
+// The connection for DatabaseName, shared with every other holder of the same name while any
+// holds it. EDatabaseError for an empty name or a database that cannot be opened.
+std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName);
+
+// A "postgresql://" or "postgres://" URI, or a libpq keyword string ("host=x dbname=y").
+bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept;
+// The name for messages: a password in a URI or keyword string is replaced by "***".
+std::string SafeDatabaseName(std::string_view DatabaseName);
+
+}  // namespace Db::Engine

@@ -1,0 +1,64 @@
+// Moving values between record slots, bind values and text: shared by the engines and datasets,
+// so every engine converts the same way. Every conversion is exact or raises EDatabaseError
+// naming the column; none is silently rounded.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "Engine.h"
+
+namespace Db::Engine {
+
+inline bool SlotIsNull(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  return Record.Data[Slot.Offset] == 0;
+}
+inline void SetSlotNull(const TSlot& Slot, TRecordBuffer& Record) noexcept {
+  Record.Data[Slot.Offset] = 0;
+  if (Slot.StringIndex >= 0) Record.Strings[static_cast<std::size_t>(Slot.StringIndex)].clear();
+}
+// The value bytes of a fixed-size slot (after the null flag).
+inline const std::uint8_t* SlotBytes(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  return Record.Data.data() + Slot.Offset + 1;
+}
+inline std::uint8_t* SlotBytes(const TSlot& Slot, TRecordBuffer& Record) noexcept {
+  return Record.Data.data() + Slot.Offset + 1;
+}
+template <class T>
+T GetSlot(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  T v;
+  std::memcpy(&v, SlotBytes(Slot, Record), sizeof v);
+  return v;
+}
+template <class T>
+void PutSlot(const TSlot& Slot, TRecordBuffer& Record, const T& Value) noexcept {
+  std::memcpy(SlotBytes(Slot, Record), &Value, sizeof Value);
+  Record.Data[Slot.Offset] = 1;
+}
+inline std::string& SlotString(const TSlot& Slot, TRecordBuffer& Record) noexcept {
+  return Record.Strings[static_cast<std::size_t>(Slot.StringIndex)];
+}
+inline const std::string& SlotString(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  return Record.Strings[static_cast<std::size_t>(Slot.StringIndex)];
+}
+
+// An engine's native values into a slot of any type.
+void StoreInt64(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value);
+void StoreDouble(const TSlot& Slot, TRecordBuffer& Record, double Value);
+// Text as engines hand it out: numbers with '.', Booleans as t/f/true/false/1/0, dates and
+// times in ISO 8601. A text that is no value of the slot's type raises EDatabaseError.
+void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
+void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value);
+
+// The slot's value for writing it back.
+TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record);
+// Same null state and same value bytes.
+bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffer& B) noexcept;
+// Text of a bind value in the forms StoreText reads (numbers with '.', ISO dates); bkNull is "".
+std::string BindValueText(const TBindValue& Value);
+
+[[noreturn]] void ColumnError(const TSlot& Slot, const std::string& Message);
+
+}  // namespace Db::Engine
