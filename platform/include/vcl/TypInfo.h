@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "vcl/SysUtils.h"
 #include "vcl/System.h"
 
 namespace Typinfo {
@@ -189,6 +190,23 @@ class TClassDescription {
     return *this;
   }
 
+  // A set property held as a bit mask: bit i stands for Names[i] (at most 32 elements).
+  template <class R, class W, class D>
+  TClassDescription& SetProperty(const char* Name, const char* TypeName, R Read, W Write,
+                                 std::initializer_list<const char*> Names, D Default) {
+    if (Names.size() > 32) throw Sysutils::Exception("A set has at most 32 elements");
+    TPropInfo info = Make(Name, Read, Write);
+    info.Kind = tkSet;
+    info.TypeName = TypeName;
+    info.MinValue = 0;
+    info.MaxValue = static_cast<std::int64_t>((std::uint64_t{1} << Names.size()) - 1);
+    for (const char* n : Names) info.EnumNames.emplace_back(n);
+    info.HasDefault = true;
+    info.Default = static_cast<std::int64_t>(Default);
+    FMeta.AddProperty(std::move(info));
+    return *this;
+  }
+
   // A property whose value is an object that T owns (for example a TStrings); the object's own
   // published properties are read and written in its place.
   template <class O>
@@ -259,6 +277,29 @@ class TClassDescription {
 
   System::TMetaClass& FMeta;
 };
+
+}  // namespace Typinfo
+
+namespace Typinfo {
+
+VCL_DECLARE_EXCEPTION(EPropertyError, Sysutils::Exception);
+
+// Run-time access to published properties by description. The getters and setters raise
+// EPropertyError when the property is of another kind or has no writer.
+const TPropInfo* GetPropInfo(const System::TMetaClass* AClass, const AnsiString& PropName);
+const TPropInfo* GetPropInfo(const System::TObject* Instance, const AnsiString& PropName);
+std::int64_t GetOrdProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+void SetOrdProp(System::TObject* Instance, const TPropInfo* PropInfo, std::int64_t Value);
+AnsiString GetStrProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+void SetStrProp(System::TObject* Instance, const TPropInfo* PropInfo, const AnsiString& Value);
+double GetFloatProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+void SetFloatProp(System::TObject* Instance, const TPropInfo* PropInfo, double Value);
+System::TObject* GetObjectProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+
+// Names of enumeration values and set elements: the name of Value, or "" outside the type;
+// the value of Name (case-insensitive), or -1 when the type has no such name.
+AnsiString GetEnumName(const TPropInfo* PropInfo, int Value);
+int GetEnumValue(const TPropInfo* PropInfo, const AnsiString& Name);
 
 }  // namespace Typinfo
 
