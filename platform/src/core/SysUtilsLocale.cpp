@@ -1,4 +1,13 @@
-// The locale settings of SysUtils, with the US defaults until the process locale is read.
+// The locale settings of SysUtils: US defaults, replaced when the library starts by what the
+// user's environment locale says, read through a private locale object so that the process's
+// global C locale is never changed.
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdint>
+
 #include "vcl/SysUtils.h"
 
 namespace Sysutils {
@@ -10,6 +19,225 @@ unsigned char CurrencyFormat = 0;
 unsigned char NegCurrFormat = 0;
 unsigned char CurrencyDecimals = 2;
 
-void GetFormatSettings() {}
+namespace {
+
+// The single-byte code page of the framework's texts.
+constexpr const char* kCodePage = "CP1251";
+constexpr char kNoBreakSpace = '\xa0';
+
+class TIconv {
+ public:
+  TIconv(const char* to, const char* from) : FHandle(iconv_open(to, from)) {}
+  ~TIconv() {
+    if (Valid()) iconv_close(FHandle);
+  }
+  TIconv(const TIconv&) = delete;
+  TIconv& operator=(const TIconv&) = delete;
+  bool Valid() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
+
+  // The whole text converted, or false when any character has no form in the target.
+  bool Convert(const std::string& text, std::string& out) {
+    if (!Valid()) return false;
+    out.clear();
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buf[64];
+    for (;;) {
+      char* dst = buf;
+      std::size_t dstLeft = sizeof buf;
+      const std::size_t rc = inLeft ? iconv(FHandle, &in, &inLeft, &dst, &dstLeft)
+                                    : iconv(FHandle, nullptr, nullptr, &dst, &dstLeft);
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+      if (rc != static_cast<std::size_t>(-1)) {
+        if (inLeft == 0 && dst == buf) return true;  // flushed
+        continue;
+      }
+      if (errno != E2BIG) return false;
+    }
+  }
+
+ private:
+  iconv_t FHandle;
+};
+
+const char* CodesetOrAscii(const std::string& codeset) {
+  return codeset.empty() ? "ANSI_X3.4-1968" : codeset.c_str();
+}
+
+bool ToCodePage(const std::string& text, const std::string& codeset, std::string& out) {
+  return TIconv(kCodePage, CodesetOrAscii(codeset)).Convert(text, out);
+}
+
+// Unicode space separators (general category Zs) other than the plain space.
+bool IsSpaceLike(std::uint32_t cp) {
+  return cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+// One 8-bit character for a separator text; 0 when the locale gives none that fits.
+char SeparatorChar(const std::string& text, const std::string& codeset) {
+  if (text.empty()) return 0;
+  std::string out;
+  if (ToCodePage(text, codeset, out) && out.size() == 1) return out[0];
+  // Groups set apart by a thin or narrow space read best with the code page's no-break space.
+  std::string wide;
+  if (TIconv("UTF-32LE", CodesetOrAscii(codeset)).Convert(text, wide) && wide.size() == 4) {
+    const auto b = [&](int i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(wide[i]));
+    };
+    if (IsSpaceLike(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24)) return kNoBreakSpace;
+  }
+  return 0;
+}
+
+AnsiString TrimmedAscii(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c > ' ' && c < 127) out += c;
+  return AnsiString(std::move(out));
+}
+
+unsigned char PositiveLayout(int csPrecedes, int sepBySpace) {
+  if (csPrecedes != 0 && csPrecedes != 1) return 0;
+  const bool space = sepBySpace == 1 || sepBySpace == 2;
+  return static_cast<unsigned char>(csPrecedes ? (space ? 2 : 0) : (space ? 3 : 1));
+}
+
+// The sixteen negative layouts indexed by sign position (0 parentheses, 1 sign first, 2 sign
+// last, 3 sign just before the symbol, 4 sign just after it), symbol first or last, and a space
+// between symbol and number or not. Where the framework has no layout with exactly the locale's
+// spacing, the nearest one that keeps the order of sign, number and symbol is taken.
+unsigned char NegativeLayout(int csPrecedes, int sepBySpace, int signPosn) {
+  static const unsigned char table[5][2][2] = {
+      // {symbol last: no space, space}, {symbol first: no space, space}
+      {{4, 15}, {0, 14}},   // (1$) (1 $)   ($1) ($ 1)
+      {{5, 8}, {1, 9}},     // -1$ -1 $     -$1 -$ 1
+      {{7, 10}, {3, 11}},   // 1$- 1 $-     $1- $ 1-
+      {{6, 13}, {1, 9}},    // 1-$ 1- $     -$1 -$ 1
+      {{7, 10}, {2, 12}}};  // 1$- 1 $-     $-1 $ -1
+  if (csPrecedes != 0 && csPrecedes != 1) return 0;
+  if (signPosn < 0 || signPosn > 4) signPosn = 1;  // unspecified: the sign comes first
+  const bool space = sepBySpace == 1 || sepBySpace == 2;
+  return table[signPosn][csPrecedes][space ? 1 : 0];
+}
+
+// The locale's text for an item, or "" when the item is absent.
+std::string Item(locale_t loc, nl_item item) {
+  const char* s = nl_langinfo_l(item, loc);
+  return s ? std::string(s) : std::string();
+}
+
+// A numeric item: the first byte as a signed number (glibc reports "not given" as -1 or CHAR_MAX).
+int NumberItem(locale_t loc, nl_item item) {
+  const char* s = nl_langinfo_l(item, loc);
+  return s ? static_cast<signed char>(s[0]) : -1;
+}
+
+TLocaleConventions ReadConventions(locale_t loc) {
+  TLocaleConventions c;
+  const std::string ctype = Item(loc, CODESET);
+  c.NumericCodeset = Item(loc, _NL_NUMERIC_CODESET);
+  if (c.NumericCodeset.empty()) c.NumericCodeset = ctype;
+  c.MonetaryCodeset = Item(loc, _NL_MONETARY_CODESET);
+  if (c.MonetaryCodeset.empty()) c.MonetaryCodeset = ctype;
+  c.DecimalPoint = Item(loc, RADIXCHAR);
+  c.ThousandsSep = Item(loc, THOUSEP);
+  c.MonThousandsSep = Item(loc, MON_THOUSANDS_SEP);
+  c.CurrencySymbol = Item(loc, CURRENCY_SYMBOL);
+  c.IntCurrSymbol = Item(loc, INT_CURR_SYMBOL);
+  c.FracDigits = NumberItem(loc, FRAC_DIGITS);
+  c.PCsPrecedes = NumberItem(loc, P_CS_PRECEDES);
+  c.PSepBySpace = NumberItem(loc, P_SEP_BY_SPACE);
+  c.NCsPrecedes = NumberItem(loc, N_CS_PRECEDES);
+  c.NSepBySpace = NumberItem(loc, N_SEP_BY_SPACE);
+  c.NSignPosn = NumberItem(loc, N_SIGN_POSN);
+  return c;
+}
+
+void Apply(const TFormatSettings& s) {
+  DecimalSeparator = s.DecimalSeparator;
+  ThousandSeparator = s.ThousandSeparator;
+  CurrencyString = s.CurrencyString;
+  CurrencyFormat = s.CurrencyFormat;
+  NegCurrFormat = s.NegCurrFormat;
+  CurrencyDecimals = s.CurrencyDecimals;
+}
+
+}  // namespace
+
+TFormatSettings TFormatSettings::Current() {
+  TFormatSettings s;
+  s.DecimalSeparator = Sysutils::DecimalSeparator;
+  s.ThousandSeparator = Sysutils::ThousandSeparator;
+  s.CurrencyString = Sysutils::CurrencyString;
+  s.CurrencyFormat = Sysutils::CurrencyFormat;
+  s.NegCurrFormat = Sysutils::NegCurrFormat;
+  s.CurrencyDecimals = Sysutils::CurrencyDecimals;
+  return s;
+}
+
+TFormatSettings FormatSettingsFromConventions(const TLocaleConventions& c) {
+  TFormatSettings s;
+  if (char d = SeparatorChar(c.DecimalPoint, c.NumericCodeset)) s.DecimalSeparator = d;
+
+  char t = SeparatorChar(c.ThousandsSep, c.NumericCodeset);
+  if (!t) t = SeparatorChar(c.MonThousandsSep, c.MonetaryCodeset);
+  if (!t || t == s.DecimalSeparator) t = 0;
+  // A group separator equal to the decimal point would make every grouped number ambiguous.
+  if (!t) t = s.DecimalSeparator == ',' ? '.' : ',';
+  s.ThousandSeparator = t;
+
+  std::string symbol;
+  if (!c.CurrencySymbol.empty() && ToCodePage(c.CurrencySymbol, c.MonetaryCodeset, symbol) &&
+      !symbol.empty())
+    s.CurrencyString = AnsiString(std::move(symbol));
+  else if (!c.CurrencySymbol.empty() && !TrimmedAscii(c.IntCurrSymbol).IsEmpty())
+    s.CurrencyString = TrimmedAscii(c.IntCurrSymbol);
+
+  if (c.FracDigits >= 0 && c.FracDigits <= 9)
+    s.CurrencyDecimals = static_cast<unsigned char>(c.FracDigits);
+  s.CurrencyFormat = PositiveLayout(c.PCsPrecedes, c.PSepBySpace);
+  s.NegCurrFormat = NegativeLayout(c.NCsPrecedes, c.NSepBySpace, c.NSignPosn);
+  return s;
+}
+
+bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings) {
+  Settings = TFormatSettings();
+  const char* name = LocaleName ? LocaleName : "";
+  // A broken LC_MESSAGES or LC_TIME in the environment must not cost us the numeric settings.
+  locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+  if (!loc)
+    loc = newlocale(LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_MONETARY_MASK, name,
+                    static_cast<locale_t>(0));
+  if (!loc) return false;
+  try {
+    Settings = FormatSettingsFromConventions(ReadConventions(loc));
+  } catch (...) {
+    freelocale(loc);
+    throw;
+  }
+  freelocale(loc);
+  return true;
+}
+
+void GetFormatSettings() {
+  TFormatSettings s;
+  GetLocaleFormatSettings("", s);
+  Apply(s);
+}
+
+namespace {
+
+// Library start-up: the definitions above are initialised first, being earlier in this unit.
+const bool kFormatSettingsRead = [] {
+  try {
+    GetFormatSettings();
+  } catch (...) {
+    // Out of memory while starting: the US defaults stay.
+  }
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace Sysutils

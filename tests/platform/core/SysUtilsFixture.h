@@ -1,0 +1,39 @@
+// A fixture for tests of the SysUtils locale settings: each test starts from the US defaults and
+// leaves the globals as it found them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "vcl/SysUtils.h"
+
+class SysUtilsSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = TFormatSettings::Current();
+    Use(TFormatSettings());
+  }
+  void TearDown() override { Use(saved_); }
+
+  static void Use(const TFormatSettings& s) {
+    DecimalSeparator = s.DecimalSeparator;
+    ThousandSeparator = s.ThousandSeparator;
+    CurrencyString = s.CurrencyString;
+    CurrencyFormat = s.CurrencyFormat;
+    NegCurrFormat = s.NegCurrFormat;
+    CurrencyDecimals = s.CurrencyDecimals;
+  }
+
+  static TFormatSettings Separators(char decimal, char thousand) {
+    TFormatSettings s;
+    s.DecimalSeparator = decimal;
+    s.ThousandSeparator = thousand;
+    return s;
+  }
+
+ private:
+  TFormatSettings saved_;
+};
+
+inline Currency Raw(std::int64_t raw) {
+  return Currency::FromRaw(raw);
+}
