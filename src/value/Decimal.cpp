@@ -1,1 +1,160 @@
-// The Decimal value class.
+// The out-of-line part of Decimal: its errors, the exact 128-bit paths taken when a 64-bit
+// intermediate overflows, doubles, and the conversions with text.
+#include "voskel/Decimal.h"
+
+#include <cmath>
+#include <ostream>
+#include <string_view>
+
+#include "value/DecimalText.h"
+
+namespace Voskel {
+
+namespace {
+
+using Wide = __int128;
+
+constexpr std::int64_t Steps[5] = {1, 10, 100, 1000, 10000};
+constexpr long double Scales[5] = {10000.0L, 1000.0L, 100.0L, 10.0L, 1.0L};
+
+// The messages, Windows-1251.
+constexpr const char* PrecisionMessage =  // "Неправильная точность."
+    "\xcd\xe5\xef\xf0\xe0\xe2\xe8\xeb\xfc\xed\xe0\xff \xf2\xee\xf7\xed\xee\xf1\xf2\xfc.";
+constexpr const char* OverflowMessage =  // "Переполнение: значение не помещается в Decimal."
+    "\xcf\xe5\xf0\xe5\xef\xee\xeb\xed\xe5\xed\xe8\xe5: \xe7\xed\xe0\xf7\xe5\xed\xe8\xe5 \xed\xe5 "
+    "\xef\xee\xec\xe5\xf9\xe0\xe5\xf2\xf1\xff \xe2 Decimal.";
+constexpr const char* DivByZeroMessage =  // "Деление на ноль."
+    "\xc4\xe5\xeb\xe5\xed\xe8\xe5 \xed\xe0 \xed\xee\xeb\xfc.";
+// "Недопустимое число с плавающей точкой: не число, бесконечность или вне диапазона Decimal."
+constexpr const char* BadDoubleMessage =
+    "\xcd\xe5\xe4\xee\xef\xf3\xf1\xf2\xe8\xec\xee\xe5 \xf7\xe8\xf1\xeb\xee \xf1 "
+    "\xef\xeb\xe0\xe2\xe0\xfe\xf9\xe5\xe9 \xf2\xee\xf7\xea\xee\xe9: \xed\xe5 \xf7\xe8\xf1\xeb\xee, "
+    "\xe1\xe5\xf1\xea\xee\xed\xe5\xf7\xed\xee\xf1\xf2\xfc \xe8\xeb\xe8 \xe2\xed\xe5 "
+    "\xe4\xe8\xe0\xef\xe0\xe7\xee\xed\xe0 Decimal.";
+constexpr const char* IntRangeMessage =  // "Целая часть не помещается в int."
+    "\xd6\xe5\xeb\xe0\xff \xf7\xe0\xf1\xf2\xfc \xed\xe5 \xef\xee\xec\xe5\xf9\xe0\xe5\xf2\xf1\xff "
+    "\xe2 int.";
+constexpr const char* TextRangeMessage =  // "вне диапазона Decimal."
+    "\xe2\xed\xe5 \xe4\xe8\xe0\xef\xe0\xe7\xee\xed\xe0 Decimal.";
+constexpr const char* NotNumberMessage =  // "не является числом: ошибка в позиции"
+    "\xed\xe5 \xff\xe2\xeb\xff\xe5\xf2\xf1\xff \xf7\xe8\xf1\xeb\xee\xec: \xee\xf8\xe8\xe1\xea\xe0 "
+    "\xe2 \xef\xee\xe7\xe8\xf6\xe8\xe8";
+
+// Text errors: "'12x' не является числом: ошибка в позиции 3." or "'1e99...' вне диапазона".
+[[noreturn]] void RaiseTextError(const AnsiString& Text, const TextReading& Reading) {
+  AnsiString Message = AnsiString("'") + Text + "' ";
+  if (Reading.Status == TextStatus::OutOfRange)
+    Message += TextRangeMessage;
+  else
+    Message += AnsiString(NotNumberMessage) + " " +
+               IntToStr(static_cast<std::int64_t>(Reading.ErrorIndex) + 1) + ".";
+  throw EConvertError(Message);
+}
+
+}  // namespace
+
+void Decimal::Fail(Fault Kind) {
+  switch (Kind) {
+    case Fault::Precision:
+      throw Exception(PrecisionMessage);
+    case Fault::Overflow:
+      throw EIntOverflow(OverflowMessage);
+    case Fault::DivByZero:
+      throw EDivByZero(DivByZeroMessage);
+    case Fault::BadDouble:
+      throw EInvalidOp(BadDoubleMessage);
+    case Fault::IntRange:
+      break;
+  }
+  throw EIntOverflow(IntRangeMessage);
+}
+
+namespace {
+
+// Half away from zero to a multiple of 10^Digits; false when the result does not fit 64 bits.
+bool RoundNarrow(unsigned int Digits, Wide Value, std::int64_t& Result) {
+  const Wide Step = Steps[Digits];
+  const Wide Rest = Value % Step;
+  Wide Rounded = Value - Rest;
+  if (2 * Rest >= Step) Rounded += Step;
+  if (2 * Rest <= -Step) Rounded -= Step;
+  if (Rounded < std::numeric_limits<std::int64_t>::min() ||
+      Rounded > std::numeric_limits<std::int64_t>::max())
+    return false;
+  Result = static_cast<std::int64_t>(Rounded);
+  return true;
+}
+
+}  // namespace
+
+std::int64_t Decimal::WideSum(unsigned int Digits, std::int64_t A, std::int64_t B, bool Subtract) {
+  std::int64_t Result;
+  if (!RoundNarrow(Digits, Subtract ? Wide(A) - B : Wide(A) + B, Result)) Fail(Fault::Overflow);
+  return Result;
+}
+
+std::int64_t Decimal::WideProduct(unsigned int Digits, std::int64_t A, std::int64_t B) {
+  // |A * B| <= 2^126 always fits; the quotient truncates toward zero like the 64-bit path.
+  std::int64_t Result;
+  if (!RoundNarrow(Digits, Wide(A) * B / 10000, Result)) Fail(Fault::Overflow);
+  return Result;
+}
+
+std::int64_t Decimal::WideQuotient(unsigned int Digits, std::int64_t A, std::int64_t B) {
+  std::int64_t Result;
+  if (!RoundNarrow(Digits, Wide(A) * 10000 / B, Result)) Fail(Fault::Overflow);
+  return Result;
+}
+
+std::int64_t Decimal::FromDouble(unsigned int Digits, double Value) {
+  if (Digits > 4) Fail(Fault::Precision);
+  // A 53-bit significand times 10^p (p <= 4, 5^4 < 2^10) needs at most 63 bits, so the extended
+  // product is the exact scaled value; at magnitudes of 2^62 and above it is a whole number.
+  const long double Scaled = static_cast<long double>(Value) * Scales[Digits];
+  if (!(Scaled >= -0x1p63L && Scaled < 0x1p63L)) Fail(Fault::BadDouble);  // NaN fails too
+  // Nearest in the current rounding mode, which the package never changes: ties to even.
+  const std::int64_t Count = std::llrint(Scaled);
+  std::int64_t Result;
+  if (__builtin_mul_overflow(Count, Steps[Digits], &Result)) Fail(Fault::BadDouble);
+  return Result;
+}
+
+Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
+    : FRoundDigits(DigitsOf(Precision)), FValue(0) {
+  const TextReading Reading =
+      ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, false);
+  if (Reading.Status != TextStatus::Ok) RaiseTextError(Text, Reading);
+  FValue = Reading.Raw;
+}
+
+Decimal::operator AnsiString() const {
+  char Buffer[MaxDecimalText];
+  const char* End = WriteDecimalText(Buffer, FValue, DecimalSeparator);
+  return AnsiString(Buffer, static_cast<int>(End - Buffer));
+}
+
+bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {
+  const unsigned int Digits = Decimal::DigitsOf(Precision);  // the precision error comes first
+  const TextReading Reading =
+      ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, true);
+  if (Reading.Status != TextStatus::Ok) return false;
+  Value.FRoundDigits = Digits;
+  Value.FValue = Reading.Raw;
+  return true;
+}
+
+Decimal StrToDecimal(const AnsiString& Text, unsigned int Precision) {
+  Decimal Value;
+  if (!TryStrToDecimal(Text, Precision, Value))
+    RaiseTextError(
+        Text, ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, true));
+  return Value;
+}
+
+std::ostream& operator<<(std::ostream& Stream, const Decimal& Value) {
+  char Buffer[MaxDecimalText];
+  const char* End = WriteDecimalText(Buffer, Value.GetRaw(), DecimalSeparator);
+  return Stream << std::string_view(Buffer, static_cast<std::size_t>(End - Buffer));
+}
+
+}  // namespace Voskel

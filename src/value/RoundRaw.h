@@ -1,0 +1,14 @@
+// The package's rounding rule for raw values, shared by Decimal and the decimal field.
+#pragma once
+
+#include <cstdint>
+
+namespace Voskel {
+
+// Raw (ten-thousandths) rounded half away from zero to a multiple of 10^Digits, Digits 0 to 4:
+// RoundRaw(2, 12350) is 12400, RoundRaw(2, -12350) is -12400, RoundRaw(0, x) is x. Raises
+// EIntOverflow when the rounded value does not fit 64 bits (RoundRaw(4, INT64_MAX)), and the
+// precision Exception for Digits above 4. Never allocates.
+std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw);
+
+}  // namespace Voskel
