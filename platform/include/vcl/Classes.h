@@ -172,12 +172,17 @@ void RegisterClasses(TPersistentClass const* AClasses, int AClasses_Size);
 void UnRegisterClass(TPersistentClass AClass);
 TPersistentClass GetClass(const AnsiString& ClassName);
 TPersistentClass FindClass(const AnsiString& ClassName);  // EClassNotFound when unknown
+// Every registered class, in no particular order (a host uses it to drop a module's classes).
+std::vector<TPersistentClass> GetRegisteredClasses();
 
 // Component palette registry: ComponentClasses_Size is the highest index of the array, as in the
 // framework. Pages are created on first use.
 void RegisterComponents(const AnsiString& Page, TComponentClass const* ComponentClasses,
                         int ComponentClasses_Size);
 void RegisterNoIcon(TComponentClass const* ComponentClasses, int ComponentClasses_Size);
+// Forgets every registered class, palette button and no-icon entry whose class lives in Module;
+// pages left empty disappear. The package loader calls it before a package is unloaded.
+void UnRegisterModuleClasses(Windows::HMODULE Module);
 
 // Components in text form:
 //
