@@ -285,7 +285,8 @@ namespace Typinfo {
 VCL_DECLARE_EXCEPTION(EPropertyError, Sysutils::Exception);
 
 // Run-time access to published properties by description. The getters and setters raise
-// EPropertyError when the property is of another kind or has no writer.
+// EPropertyError when the property is of another kind or has no writer; SetOrdProp also when the
+// value is outside the property's range.
 const TPropInfo* GetPropInfo(const System::TMetaClass* AClass, const AnsiString& PropName);
 const TPropInfo* GetPropInfo(const System::TObject* Instance, const AnsiString& PropName);
 std::int64_t GetOrdProp(const System::TObject* Instance, const TPropInfo* PropInfo);

@@ -40,7 +40,12 @@ std::int64_t GetOrdProp(const System::TObject* Instance, const TPropInfo* PropIn
 }
 
 void SetOrdProp(System::TObject* Instance, const TPropInfo* PropInfo, std::int64_t Value) {
-  Accessor(PropInfo, &TPropInfo::SetOrd, "ordinal writer")(Object(Instance), Value);
+  const auto& set = Accessor(PropInfo, &TPropInfo::SetOrd, "ordinal writer");
+  // Outside the type's range the conversion to the property's type would be undefined.
+  if (Value < PropInfo->MinValue || Value > PropInfo->MaxValue)
+    throw EPropertyError("Value " + Sysutils::IntToStr(Value) + " is out of range for property " +
+                         PropInfo->Name);
+  set(Object(Instance), Value);
 }
 
 AnsiString GetStrProp(const System::TObject* Instance, const TPropInfo* PropInfo) {

@@ -14,7 +14,8 @@
 
 namespace {
 
-enum TShade { shLight, shDark, shDeep };
+// A fixed underlying type lets the writer test hold a value without a name.
+enum TShade : int { shLight, shDark, shDeep };
 
 int gLive = 0;                     // sample components alive
 std::vector<std::string> gLoaded;  // names, in the order Loaded() ran
@@ -486,6 +487,26 @@ TEST_F(TextForm, StringsAndFloatsSurviveWritingExactly) {
     auto copy = Read(WriteComponentText(&root).str());
     EXPECT_EQ(PropText(copy.get(), "Ratio"), PropText(&root, "Ratio"));
   }
+}
+
+TEST_F(TextForm, PropertyAccessorsCheckKindWriterAndRange) {
+  TFormRoot root(nullptr);
+  const TPropInfo* scale = GetPropInfo(&root, "SCALE");
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(GetPropInfo(&root, "Missing"), nullptr);
+  EXPECT_THROW(SetOrdProp(&root, scale, -1), EPropertyError);
+  EXPECT_THROW(SetOrdProp(&root, GetPropInfo(&root, "Shade"), 3), EPropertyError);
+  EXPECT_THROW(GetStrProp(&root, scale), EPropertyError);
+  EXPECT_THROW(SetOrdProp(&root, GetPropInfo(&root, "Serial"), 1), EPropertyError);
+  EXPECT_THROW(GetOrdProp(nullptr, scale), EPropertyError);
+  SetOrdProp(&root, scale, 3);
+  EXPECT_EQ(GetOrdProp(&root, scale), 3);
+
+  const TPropInfo* shade = GetPropInfo(&root, "Shade");
+  EXPECT_EQ(GetEnumName(shade, 2), "shDeep");
+  EXPECT_EQ(GetEnumName(shade, 3), "");
+  EXPECT_EQ(GetEnumValue(shade, "SHDARK"), 1);
+  EXPECT_EQ(GetEnumValue(shade, "shPurple"), -1);
 }
 
 TEST_F(TextForm, ValuesTheTextFormCannotHoldRaiseWriteError) {
