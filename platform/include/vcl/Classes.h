@@ -203,13 +203,15 @@ void UnRegisterModuleClasses(Windows::HMODULE Module);
 // component in reading order. Malformed text, an unknown property or a bad value raises
 // EReadError, an unregistered class EClassNotFound, both naming the line ("Line 3: ..."); an
 // exception raised by a writer, a constructor or Loaded() reaches the caller unchanged. On any
-// error everything created so far is freed.
+// error everything created so far is freed. Objects nested more than 64 deep are refused.
 TComponent* ReadComponentText(const AnsiString& Text, TComponent* Owner);
 
 // Writes Root and the components its GetChildren lists (recursively) in text form: published
 // properties in declaration order, leaving out read-only ones, ordinals equal to their declared
-// default, empty strings and lists, and zero floats. EWriteError for a value the text form cannot
-// hold (a null root, a non-finite float, an enumeration value without a name).
+// default, empty strings and lists, and zero floats. Strings keep their 8-bit bytes inside quotes
+// and write control characters as #nnn; strings longer than 64 characters are split into pieces
+// joined with '+'. EWriteError for what a reader could not build again: a null root, a
+// non-finite float, an enumeration or set value without a name, nesting deeper than 64 levels.
 AnsiString WriteComponentText(const TComponent* Root);
 
 }  // namespace Classes
