@@ -337,7 +337,7 @@ TEST_F(TextForm, BadTextRaisesNamingTheLineAndLeavesNothingBehind) {
   }
 }
 
-TEST_F(TextForm, ErrorsOfWritersConstructorsAndLoadedPassUnchangedAfterTheTreeIsFreed) {
+TEST_F(TextForm, ErrorsOfWritersNamesAndLoadedPassUnchangedAfterTheTreeIsFreed) {
   struct Case {
     const char* Text;
     const char* Message;
