@@ -11,6 +11,12 @@
 
 #include "SysUtilsFixture.h"
 
+// glibc's newlocale never frees the search path it builds from LOCPATH (which the tests below
+// set); the sanitizers' leak check must not count that against us.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 TEST(LocaleConventions, CurrencyLayouts) {
