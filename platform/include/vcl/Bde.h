@@ -70,9 +70,9 @@ std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept;
 // The same as an AnsiString; EConvertError for an invalid record.
 AnsiString FMTBCDToText(const FMTBcd& Bcd);
 
-// Significant digits of the value: its digits without leading zeros and without trailing zeros
-// after the point (0 for zero). Engines that keep numbers as doubles use it to refuse values they
-// would round.
+// Significant digits of the value: its digits from the first non-zero one to the last non-zero
+// one (0 for zero); 1200 and 0.0012 have 2. Engines that keep numbers as doubles use it to refuse
+// values they would round.
 int FMTBCDSignificantDigits(const FMTBcd& Bcd) noexcept;
 // True when the value has no non-zero digit after the point.
 bool FMTBCDIsIntegral(const FMTBcd& Bcd) noexcept;

@@ -1,7 +1,7 @@
 // The DBTables unit: datasets on a database named by DatabaseName. A "postgresql://" URI or a
 // libpq keyword string ("host=... dbname=...") names a PostgreSQL database; anything else is the
-// path of an SQLite file (":memory:" for a private in-memory one). Datasets naming the same
-// database share one connection, kept while any of them exists.
+// path of an SQLite file (":memory:" for an in-memory one). Datasets naming the same database
+// share one connection, kept while any of them exists (so they share one ":memory:" database).
 //
 //   TQuery q(nullptr);
 //   q.SetDatabaseName("shop.db");
@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vcl/Classes.h"
@@ -124,16 +125,18 @@ class TQuery : public TDBDataSet {
   int GetRowsAffected() const noexcept { return FRowsAffected; }
 
  protected:
-  std::unique_ptr<Engine::TCursor> CreateCursor() override;
+  std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
 
  private:
   void SQLChanged();
-  std::unique_ptr<Engine::TCursor> Run(bool WantRows);
+  std::unique_ptr<Engine::TCursor> Run(bool WantRows, bool& HasRow);
 
   std::unique_ptr<Classes::TStringList> FSQL;
   std::unique_ptr<TParams> FParams;
-  std::string FEngineSQL;               // the SQL with placeholders
-  std::vector<int> FPlaceholderParams;  // for each placeholder, the index into Params
+  // The SQL split at its parameters: FSqlParts[i] comes before the parameter
+  // FPlaceholderParams[i] (an index into Params), the last part after the last parameter.
+  std::vector<std::string> FSqlParts;
+  std::vector<int> FPlaceholderParams;
   int FRowsAffected = -1;
 };
 
@@ -153,7 +156,7 @@ class TTable : public TDBDataSet {
   void SetTableName(const AnsiString& Value);  // only while closed
 
  protected:
-  std::unique_ptr<Engine::TCursor> CreateCursor() override;
+  std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
   int HiddenColumns() const override;
   bool CanModify() const override { return true; }
   void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,

@@ -173,6 +173,9 @@ class TField : public Classes::TComponent {
  protected:
   virtual void GetText(AnsiString& Text, bool DisplayText) const;
   virtual void SetText(const AnsiString& Text);
+  // SetAsVariant's target for a value that is not Null: by default the typed setter of the
+  // variant's type; each field class converts to its own type.
+  virtual void SetVarValue(const Variant& Value);
   virtual void CheckTypeSize(int Value) const;
   virtual int DefaultDisplayWidth() const { return 10; }
   void SetDataType(TFieldType Value) noexcept { FDataType = Value; }
@@ -222,6 +225,7 @@ class TStringField : public TField {
   Variant GetAsVariant() const override;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   void CheckTypeSize(int Value) const override;
   int DefaultDisplayWidth() const override;
 };
@@ -267,6 +271,7 @@ class TIntegerField : public TNumericField {
   bool GetValue(int& Value) const;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   TIntegerField(Classes::TComponent* AOwner, TFieldType Type, int MinValue, int MaxValue);
   void GetText(AnsiString& Text, bool DisplayText) const override;
   int DefaultDisplayWidth() const override { return 11; }
@@ -306,6 +311,7 @@ class TLargeintField : public TNumericField {
   bool GetValue(std::int64_t& Value) const;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   void GetText(AnsiString& Text, bool DisplayText) const override;
   int DefaultDisplayWidth() const override { return 15; }
 };
@@ -325,6 +331,7 @@ class TBooleanField : public TField {
   Variant GetAsVariant() const override;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   int DefaultDisplayWidth() const override { return 5; }
 };
 
@@ -355,6 +362,7 @@ class TFloatField : public TNumericField {
   bool GetValue(double& Value) const;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   TFloatField(Classes::TComponent* AOwner, TFieldType Type, bool IsCurrency);
   void GetText(AnsiString& Text, bool DisplayText) const override;
   int DefaultDisplayWidth() const override { return 10; }
@@ -416,6 +424,7 @@ class TBCDField : public TNumericField {
   Variant GetAsVariant() const override;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   void GetText(AnsiString& Text, bool DisplayText) const override;
   // Scale 0..63 (the column's declared scale; Currency keeps 4 of them exactly).
   void CheckTypeSize(int Value) const override;
@@ -443,6 +452,7 @@ class TDateTimeField : public TField {
   bool GetValue(TDateTime& Value) const;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   TDateTimeField(Classes::TComponent* AOwner, TFieldType Type);
   int DefaultDisplayWidth() const override { return 19; }
 };
@@ -465,7 +475,8 @@ class TTimeField : public TDateTimeField {
   int DefaultDisplayWidth() const override { return 8; }
 };
 
-// Binary and long text values (ftBlob, ftMemo), held whole; AsString gives the bytes.
+// Binary and long text values (ftBlob, ftMemo), held whole; AsString gives the bytes. The text
+// is the framework's: "(BLOB)" or "(MEMO)", in mixed case ("(Blob)") when null.
 class TBlobField : public TField {
   VCL_DECLARE_CLASS(TBlobField)
  public:
@@ -476,18 +487,15 @@ class TBlobField : public TField {
   Variant GetAsVariant() const override;
 
  protected:
+  void SetVarValue(const Variant& Value) override;
   TBlobField(Classes::TComponent* AOwner, TFieldType Type);
   void GetText(AnsiString& Text, bool DisplayText) const override;
 };
 
-// A memo shows its text; a blob shows "(BLOB)".
 class TMemoField : public TBlobField {
   VCL_DECLARE_CLASS(TMemoField)
  public:
   explicit TMemoField(Classes::TComponent* AOwner);
-
- protected:
-  void GetText(AnsiString& Text, bool DisplayText) const override;
 };
 
 // The description of one column as the engine reports it.
@@ -561,8 +569,9 @@ class TFields {
 // Editing: Edit copies the current record into an edit buffer, Insert/Append start an empty one;
 // field setters write there; Post hands it to the subclass (TTable writes it through) and keeps
 // it only when that succeeded: when Post raises, the dataset stays in edit or insert mode with the
-// buffer as the user left it. Next, Prior, First, Last and Close post a modified edit buffer
-// first (and cancel an unmodified one). A Post with a Required field null raises EDatabaseError.
+// buffer as the user left it. Next, Prior, First and Last post a modified edit buffer first (and
+// cancel an unmodified one); Close cancels it. A Post with a Required field null raises
+// EDatabaseError.
 class TDataSet : public Classes::TComponent {
   VCL_DECLARE_CLASS(TDataSet)
  public:
@@ -617,6 +626,9 @@ class TDataSet : public Classes::TComponent {
   // Posts a modified edit buffer, cancels an unmodified one; nothing in browse mode.
   void CheckBrowseMode();
   bool GetModified() const noexcept { return FModified; }
+  // EDatabaseError unless the dataset is open (closed).
+  void CheckActive() const;
+  void CheckInactive() const;
   bool GetCanModify() const { return CanModify(); }
 
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -631,10 +643,10 @@ class TDataSet : public Classes::TComponent {
                    const Classes::TComponent* Root) const override;
 
  protected:
-  // The subclass's side of opening: runs its statement and returns the cursor positioned on the
-  // first row (if any). The cursor's leading HiddenColumns() columns (row identity for writes)
-  // get no field definitions.
-  virtual std::unique_ptr<Engine::TCursor> CreateCursor() = 0;
+  // The subclass's side of opening: runs its statement and returns the cursor, positioned on
+  // the first row when HasRow is set. The cursor's leading HiddenColumns() columns (row identity
+  // for writes) get no field definitions.
+  virtual std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) = 0;
   virtual int HiddenColumns() const { return 0; }
   // Called after the cursor is closed, to release what CreateCursor set up.
   virtual void CursorClosed() {}
@@ -648,10 +660,6 @@ class TDataSet : public Classes::TComponent {
   // Layout of the open dataset's records (for subclasses that bind or compare values).
   struct TPrivate;
   TPrivate& Private() const noexcept { return *FPrivate; }
-
-  void CheckActive() const;
-  void CheckInactive() const;
-  void Notification(Classes::TComponent* AComponent, TOperation Operation) override;
 
  private:
   friend class TField;

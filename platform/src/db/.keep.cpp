@@ -1,1 +1,0 @@
-// Keeps the database library buildable while it has no other sources.

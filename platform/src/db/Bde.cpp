@@ -1,0 +1,241 @@
+// FMTBcd conversions: nibble-packed decimal digits to and from Currency, integers and text, all
+// in integer arithmetic.
+#include "vcl/Bde.h"
+
+#include <cstring>
+#include <limits>
+
+#include "vcl/SysUtils.h"
+
+namespace Bde {
+
+namespace {
+
+int Digit(const FMTBcd& b, int i) noexcept {
+  const std::uint8_t byte = b.iFraction[i / 2];
+  return (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
+}
+
+void SetDigit(FMTBcd& b, int i, int d) noexcept {
+  std::uint8_t& byte = b.iFraction[i / 2];
+  if (i % 2 == 0)
+    byte = static_cast<std::uint8_t>((byte & 0x0F) | (d << 4));
+  else
+    byte = static_cast<std::uint8_t>((byte & 0xF0) | d);
+}
+
+int Places(const FMTBcd& b) noexcept {
+  return b.iSignSpecialPlaces & FMTBcdPlacesMask;
+}
+
+bool IsBlank(char c) noexcept {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+bool IsDigit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
+
+}  // namespace
+
+bool IsValidFMTBcd(const FMTBcd& Bcd) noexcept {
+  const int prec = Bcd.iPrecision;
+  if (prec < 1 || prec > MaxFMTBcdDigits) return false;
+  if (Bcd.iSignSpecialPlaces & FMTBcdSpecial) return false;
+  if (Places(Bcd) > prec) return false;
+  for (int i = 0; i < prec; ++i)
+    if (Digit(Bcd, i) > 9) return false;
+  return true;
+}
+
+bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
+  if (!IsValidFMTBcd(Bcd)) return false;
+  const int prec = Bcd.iPrecision;
+  const int places = Places(Bcd);
+  const int kept = places < 4 ? places : 4;
+  const bool negative = (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0;
+  // The magnitude may reach 2^63 for a negative value.
+  const std::uint64_t limit =
+      negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
+  std::uint64_t raw = 0;
+  const int used = prec - places + kept;
+  for (int i = 0; i < used; ++i) {
+    if (__builtin_mul_overflow(raw, std::uint64_t{10}, &raw)) return false;
+    if (__builtin_add_overflow(raw, static_cast<std::uint64_t>(Digit(Bcd, i)), &raw)) return false;
+  }
+  if (__builtin_mul_overflow(raw, kPow10[4 - kept], &raw)) return false;
+  if (places > 4 && Digit(Bcd, used) >= 5) {
+    if (__builtin_add_overflow(raw, std::uint64_t{1}, &raw)) return false;
+  }
+  if (raw > limit) return false;
+  Curr.Val = negative ? static_cast<std::int64_t>(0 - raw) : static_cast<std::int64_t>(raw);
+  return true;
+}
+
+bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision, int Decimals) noexcept {
+  if (Precision < 1 || Precision > MaxFMTBcdDigits) return false;
+  if (Decimals < 0 || Decimals > 4 || Decimals > Precision) return false;
+  const bool negative = Curr.Val < 0;
+  std::uint64_t mag =
+      negative ? 0 - static_cast<std::uint64_t>(Curr.Val) : static_cast<std::uint64_t>(Curr.Val);
+  const std::uint64_t drop = kPow10[4 - Decimals];
+  if (mag % drop != 0) return false;
+  mag /= drop;
+  FMTBcd out;
+  std::memset(&out, 0, sizeof out);
+  out.iPrecision = static_cast<std::uint8_t>(Precision);
+  out.iSignSpecialPlaces = static_cast<std::uint8_t>(Decimals | (negative ? FMTBcdNegative : 0));
+  for (int i = Precision - 1; i >= 0 && mag != 0; --i) {
+    SetDigit(out, i, static_cast<int>(mag % 10));
+    mag /= 10;
+  }
+  if (mag != 0) return false;  // more integer digits than Precision - Decimals
+  Bcd = out;
+  return true;
+}
+
+void Int64ToFMTBCD(std::int64_t Value, FMTBcd& Bcd) noexcept {
+  const bool negative = Value < 0;
+  std::uint64_t mag =
+      negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+  int digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<int>(mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  std::memset(&Bcd, 0, sizeof Bcd);
+  Bcd.iPrecision = static_cast<std::uint8_t>(n);
+  Bcd.iSignSpecialPlaces = negative ? FMTBcdNegative : 0;
+  for (int i = 0; i < n; ++i) SetDigit(Bcd, i, digits[n - 1 - i]);
+}
+
+bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
+  std::size_t b = 0, e = Text.size();
+  while (b < e && IsBlank(Text[b])) ++b;
+  while (e > b && IsBlank(Text[e - 1])) --e;
+  bool negative = false;
+  if (b < e && (Text[b] == '+' || Text[b] == '-')) negative = Text[b++] == '-';
+
+  // The mantissa: digits with at most one point.
+  const std::size_t mstart = b;
+  std::int64_t n = 0, intLen = -1;
+  std::int64_t first = -1, last = -1;  // first and last non-zero digit
+  for (; b < e; ++b) {
+    const char c = Text[b];
+    if (IsDigit(c)) {
+      if (c != '0') {
+        if (first < 0) first = n;
+        last = n;
+      }
+      ++n;
+    } else if (c == '.' && intLen < 0) {
+      intLen = n;
+    } else {
+      break;
+    }
+  }
+  if (n == 0) return false;
+  const bool hasPoint = intLen >= 0;
+  if (!hasPoint) intLen = n;
+
+  std::int64_t exponent = 0;
+  if (b < e && (Text[b] == 'e' || Text[b] == 'E')) {
+    ++b;
+    bool expNegative = false;
+    if (b < e && (Text[b] == '+' || Text[b] == '-')) expNegative = Text[b++] == '-';
+    if (b == e || !IsDigit(Text[b])) return false;
+    for (; b < e && IsDigit(Text[b]); ++b)
+      if (exponent < 1000000) exponent = exponent * 10 + (Text[b] - '0');
+    if (expNegative) exponent = -exponent;
+  }
+  if (b != e) return false;
+
+  // Digit q of the mantissa (0 outside it); the point sits after digit P - 1.
+  auto digitAt = [&](std::int64_t q) -> int {
+    if (q < 0 || q >= n) return 0;
+    const std::size_t at =
+        mstart + static_cast<std::size_t>(q) + ((hasPoint && q >= intLen) ? 1u : 0u);
+    return Text[at] - '0';
+  };
+  const std::int64_t P = intLen + exponent;
+  const std::int64_t textPlaces = n - P > 0 ? n - P : 0;
+
+  std::int64_t start, places;
+  if (first < 0) {  // zero
+    start = P;
+    places = textPlaces <= MaxFMTBcdPlaces && textPlaces <= MaxFMTBcdDigits ? textPlaces : 0;
+    negative = false;
+  } else {
+    start = first < P ? first : P;
+    const std::int64_t needed = last + 1 - P > 0 ? last + 1 - P : 0;
+    places = textPlaces;
+    if (places > MaxFMTBcdPlaces || (P + places) - start > MaxFMTBcdDigits) places = needed;
+    if (places > MaxFMTBcdPlaces || (P + places) - start > MaxFMTBcdDigits) return false;
+  }
+  std::int64_t precision = (P + places) - start;
+  FMTBcd out;
+  std::memset(&out, 0, sizeof out);
+  if (precision == 0) {
+    precision = 1;  // a lone zero digit
+  } else {
+    for (std::int64_t i = 0; i < precision; ++i)
+      SetDigit(out, static_cast<int>(i), digitAt(start + i));
+  }
+  out.iPrecision = static_cast<std::uint8_t>(precision);
+  out.iSignSpecialPlaces =
+      static_cast<std::uint8_t>(places | (negative ? FMTBcdNegative : std::uint8_t{0}));
+  Bcd = out;
+  return true;
+}
+
+std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept {
+  if (!IsValidFMTBcd(Bcd)) return 0;
+  const int prec = Bcd.iPrecision;
+  const int places = Places(Bcd);
+  const int intDigits = prec - places;
+  bool zero = true;
+  for (int i = 0; i < prec && zero; ++i) zero = Digit(Bcd, i) == 0;
+  std::size_t n = 0;
+  if (!zero && (Bcd.iSignSpecialPlaces & FMTBcdNegative)) Out[n++] = '-';
+  int i = 0;
+  while (i < intDigits - 1 && Digit(Bcd, i) == 0) ++i;
+  if (intDigits == 0) Out[n++] = '0';
+  for (; i < intDigits; ++i) Out[n++] = static_cast<char>('0' + Digit(Bcd, i));
+  if (places > 0) {
+    Out[n++] = '.';
+    for (i = intDigits; i < prec; ++i) Out[n++] = static_cast<char>('0' + Digit(Bcd, i));
+  }
+  return n;
+}
+
+AnsiString FMTBCDToText(const FMTBcd& Bcd) {
+  char buf[MaxFMTBcdTextLength];
+  const std::size_t n = FMTBCDToChars(Bcd, buf);
+  if (n == 0) throw Sysutils::EConvertError("Invalid BCD value");
+  return AnsiString(buf, static_cast<int>(n));
+}
+
+int FMTBCDSignificantDigits(const FMTBcd& Bcd) noexcept {
+  const int prec = Bcd.iPrecision > MaxFMTBcdDigits ? MaxFMTBcdDigits : Bcd.iPrecision;
+  int first = -1, last = -1;
+  for (int i = 0; i < prec; ++i) {
+    if (Digit(Bcd, i) != 0) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+bool FMTBCDIsIntegral(const FMTBcd& Bcd) noexcept {
+  const int prec = Bcd.iPrecision > MaxFMTBcdDigits ? MaxFMTBcdDigits : Bcd.iPrecision;
+  const int places = Places(Bcd) > prec ? prec : Places(Bcd);
+  for (int i = prec - places; i < prec; ++i)
+    if (Digit(Bcd, i) != 0) return false;
+  return true;
+}
+
+}  // namespace Bde

@@ -1,0 +1,629 @@
+// TDataSet: opening and closing, field creation and binding, navigation, editing and the
+// record access behind every field.
+#include <algorithm>
+#include <cstring>
+
+#include "DataSetPrivate.h"
+#include "engine/Values.h"
+
+namespace Db {
+
+VCL_IMPLEMENT_CLASS(TDataSet, Classes::TComponent) {
+  d.Property("Active", &TDataSet::GetActive, &TDataSet::SetActive, false)
+      .Property("UniDirectional", &TDataSet::FUniDirectional, &TDataSet::SetUniDirectional, false);
+}
+
+TDataSet::TDataSet(Classes::TComponent* AOwner)
+    : Classes::TComponent(AOwner),
+      FPrivate(std::make_unique<TPrivate>()),
+      FFieldDefs(std::make_unique<TFieldDefs>()),
+      FFields(std::make_unique<TFields>(this)) {}
+
+TDataSet::~TDataSet() {
+  FComponentState.Include(Classes::csDestroying);
+  DoClose();
+  // Persistent fields owned elsewhere outlive the dataset; those it owns are freed by the
+  // component destructor after this, and must not reach back.
+  for (TField* f : FFields->FItems) f->FDataSet = nullptr;
+  FFields->FItems.clear();
+}
+
+void TDataSet::Fire(const TDataSetNotifyEvent& Event) {
+  if (Event) Event(this);
+}
+
+void TDataSet::CheckActive() const {
+  if (FState == dsInactive)
+    DatabaseError("Cannot perform this operation on a closed dataset", this);
+}
+
+void TDataSet::CheckInactive() const {
+  if (FState != dsInactive) DatabaseError("Cannot perform this operation on an open dataset", this);
+}
+
+void TDataSet::CheckUniDirectional(const char* Operation) const {
+  if (FUniDirectional)
+    DatabaseError(AnsiString(Operation) + " is not allowed on a unidirectional dataset", this);
+}
+
+void TDataSet::SetUniDirectional(bool Value) {
+  CheckInactive();
+  FUniDirectional = Value;
+}
+
+void TDataSet::SetActive(bool Value) {
+  if (FComponentState.Contains(Classes::csLoading)) {
+    FStreamedActive = Value;
+    return;
+  }
+  if (Value)
+    Open();
+  else
+    Close();
+}
+
+void TDataSet::Loaded() {
+  Classes::TComponent::Loaded();
+  if (FStreamedActive) {
+    FStreamedActive = false;
+    Open();
+  }
+}
+
+void TDataSet::Open() {
+  if (GetActive()) return;
+  Fire(BeforeOpen);
+  DoOpen();
+  Fire(AfterOpen);
+}
+
+void TDataSet::Close() {
+  if (!GetActive()) return;
+  Fire(BeforeClose);
+  DoClose();
+  Fire(AfterClose);
+}
+
+void TDataSet::DoOpen() {
+  TPrivate& p = *FPrivate;
+  try {
+    bool hasRow = false;
+    std::unique_ptr<Engine::TCursor> cursor = CreateCursor(hasRow);
+    p.Hidden = HiddenColumns();
+    p.Layout.Clear();
+    FFieldDefs->Clear();
+    const int columns = cursor->ColumnCount();
+    for (int c = 0; c < columns; ++c) {
+      const Engine::TColumnDesc desc = cursor->Describe(c);
+      p.Layout.Add(desc.DataType, desc.Name);
+      if (c >= p.Hidden)
+        FFieldDefs->Add(TFieldDef(desc.Name, desc.DataType, desc.Size, desc.Precision,
+                                  desc.Required, c - p.Hidden + 1));
+    }
+    if (FFields->GetCount() == 0)
+      CreateDefaultFields();
+    else
+      BindFields();
+    p.Records.clear();
+    p.Current = -1;
+    p.Position = 0;
+    p.Cursor = std::move(cursor);
+    if (hasRow) {
+      p.Layout.Init(p.Scratch);
+      for (int c = 0; c < columns; ++c) p.Cursor->Read(c, p.Layout[c], p.Scratch);
+      p.Records.push_back(std::move(p.Scratch));
+      p.Current = 0;
+      p.Position = 1;
+    } else {
+      p.Cursor.reset();
+    }
+    FState = dsBrowse;
+    FBof = true;
+    FEof = p.Records.empty();
+    FModified = false;
+  } catch (...) {
+    DoClose();
+    throw;
+  }
+}
+
+void TDataSet::DoClose() noexcept {
+  TPrivate& p = *FPrivate;
+  FState = dsInactive;
+  p.Cursor.reset();
+  p.Records.clear();
+  p.Edit = Engine::TRecordBuffer();
+  p.Scratch = Engine::TRecordBuffer();
+  p.Current = -1;
+  p.Position = 0;
+  if (FDefaultFields)
+    DestroyDefaultFields();
+  else
+    UnbindFields();
+  p.Layout.Clear();
+  FBof = FEof = true;
+  FModified = false;
+  CursorClosed();
+}
+
+TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) const {
+  switch (FieldType) {
+    case ftString:
+      return TStringField::StaticClass();
+    case ftSmallint:
+      return TSmallintField::StaticClass();
+    case ftInteger:
+      return TIntegerField::StaticClass();
+    case ftLargeint:
+      return TLargeintField::StaticClass();
+    case ftBoolean:
+      return TBooleanField::StaticClass();
+    case ftFloat:
+      return TFloatField::StaticClass();
+    case ftCurrency:
+      return TCurrencyField::StaticClass();
+    case ftBCD:
+      return TBCDField::StaticClass();
+    case ftDate:
+      return TDateField::StaticClass();
+    case ftTime:
+      return TTimeField::StaticClass();
+    case ftDateTime:
+      return TDateTimeField::StaticClass();
+    case ftBlob:
+      return TBlobField::StaticClass();
+    case ftMemo:
+      return TMemoField::StaticClass();
+    default:
+      return nullptr;
+  }
+}
+
+void TDataSet::CreateDefaultFields() {
+  FDefaultFields = true;
+  for (int i = 0; i < FFieldDefs->GetCount(); ++i) {
+    const TFieldDef& def = FFieldDefs->GetItem(i);
+    TFieldClass cls = GetFieldClass(def.GetDataType());
+    if (!cls)
+      DatabaseError("Column '" + def.GetName() + "' is of a type no field class serves (" +
+                        FieldTypeName(def.GetDataType()) + ")",
+                    this);
+    Classes::TComponent* made = cls->Create(this);
+    TField* field = dynamic_cast<TField*>(made);
+    if (!field) {
+      delete made;
+      DatabaseError("Class " + cls->ClassName() + " is not a field class", this);
+    }
+    field->SetFieldName(def.GetName());
+    if (field->GetDataType() == ftString || field->GetDataType() == ftBCD)
+      field->SetSize(def.GetSize());
+    if (auto* bcd = dynamic_cast<TBCDField*>(field)) bcd->SetPrecision(def.GetPrecision());
+    field->SetRequired(def.GetRequired());
+    field->SetDataSet(this);
+  }
+  BindFields();
+}
+
+void TDataSet::BindFields() {
+  for (TField* field : FFields->FItems) {
+    const TFieldDef* def = FFieldDefs->Find(field->GetFieldName());
+    if (!def) DatabaseError("Field '" + field->GetFieldName() + "' not found", this);
+    if (def->GetDataType() != field->GetDataType())
+      DatabaseError("Type mismatch for field '" + field->GetFieldName() +
+                        "', expecting: " + FieldTypeName(field->GetDataType()) +
+                        " actual: " + FieldTypeName(def->GetDataType()),
+                    this);
+    field->FFieldNo = def->GetFieldNo();
+  }
+}
+
+void TDataSet::UnbindFields() noexcept {
+  for (TField* field : FFields->FItems) field->FFieldNo = 0;
+}
+
+void TDataSet::DestroyDefaultFields() noexcept {
+  FDefaultFields = false;
+  std::vector<TField*> fields = FFields->FItems;
+  for (TField* field : fields) {
+    if (field->GetOwner() == this)
+      delete field;  // leaves Fields through RemoveField
+    else
+      field->FFieldNo = 0;
+  }
+}
+
+void TDataSet::AddField(TField* Field) {
+  FFields->FItems.push_back(Field);
+  Field->FDataSet = this;
+}
+
+void TDataSet::RemoveField(TField* Field) noexcept {
+  auto& items = FFields->FItems;
+  items.erase(std::remove(items.begin(), items.end(), Field), items.end());
+  Field->FDataSet = nullptr;
+  Field->FFieldNo = 0;
+}
+
+TField* TDataSet::FindField(const AnsiString& FieldName) const noexcept {
+  return FFields->FindField(FieldName);
+}
+
+TField* TDataSet::FieldByName(const AnsiString& FieldName) const {
+  TField* f = FFields->FindField(FieldName);
+  if (!f) DatabaseError("Field '" + FieldName + "' not found", this);
+  return f;
+}
+
+void TDataSet::GetChildren(std::vector<Classes::TComponent*>& Children,
+                           const Classes::TComponent* Root) const {
+  if (FDefaultFields) return;
+  for (TField* f : FFields->FItems)
+    if (f->GetOwner() == Root) Children.push_back(f);
+}
+
+bool TDataSet::FetchNext() {
+  TPrivate& p = *FPrivate;
+  if (!p.Cursor) return false;
+  if (!p.Cursor->Next()) {
+    p.Cursor.reset();  // frees the statement (and the engine's read snapshot)
+    return false;
+  }
+  p.Layout.Init(p.Scratch);
+  const int columns = p.Layout.GetCount();
+  for (int c = 0; c < columns; ++c) p.Cursor->Read(c, p.Layout[c], p.Scratch);
+  if (FUniDirectional && !p.Records.empty()) {
+    std::swap(p.Records.front(), p.Scratch);
+  } else {
+    p.Records.push_back(std::move(p.Scratch));
+  }
+  return true;
+}
+
+void TDataSet::FetchAll() {
+  while (FetchNext()) {
+  }
+}
+
+void TDataSet::First() {
+  CheckActive();
+  CheckBrowseMode();
+  TPrivate& p = *FPrivate;
+  if (FUniDirectional && p.Position > 1) CheckUniDirectional("Moving back");
+  Fire(BeforeScroll);
+  p.Current = p.Records.empty() ? -1 : 0;
+  if (!p.Records.empty()) p.Position = 1;
+  FBof = true;
+  FEof = p.Records.empty();
+  Fire(AfterScroll);
+}
+
+void TDataSet::Next() {
+  CheckActive();
+  CheckBrowseMode();
+  if (FEof) return;
+  TPrivate& p = *FPrivate;
+  Fire(BeforeScroll);
+  if (!FUniDirectional && p.Current + 1 < static_cast<int>(p.Records.size())) {
+    ++p.Current;
+    ++p.Position;
+    FBof = false;
+  } else if (FetchNext()) {
+    p.Current = FUniDirectional ? 0 : p.Current + 1;
+    ++p.Position;
+    FBof = false;
+  } else {
+    FEof = true;
+  }
+  Fire(AfterScroll);
+}
+
+void TDataSet::Prior() {
+  CheckActive();
+  CheckUniDirectional("Prior");
+  CheckBrowseMode();
+  if (FBof) return;
+  TPrivate& p = *FPrivate;
+  Fire(BeforeScroll);
+  if (p.Current > 0) {
+    --p.Current;
+    --p.Position;
+    FEof = false;
+  } else {
+    FBof = true;
+  }
+  Fire(AfterScroll);
+}
+
+void TDataSet::Last() {
+  CheckActive();
+  CheckBrowseMode();
+  TPrivate& p = *FPrivate;
+  Fire(BeforeScroll);
+  if (FUniDirectional) {
+    while (FetchNext()) ++p.Position;
+  } else {
+    FetchAll();
+    p.Position = static_cast<int>(p.Records.size());
+  }
+  p.Current = p.Records.empty() ? -1 : static_cast<int>(p.Records.size()) - 1;
+  FEof = true;
+  FBof = p.Records.empty();
+  Fire(AfterScroll);
+}
+
+int TDataSet::MoveBy(int Distance) {
+  int moved = 0;
+  for (; Distance > 0 && !FEof; --Distance) {
+    Next();
+    if (!FEof) ++moved;
+  }
+  for (; Distance < 0 && !FBof; ++Distance) {
+    Prior();
+    if (!FBof) --moved;
+  }
+  return moved;
+}
+
+bool TDataSet::IsEmpty() const {
+  return FPrivate->Records.empty() && FState != dsInsert;
+}
+
+int TDataSet::GetRecordCount() const {
+  CheckActive();
+  CheckUniDirectional("RecordCount");
+  const_cast<TDataSet*>(this)->FetchAll();
+  return static_cast<int>(FPrivate->Records.size());
+}
+
+int TDataSet::GetRecNo() const {
+  if (FState == dsInactive || FState == dsInsert) return 0;
+  return FPrivate->Current < 0 ? 0 : FPrivate->Position;
+}
+
+void TDataSet::SetRecNo(int Value) {
+  CheckActive();
+  CheckUniDirectional("Setting RecNo");
+  CheckBrowseMode();
+  TPrivate& p = *FPrivate;
+  while (static_cast<int>(p.Records.size()) < Value && FetchNext()) {
+  }
+  if (Value < 1 || Value > static_cast<int>(p.Records.size())) return;
+  Fire(BeforeScroll);
+  p.Current = Value - 1;
+  p.Position = Value;
+  FBof = FEof = false;
+  Fire(AfterScroll);
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) {
+    if (FModified)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) return;
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  TPrivate& p = *FPrivate;
+  if (p.Current < 0) return Insert();
+  Fire(BeforeEdit);
+  p.Edit = p.Records[static_cast<std::size_t>(p.Current)];
+  FState = dsEdit;
+  FModified = false;
+  Fire(AfterEdit);
+}
+
+void TDataSet::Insert() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  TPrivate& p = *FPrivate;
+  Fire(BeforeInsert);
+  p.SavedCurrent = p.Current;
+  p.SavedBof = FBof;
+  p.SavedEof = FEof;
+  p.InsertAt = p.Current < 0 ? static_cast<int>(p.Records.size()) : p.Current;
+  p.Layout.Init(p.Edit);
+  FState = dsInsert;
+  FModified = false;
+  Fire(OnNewRecord);
+  Fire(AfterInsert);
+}
+
+void TDataSet::Append() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  TPrivate& p = *FPrivate;
+  if (!FUniDirectional) FetchAll();
+  Fire(BeforeInsert);
+  p.SavedCurrent = p.Current;
+  p.SavedBof = FBof;
+  p.SavedEof = FEof;
+  p.InsertAt = static_cast<int>(p.Records.size());
+  p.Layout.Init(p.Edit);
+  FState = dsInsert;
+  FModified = false;
+  Fire(OnNewRecord);
+  Fire(AfterInsert);
+}
+
+void TDataSet::CheckRequiredFields() const {
+  for (TField* f : FFields->FItems)
+    if (f->GetRequired() && f->IsNull())
+      DatabaseError("Field '" + f->GetFieldName() + "' must have a value", this);
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert)
+    DatabaseError("Dataset not in edit or insert mode", this);
+  TPrivate& p = *FPrivate;
+  Fire(BeforePost);
+  CheckRequiredFields();
+  if (FState == dsInsert) {
+    InternalPost(true, nullptr, p.Edit);
+    if (FUniDirectional) {
+      p.Records.clear();
+      p.Records.push_back(std::move(p.Edit));
+      p.Current = 0;
+    } else {
+      p.Records.insert(p.Records.begin() + p.InsertAt, std::move(p.Edit));
+      p.Current = p.InsertAt;
+      p.Position = p.InsertAt + 1;
+    }
+  } else {
+    InternalPost(false, &p.Records[static_cast<std::size_t>(p.Current)], p.Edit);
+    p.Records[static_cast<std::size_t>(p.Current)] = std::move(p.Edit);
+  }
+  p.Edit = Engine::TRecordBuffer();
+  FState = dsBrowse;
+  FModified = false;
+  FBof = FEof = false;
+  Fire(AfterPost);
+}
+
+void TDataSet::Cancel() {
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert) return;
+  TPrivate& p = *FPrivate;
+  Fire(BeforeCancel);
+  if (FState == dsInsert) {
+    p.Current = p.SavedCurrent;
+    FBof = p.SavedBof;
+    FEof = p.SavedEof;
+  }
+  p.Edit = Engine::TRecordBuffer();
+  FState = dsBrowse;
+  FModified = false;
+  Fire(AfterCancel);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == dsInsert) return Cancel();
+  TPrivate& p = *FPrivate;
+  if (p.Current < 0) DatabaseError("Cannot perform this operation on an empty dataset", this);
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  Fire(BeforeDelete);
+  InternalDelete(p.Records[static_cast<std::size_t>(p.Current)]);
+  p.Edit = Engine::TRecordBuffer();
+  FState = dsBrowse;
+  FModified = false;
+  p.Records.erase(p.Records.begin() + p.Current);
+  if (p.Current >= static_cast<int>(p.Records.size()) && FetchNext()) {
+    // the next row takes the deleted one's place
+  }
+  if (p.Current >= static_cast<int>(p.Records.size())) {
+    p.Current = static_cast<int>(p.Records.size()) - 1;
+    if (p.Current >= 0) --p.Position;
+    FEof = true;
+  } else {
+    FEof = false;
+  }
+  if (p.Records.empty()) {
+    p.Current = -1;
+    p.Position = 0;
+    FBof = FEof = true;
+  }
+  Fire(AfterDelete);
+}
+
+void TDataSet::InternalPost(bool, const Engine::TRecordBuffer*, Engine::TRecordBuffer&) {
+  DatabaseError("Cannot modify a read-only dataset", this);
+}
+
+void TDataSet::InternalDelete(const Engine::TRecordBuffer&) {
+  DatabaseError("Cannot modify a read-only dataset", this);
+}
+
+const Engine::TRecordBuffer* TDataSet::ActiveRecord() const noexcept {
+  const TPrivate& p = *FPrivate;
+  if (FState == dsInactive) return nullptr;
+  if (FState == dsEdit || FState == dsInsert) return &p.Edit;
+  if (p.Current < 0) return nullptr;
+  return &p.Records[static_cast<std::size_t>(p.Current)];
+}
+
+bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return false;
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  if (Engine::SlotIsNull(slot, *rec)) return false;
+  if (!Buffer) return true;
+  if (slot.StringIndex >= 0) {
+    const std::string& s = Engine::SlotString(slot, *rec);
+    std::size_t n = s.size();
+    if (slot.DataType == ftString && Field->GetSize() > 0)
+      n = std::min(n, static_cast<std::size_t>(Field->GetSize()));
+    std::memcpy(Buffer, s.data(), n);
+    static_cast<char*>(Buffer)[n] = '\0';
+  } else {
+    std::memcpy(Buffer, Engine::SlotBytes(slot, *rec),
+                static_cast<std::size_t>(Engine::ValueSize(slot.DataType)));
+  }
+  return true;
+}
+
+void TDataSet::CheckFieldWritable(const TField* Field) const {
+  if (FState != dsEdit && FState != dsInsert)
+    DatabaseError("Dataset not in edit or insert mode", this);
+  if (Field->GetReadOnly())
+    DatabaseError("Field '" + Field->GetFieldName() + "' cannot be modified", this);
+  if (Field->FFieldNo == 0)
+    DatabaseError("Field '" + Field->GetFieldName() + "' is not bound to a column", this);
+}
+
+void TDataSet::SetFieldData(TField* Field, const void* Buffer) {
+  CheckFieldWritable(Field);
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  Engine::TRecordBuffer& rec = FPrivate->Edit;
+  if (!Buffer) {
+    Engine::SetSlotNull(slot, rec);
+  } else if (slot.StringIndex >= 0) {
+    Engine::SlotString(slot, rec).assign(static_cast<const char*>(Buffer));
+    rec.Data[slot.Offset] = 1;
+  } else {
+    if (slot.DataType == ftBCD && !Bde::IsValidFMTBcd(*static_cast<const Bde::FMTBcd*>(Buffer)))
+      DatabaseError("Invalid BCD value for field '" + Field->GetFieldName() + "'", this);
+    std::memcpy(Engine::SlotBytes(slot, rec), Buffer,
+                static_cast<std::size_t>(Engine::ValueSize(slot.DataType)));
+    rec.Data[slot.Offset] = 1;
+  }
+  FModified = true;
+}
+
+bool TDataSet::GetFieldString(const TField* Field, std::string& Value) const {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return false;
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  if (Engine::SlotIsNull(slot, *rec)) return false;
+  if (slot.StringIndex < 0) return false;
+  Value = Engine::SlotString(slot, *rec);
+  return true;
+}
+
+void TDataSet::SetFieldString(TField* Field, const std::string* Value) {
+  CheckFieldWritable(Field);
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  Engine::TRecordBuffer& rec = FPrivate->Edit;
+  if (!Value) {
+    Engine::SetSlotNull(slot, rec);
+  } else {
+    Engine::SlotString(slot, rec) = *Value;
+    rec.Data[slot.Offset] = 1;
+  }
+  FModified = true;
+}
+
+std::size_t TDataSet::FieldStringLength(const TField* Field) const {
+  std::string s;
+  return GetFieldString(Field, s) ? s.size() : 0;
+}
+
+}  // namespace Db

@@ -1,0 +1,192 @@
+// TQuery: SQL text with :NAME parameters, bound as engine parameters.
+#include "DataSetPrivate.h"
+
+namespace Dbtables {
+
+namespace {
+
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
+struct TParsedSql {
+  std::vector<std::string> Parts;
+  std::vector<std::string> Names;  // one per placeholder, as written
+};
+
+// Splits SQL at ":NAME" outside quoted text, quoted identifiers and comments.
+TParsedSql ParseSql(const std::string& sql) {
+  TParsedSql out;
+  std::string part;
+  const std::size_t n = sql.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      // Quoted text; a doubled quote stays inside.
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      part.append(sql, i, j - i);
+      i = j;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      std::size_t j = sql.find('\n', i);
+      if (j == std::string::npos) j = n;
+      part.append(sql, i, j - i);
+      i = j;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      std::size_t j = sql.find("*/", i + 2);
+      j = j == std::string::npos ? n : j + 2;
+      part.append(sql, i, j - i);
+      i = j;
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      part.append("::");
+      i += 2;
+    } else if (c == ':' && i + 1 < n && IsNameStart(sql[i + 1])) {
+      std::size_t j = i + 1;
+      while (j < n && IsNameChar(sql[j])) ++j;
+      out.Parts.push_back(std::move(part));
+      part.clear();
+      out.Names.push_back(sql.substr(i + 1, j - i - 1));
+      i = j;
+    } else {
+      part += c;
+      ++i;
+    }
+  }
+  out.Parts.push_back(std::move(part));
+  return out;
+}
+
+Engine::TBindValue BindValueOf(const TParam& p, const Bde::FMTBcd& bcd) {
+  Engine::TBindValue v;
+  if (p.GetIsNull()) return v;
+  const Variant& value = p.GetAsVariant();
+  switch (p.GetDataType()) {
+    case Db::ftInteger:
+    case Db::ftLargeint:
+      v.Kind = Engine::TBindValue::bkInteger;
+      v.Int = value.AsInt64();
+      break;
+    case Db::ftFloat:
+      v.Kind = Engine::TBindValue::bkFloat;
+      v.Float = value.AsDouble();
+      break;
+    case Db::ftCurrency:
+      v.Kind = Engine::TBindValue::bkCurrency;
+      v.Int = value.AsCurrency().Val;
+      break;
+    case Db::ftBCD:
+      v.Kind = Engine::TBindValue::bkBcd;
+      v.Bcd = bcd;
+      break;
+    case Db::ftBoolean:
+      v.Kind = Engine::TBindValue::bkBoolean;
+      v.Int = value.AsBoolean() ? 1 : 0;
+      break;
+    case Db::ftDateTime:
+      v.Kind = Engine::TBindValue::bkDateTime;
+      v.Float = value.AsDouble();
+      break;
+    default:
+      v.Kind = Engine::TBindValue::bkText;
+      v.Text = value.AsString().str();
+      break;
+  }
+  return v;
+}
+
+}  // namespace
+
+VCL_IMPLEMENT_CLASS(TQuery, TDBDataSet) {
+  d.ObjectProperty("SQL", &TQuery::GetSQL);
+}
+
+TQuery::TQuery(Classes::TComponent* AOwner)
+    : TDBDataSet(AOwner),
+      FSQL(std::make_unique<Classes::TStringList>()),
+      FParams(std::make_unique<TParams>()) {
+  FSQL->OnChange = [this](System::TObject*) { SQLChanged(); };
+  FSqlParts.emplace_back();
+}
+
+TQuery::~TQuery() = default;
+
+void TQuery::SetSQL(const Classes::TStrings* Value) {
+  FSQL->Assign(Value);
+}
+
+void TQuery::SQLChanged() {
+  // A running query's rows belong to the old text.
+  if (GetActive()) Close();
+  TParsedSql parsed = ParseSql(FSQL->GetText().str());
+  std::vector<std::unique_ptr<TParam>> params;
+  FPlaceholderParams.clear();
+  for (const std::string& name : parsed.Names) {
+    int index = -1;
+    for (std::size_t i = 0; i < params.size(); ++i)
+      if (Sysutils::SameText(params[i]->GetName(), name)) index = static_cast<int>(i);
+    if (index < 0) {
+      // Keep the value a parameter of the same name had.
+      std::unique_ptr<TParam> kept;
+      for (auto& old : FParams->FItems)
+        if (old && Sysutils::SameText(old->GetName(), name)) kept = std::move(old);
+      params.push_back(kept ? std::move(kept) : std::make_unique<TParam>(name));
+      index = static_cast<int>(params.size()) - 1;
+    }
+    FPlaceholderParams.push_back(index);
+  }
+  FParams->FItems = std::move(params);
+  FSqlParts = std::move(parsed.Parts);
+}
+
+std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
+  Engine::TConnection& connection = *Connection().Connection;
+  std::string sql = FSqlParts[0];
+  for (std::size_t i = 0; i < FPlaceholderParams.size(); ++i) {
+    sql += connection.Placeholder(FPlaceholderParams[i] + 1);
+    sql += FSqlParts[i + 1];
+  }
+  std::unique_ptr<Engine::TCursor> cursor;
+  try {
+    cursor = connection.Prepare(sql);
+  } catch (const Db::EDatabaseError& e) {
+    Db::DatabaseError(e.Message, this);
+  }
+  if (cursor->ParamCount() != FParams->GetCount())
+    Db::DatabaseError("The SQL has parameters other than :NAME ones", this);
+  for (int i = 0; i < FParams->GetCount(); ++i) {
+    const TParam& p = *FParams->GetItem(i);
+    if (!p.GetBound()) Db::DatabaseError("No value for parameter '" + p.GetName() + "'", this);
+    cursor->Bind(i, BindValueOf(p, p.FBcd));
+  }
+  if (WantRows && cursor->ColumnCount() == 0)
+    Db::DatabaseError("The SQL statement returns no rows; run it with ExecSQL", this);
+  HasRow = cursor->Execute();
+  return cursor;
+}
+
+std::unique_ptr<Engine::TCursor> TQuery::CreateCursor(bool& HasRow) {
+  return Run(true, HasRow);
+}
+
+void TQuery::ExecSQL() {
+  bool hasRow = false;
+  std::unique_ptr<Engine::TCursor> cursor = Run(false, hasRow);
+  while (hasRow) hasRow = cursor->Next();
+  FRowsAffected = static_cast<int>(cursor->RowsAffected());
+}
+
+}  // namespace Dbtables

@@ -1,0 +1,316 @@
+// Conversions between engine values, record slots and bind values.
+#include "Values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "DateTimeText.h"
+#include "vcl/SysUtils.h"
+
+namespace Db::Engine {
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string s(text.substr(0, 60));
+  if (text.size() > 60) s += "...";
+  return "'" + s + "'";
+}
+
+template <class Int>
+void StoreRanged(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value) {
+  if (Value < std::numeric_limits<Int>::min() || Value > std::numeric_limits<Int>::max())
+    ColumnError(Slot, "value " + std::to_string(Value) + " is out of range for a " +
+                          FieldTypeName(Slot.DataType).str() + " field");
+  PutSlot(Slot, Record, static_cast<Int>(Value));
+}
+
+bool ParseInt64(std::string_view t, std::int64_t& v) noexcept {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size();
+}
+
+bool ParseDouble(std::string_view t, double& v) noexcept {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size();
+}
+
+std::string_view TrimBlanks(std::string_view t) noexcept {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+  return t;
+}
+
+bool EqualsNoCase(std::string_view a, const char* b) noexcept {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+std::string DoubleText(double v) {
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%.17g", v);
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string CurrencyText(std::int64_t raw) {
+  const bool negative = raw < 0;
+  std::uint64_t mag =
+      negative ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+  std::string s = std::to_string(mag / 10000);
+  std::uint64_t frac = mag % 10000;
+  if (frac) {
+    char buf[6];
+    std::snprintf(buf, sizeof buf, ".%04u", static_cast<unsigned>(frac));
+    std::string f(buf);
+    while (f.back() == '0') f.pop_back();
+    s += f;
+  }
+  return negative ? "-" + s : s;
+}
+
+}  // namespace
+
+void ColumnError(const TSlot& Slot, const std::string& Message) {
+  DatabaseError("Column '" + AnsiString(Slot.Name) + "': " + AnsiString(Message));
+}
+
+void StoreInt64(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value) {
+  switch (Slot.DataType) {
+    case ftSmallint:
+      return StoreRanged<std::int16_t>(Slot, Record, Value);
+    case ftWord:
+      return StoreRanged<std::uint16_t>(Slot, Record, Value);
+    case ftInteger:
+    case ftAutoInc:
+      return StoreRanged<std::int32_t>(Slot, Record, Value);
+    case ftLargeint:
+      return PutSlot(Slot, Record, Value);
+    case ftBoolean:
+      return PutSlot(Slot, Record, static_cast<std::uint8_t>(Value != 0));
+    case ftFloat:
+    case ftCurrency:
+      return PutSlot(Slot, Record, static_cast<double>(Value));
+    case ftBCD: {
+      Bde::FMTBcd b;
+      Bde::Int64ToFMTBCD(Value, b);
+      return PutSlot(Slot, Record, b);
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime:  // seconds since 1970-01-01
+      return PutSlot(Slot, Record, static_cast<double>(Value) / 86400.0 + 25569.0);
+    default:
+      if (Slot.StringIndex >= 0) {
+        SlotString(Slot, Record) = std::to_string(Value);
+        Record.Data[Slot.Offset] = 1;
+        return;
+      }
+      ColumnError(Slot, "cannot hold an integer");
+  }
+}
+
+void StoreDouble(const TSlot& Slot, TRecordBuffer& Record, double Value) {
+  switch (Slot.DataType) {
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+    case ftLargeint:
+      if (!(std::trunc(Value) == Value && Value >= -9223372036854775808.0 &&
+            Value < 9223372036854775808.0))
+        ColumnError(Slot, "value " + DoubleText(Value) + " is not an integer");
+      return StoreInt64(Slot, Record, static_cast<std::int64_t>(Value));
+    case ftBoolean:
+      return PutSlot(Slot, Record, static_cast<std::uint8_t>(Value != 0));
+    case ftFloat:
+    case ftCurrency:
+      return PutSlot(Slot, Record, Value);
+    case ftBCD: {
+      // The engine's own text of a double: 15 significant digits.
+      char buf[32];
+      const int n = std::snprintf(buf, sizeof buf, "%.15g", Value);
+      return StoreText(Slot, Record, std::string_view(buf, static_cast<std::size_t>(n)));
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime:  // a Julian day number
+      if (!std::isfinite(Value)) ColumnError(Slot, "value is not a date");
+      return PutSlot(Slot, Record, Value - 2415018.5);
+    default:
+      if (Slot.StringIndex >= 0) {
+        char buf[32];
+        const int n = std::snprintf(buf, sizeof buf, "%.15g", Value);
+        SlotString(Slot, Record).assign(buf, static_cast<std::size_t>(n));
+        Record.Data[Slot.Offset] = 1;
+        return;
+      }
+      ColumnError(Slot, "cannot hold a number");
+  }
+}
+
+void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) {
+  switch (Slot.DataType) {
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+    case ftLargeint: {
+      std::int64_t v;
+      if (!ParseInt64(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not an integer");
+      return StoreInt64(Slot, Record, v);
+    }
+    case ftBoolean: {
+      const std::string_view t = TrimBlanks(Text);
+      for (const char* yes : {"t", "true", "1", "y", "yes"})
+        if (EqualsNoCase(t, yes)) return PutSlot(Slot, Record, std::uint8_t{1});
+      for (const char* no : {"f", "false", "0", "n", "no"})
+        if (EqualsNoCase(t, no)) return PutSlot(Slot, Record, std::uint8_t{0});
+      ColumnError(Slot, Quoted(Text) + " is not a Boolean");
+    }
+    case ftFloat:
+    case ftCurrency: {
+      double v;
+      if (!ParseDouble(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not a number");
+      return PutSlot(Slot, Record, v);
+    }
+    case ftBCD: {
+      Bde::FMTBcd b;
+      if (!Bde::TextToFMTBCD(Text, b))
+        ColumnError(Slot, Quoted(Text) + " is not a number a BCD field can hold");
+      return PutSlot(Slot, Record, b);
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      TDateTime v;
+      if (!ParseDateTime(TrimBlanks(Text), v))
+        ColumnError(Slot, Quoted(Text) + " is not a date or time");
+      return PutSlot(Slot, Record, v);
+    }
+    default:
+      if (Slot.StringIndex >= 0) {
+        SlotString(Slot, Record).assign(Text.data(), Text.size());
+        Record.Data[Slot.Offset] = 1;
+        return;
+      }
+      ColumnError(Slot, "cannot hold text");
+  }
+}
+
+void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value) {
+  if (Slot.DataType == ftBCD) return PutSlot(Slot, Record, Value);
+  char buf[Bde::MaxFMTBcdTextLength];
+  const std::size_t n = Bde::FMTBCDToChars(Value, buf);
+  if (n == 0) ColumnError(Slot, "invalid BCD value");
+  StoreText(Slot, Record, std::string_view(buf, n));
+}
+
+TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
+  TBindValue v;
+  if (SlotIsNull(Slot, Record)) return v;
+  switch (Slot.DataType) {
+    case ftSmallint:
+      v.Kind = TBindValue::bkInteger;
+      v.Int = GetSlot<std::int16_t>(Slot, Record);
+      break;
+    case ftWord:
+      v.Kind = TBindValue::bkInteger;
+      v.Int = GetSlot<std::uint16_t>(Slot, Record);
+      break;
+    case ftInteger:
+    case ftAutoInc:
+      v.Kind = TBindValue::bkInteger;
+      v.Int = GetSlot<std::int32_t>(Slot, Record);
+      break;
+    case ftLargeint:
+      v.Kind = TBindValue::bkInteger;
+      v.Int = GetSlot<std::int64_t>(Slot, Record);
+      break;
+    case ftBoolean:
+      v.Kind = TBindValue::bkBoolean;
+      v.Int = GetSlot<std::uint8_t>(Slot, Record) ? 1 : 0;
+      break;
+    case ftFloat:
+    case ftCurrency:
+      v.Kind = TBindValue::bkFloat;
+      v.Float = GetSlot<double>(Slot, Record);
+      break;
+    case ftBCD:
+      v.Kind = TBindValue::bkBcd;
+      v.Bcd = GetSlot<Bde::FMTBcd>(Slot, Record);
+      break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      v.Kind = Slot.DataType == ftDate   ? TBindValue::bkDate
+               : Slot.DataType == ftTime ? TBindValue::bkTime
+                                         : TBindValue::bkDateTime;
+      v.Float = GetSlot<double>(Slot, Record);
+      break;
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftBytes:
+    case ftVarBytes:
+      v.Kind = TBindValue::bkBlob;
+      v.Text = SlotString(Slot, Record);
+      break;
+    default:
+      v.Kind = TBindValue::bkText;
+      v.Text = SlotString(Slot, Record);
+      break;
+  }
+  return v;
+}
+
+bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffer& B) noexcept {
+  if (A.Data[Slot.Offset] != B.Data[Slot.Offset]) return false;
+  if (!A.Data[Slot.Offset]) return true;
+  if (Slot.StringIndex >= 0) return SlotString(Slot, A) == SlotString(Slot, B);
+  const int size = ValueSize(Slot.DataType);
+  return std::memcmp(SlotBytes(Slot, A), SlotBytes(Slot, B), static_cast<std::size_t>(size)) == 0;
+}
+
+std::string BindValueText(const TBindValue& Value) {
+  switch (Value.Kind) {
+    case TBindValue::bkNull:
+      return std::string();
+    case TBindValue::bkInteger:
+      return std::to_string(Value.Int);
+    case TBindValue::bkBoolean:
+      return Value.Int ? "true" : "false";
+    case TBindValue::bkFloat:
+      return DoubleText(Value.Float);
+    case TBindValue::bkCurrency:
+      return CurrencyText(Value.Int);
+    case TBindValue::bkBcd: {
+      char buf[Bde::MaxFMTBcdTextLength];
+      const std::size_t n = Bde::FMTBCDToChars(Value.Bcd, buf);
+      if (n == 0) DatabaseError("Invalid BCD value");
+      return std::string(buf, n);
+    }
+    case TBindValue::bkDate:
+      return FormatDateTime(Value.Float, ftDate);
+    case TBindValue::bkTime:
+      return FormatDateTime(Value.Float, ftTime);
+    case TBindValue::bkDateTime:
+      return FormatDateTime(Value.Float, ftDateTime);
+    case TBindValue::bkText:
+    case TBindValue::bkBlob:
+      return Value.Text;
+  }
+  return std::string();
+}
+
+}  // namespace Db::Engine

@@ -1,0 +1,188 @@
+// Binding, stepping and reading SQLite statements. BCD values go in and out as exact decimal
+// text; since SQLite keeps a number in a NUMERIC column as a double with 15 significant digits
+// (or as an integer), a value it would round is refused rather than written.
+#include "SqliteCursor.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <string_view>
+
+#include "../engine/DateTimeText.h"
+#include "../engine/Values.h"
+
+namespace Db::Engine {
+
+namespace {
+
+constexpr int kExactDigits = 15;
+
+bool IntegralText(std::string_view text, std::int64_t& value) noexcept {
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos) text = text.substr(0, point);
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && p == text.data() + text.size();
+}
+
+}  // namespace
+
+TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> Connection,
+                             sqlite3_stmt* Statement) noexcept
+    : FConnection(std::move(Connection)), FStmt(Statement) {}
+
+TSqliteCursor::~TSqliteCursor() {
+  sqlite3_finalize(FStmt);
+}
+
+int TSqliteCursor::ParamCount() const {
+  return sqlite3_bind_parameter_count(FStmt);
+}
+
+void TSqliteCursor::BindExact(int Index, const Bde::FMTBcd& Value) {
+  char text[Bde::MaxFMTBcdTextLength];
+  const std::size_t n = Bde::FMTBCDToChars(Value, text);
+  if (n == 0) DatabaseError("Invalid BCD value");
+  sqlite3* db = FConnection->Handle();
+  std::int64_t whole;
+  if (Bde::FMTBCDIsIntegral(Value) && IntegralText(std::string_view(text, n), whole)) {
+    CheckSqlite(db, sqlite3_bind_int64(FStmt, Index, whole));
+    return;
+  }
+  if (Bde::FMTBCDSignificantDigits(Value) > kExactDigits)
+    DatabaseError("The value " + AnsiString(text, static_cast<int>(n)) +
+                  " has more than 15 significant digits, which SQLite would round; it was not "
+                  "written");
+  CheckSqlite(db, sqlite3_bind_text(FStmt, Index, text, static_cast<int>(n), SQLITE_TRANSIENT));
+}
+
+void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
+  sqlite3* db = FConnection->Handle();
+  const int i = Index + 1;
+  switch (Value.Kind) {
+    case TBindValue::bkNull:
+      return CheckSqlite(db, sqlite3_bind_null(FStmt, i));
+    case TBindValue::bkInteger:
+    case TBindValue::bkBoolean:
+      return CheckSqlite(db, sqlite3_bind_int64(FStmt, i, Value.Int));
+    case TBindValue::bkFloat:
+      return CheckSqlite(db, sqlite3_bind_double(FStmt, i, Value.Float));
+    case TBindValue::bkCurrency: {
+      Bde::FMTBcd b;
+      Bde::CurrToFMTBCD(Currency::FromRaw(Value.Int), b, 32, 4);
+      return BindExact(i, b);
+    }
+    case TBindValue::bkBcd:
+      return BindExact(i, Value.Bcd);
+    case TBindValue::bkText: {
+      const std::string& t = Value.Text;
+      return CheckSqlite(
+          db, sqlite3_bind_text(FStmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT));
+    }
+    case TBindValue::bkBlob: {
+      const std::string& t = Value.Text;
+      return CheckSqlite(
+          db, sqlite3_bind_blob(FStmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT));
+    }
+    case TBindValue::bkDate:
+    case TBindValue::bkTime:
+    case TBindValue::bkDateTime: {
+      const std::string t = BindValueText(Value);
+      return CheckSqlite(
+          db, sqlite3_bind_text(FStmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT));
+    }
+  }
+}
+
+bool TSqliteCursor::Step() {
+  const int rc = sqlite3_step(FStmt);
+  if (rc == SQLITE_ROW) return FHasRow = true;
+  FHasRow = false;
+  if (rc == SQLITE_DONE) {
+    FChanges = sqlite3_changes64(FConnection->Handle());
+    return false;
+  }
+  // sqlite3_step's own code may be generic; the connection's message is the specific one.
+  const AnsiString message = sqlite3_errmsg(FConnection->Handle());
+  sqlite3_reset(FStmt);
+  DatabaseError(message);
+}
+
+bool TSqliteCursor::Execute() {
+  sqlite3_reset(FStmt);
+  FChanges = 0;
+  return Step();
+}
+
+bool TSqliteCursor::Next() {
+  if (!FHasRow) return false;
+  return Step();
+}
+
+int TSqliteCursor::ColumnCount() const {
+  return sqlite3_column_count(FStmt);
+}
+
+TColumnDesc TSqliteCursor::Describe(int Column) const {
+  TColumnDesc d = MapDeclaredType(sqlite3_column_decltype(FStmt, Column));
+  const char* name = sqlite3_column_name(FStmt, Column);
+  d.Name = name ? name : "";
+  if (d.DataType == ftUnknown) {
+    switch (FHasRow ? sqlite3_column_type(FStmt, Column) : SQLITE_NULL) {
+      case SQLITE_INTEGER:
+        d.DataType = ftLargeint;
+        break;
+      case SQLITE_FLOAT:
+        d.DataType = ftFloat;
+        break;
+      case SQLITE_BLOB:
+        d.DataType = ftBlob;
+        break;
+      default:
+        d.DataType = ftString;
+        break;
+    }
+  }
+  const char* table = sqlite3_column_table_name(FStmt, Column);
+  const char* origin = sqlite3_column_origin_name(FStmt, Column);
+  const char* database = sqlite3_column_database_name(FStmt, Column);
+  if (table && origin) {
+    int notNull = 0, primaryKey = 0, autoInc = 0;
+    if (sqlite3_table_column_metadata(FConnection->Handle(), database, table, origin, nullptr,
+                                      nullptr, &notNull, &primaryKey, &autoInc) == SQLITE_OK)
+      d.Required = notNull != 0;
+  }
+  return d;
+}
+
+void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  switch (sqlite3_column_type(FStmt, Column)) {
+    case SQLITE_NULL:
+      return SetSlotNull(Slot, Record);
+    case SQLITE_INTEGER:
+      if (Slot.StringIndex < 0)
+        return StoreInt64(Slot, Record, sqlite3_column_int64(FStmt, Column));
+      break;
+    case SQLITE_FLOAT:
+      // A BCD value is taken from SQLite's own text of the double, exact to its 15 digits.
+      if (Slot.StringIndex < 0 && Slot.DataType != ftBCD)
+        return StoreDouble(Slot, Record, sqlite3_column_double(FStmt, Column));
+      break;
+    case SQLITE_BLOB:
+      if (Slot.StringIndex < 0) ColumnError(Slot, "holds binary data");
+      {
+        const void* data = sqlite3_column_blob(FStmt, Column);
+        const int n = sqlite3_column_bytes(FStmt, Column);
+        SlotString(Slot, Record)
+            .assign(static_cast<const char*>(data), static_cast<std::size_t>(n));
+        Record.Data[Slot.Offset] = 1;
+        return;
+      }
+    default:
+      break;
+  }
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Column));
+  const int n = sqlite3_column_bytes(FStmt, Column);
+  StoreText(Slot, Record, std::string_view(text ? text : "", static_cast<std::size_t>(n)));
+}
+
+}  // namespace Db::Engine

@@ -1,0 +1,36 @@
+// A prepared SQLite statement and its current row.
+#pragma once
+
+#include <memory>
+
+#include "SqliteConnection.h"
+
+struct sqlite3_stmt;
+
+namespace Db::Engine {
+
+class TSqliteCursor : public TCursor {
+ public:
+  TSqliteCursor(std::shared_ptr<TSqliteConnection> Connection, sqlite3_stmt* Statement) noexcept;
+  ~TSqliteCursor() override;
+
+  int ParamCount() const override;
+  void Bind(int Index, const TBindValue& Value) override;
+  bool Execute() override;
+  bool Next() override;
+  int ColumnCount() const override;
+  TColumnDesc Describe(int Column) const override;
+  void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
+  std::int64_t RowsAffected() const override { return FChanges; }
+
+ private:
+  bool Step();
+  void BindExact(int Index, const Bde::FMTBcd& Value);
+
+  std::shared_ptr<TSqliteConnection> FConnection;
+  sqlite3_stmt* FStmt;
+  bool FHasRow = false;
+  std::int64_t FChanges = 0;
+};
+
+}  // namespace Db::Engine

@@ -1,0 +1,113 @@
+// The SQLite engine object, declared-type mapping and the one error check.
+#include "SqliteEngine.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "SqliteConnection.h"
+
+namespace Db::Engine {
+
+namespace {
+
+class TSqliteEngine : public TEngine {
+ public:
+  const char* Name() const noexcept override { return "sqlite"; }
+  bool Accepts(std::string_view DatabaseName) const noexcept override {
+    return !IsPostgresDatabaseName(DatabaseName);
+  }
+  std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) override {
+    return std::make_shared<TSqliteConnection>(DatabaseName);
+  }
+};
+
+bool Has(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
+
+// "(12, 4)" after the type name: up to two integers.
+void ReadArguments(const std::string& args, int& a, int& b, int& count) {
+  count = 0;
+  const char* p = args.c_str();
+  while (*p && count < 2) {
+    while (*p && !std::isdigit(static_cast<unsigned char>(*p))) {
+      if (*p == ')') return;
+      ++p;
+    }
+    if (!*p) return;
+    long v = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      if (v < 100000) v = v * 10 + (*p - '0');
+      ++p;
+    }
+    (count == 0 ? a : b) = static_cast<int>(v);
+    ++count;
+  }
+}
+
+}  // namespace
+
+TEngine& SqliteEngine() {
+  static TSqliteEngine engine;
+  return engine;
+}
+
+TColumnDesc MapDeclaredType(const char* DeclaredType) {
+  TColumnDesc d;
+  if (!DeclaredType || !*DeclaredType) return d;
+  std::string decl(DeclaredType);
+  for (char& c : decl) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::size_t paren = decl.find('(');
+  const std::string base = decl.substr(0, paren);
+  int a = 0, b = 0, count = 0;
+  if (paren != std::string::npos) ReadArguments(decl.substr(paren + 1), a, b, count);
+
+  if (Has(base, "DECIMAL") || Has(base, "NUMERIC")) {
+    d.DataType = ftBCD;
+    if (count == 0) {
+      d.Precision = 32;
+      d.Size = 4;
+    } else {
+      d.Precision = a < 1 ? 1 : (a > Bde::MaxFMTBcdDigits ? Bde::MaxFMTBcdDigits : a);
+      const int s = count == 2 ? b : 0;
+      d.Size =
+          s > d.Precision ? d.Precision : (s > Bde::MaxFMTBcdPlaces ? Bde::MaxFMTBcdPlaces : s);
+    }
+  } else if (Has(base, "MONEY") || Has(base, "CURRENCY")) {
+    d.DataType = ftCurrency;
+  } else if (Has(base, "BOOL")) {
+    d.DataType = ftBoolean;
+  } else if (Has(base, "DATETIME") || Has(base, "TIMESTAMP")) {
+    d.DataType = ftDateTime;
+  } else if (Has(base, "DATE")) {
+    d.DataType = ftDate;
+  } else if (Has(base, "TIME")) {
+    d.DataType = ftTime;
+  } else if (Has(base, "INT")) {
+    if (Has(base, "BIGINT") || Has(base, "INT8") || Has(base, "BIG INT"))
+      d.DataType = ftLargeint;
+    else if (Has(base, "SMALLINT") || Has(base, "TINYINT") || Has(base, "INT2"))
+      d.DataType = ftSmallint;
+    else
+      d.DataType = ftInteger;
+  } else if (Has(base, "CHAR") || Has(base, "CLOB") || Has(base, "TEXT")) {
+    d.DataType = ftString;
+    d.Size = count >= 1 ? a : 0;
+  } else if (Has(base, "BLOB")) {
+    d.DataType = ftBlob;
+  } else if (Has(base, "REAL") || Has(base, "FLOA") || Has(base, "DOUB")) {
+    d.DataType = ftFloat;
+  }
+  return d;
+}
+
+void CheckSqlite(sqlite3* Db, int Result) {
+  if (Result == SQLITE_OK || Result == SQLITE_ROW || Result == SQLITE_DONE) return;
+  const char* message = Db ? sqlite3_errmsg(Db) : sqlite3_errstr(Result);
+  DatabaseError(AnsiString(message ? message : "SQLite error"));
+}
+
+}  // namespace Db::Engine

@@ -1,0 +1,31 @@
+// The SQLite engine: DatabaseName is a file path (":memory:" for an in-memory database). Files
+// are opened in WAL mode with full synchronisation, so a committed write survives a crash of the
+// process or the machine.
+#pragma once
+
+#include <string>
+
+#include "../engine/Engine.h"
+
+struct sqlite3;
+
+namespace Db::Engine {
+
+// The default engine, for every name no other engine accepts.
+TEngine& SqliteEngine();
+
+// The field type, size and precision a declared column type maps to; DataType ftUnknown when
+// the declaration is empty or says nothing the mapping knows (the value decides then).
+//   DECIMAL(12,4), NUMERIC(p,s)  ftBCD, Size s, Precision p (bare: Size 4, Precision 32)
+//   INT, INTEGER, MEDIUMINT      ftInteger      BIGINT, INT8    ftLargeint
+//   SMALLINT, TINYINT, INT2      ftSmallint     BOOLEAN         ftBoolean
+//   REAL, FLOAT, DOUBLE          ftFloat        MONEY, CURRENCY ftCurrency
+//   CHAR(n), VARCHAR(n), TEXT    ftString (Size n, or 0 unbounded)
+//   DATE, TIME, DATETIME, TIMESTAMP   ftDate, ftTime, ftDateTime      BLOB  ftBlob
+TColumnDesc MapDeclaredType(const char* DeclaredType);
+
+// Raises EDatabaseError with the engine's message unless Result is SQLITE_OK, SQLITE_ROW or
+// SQLITE_DONE.
+void CheckSqlite(sqlite3* Db, int Result);
+
+}  // namespace Db::Engine
