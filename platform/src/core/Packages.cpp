@@ -203,6 +203,7 @@ struct TRequiredModule {
 struct TLoadedPackage {
   AnsiString Name;
   int Count = 0;
+  void (*Initialize)() = nullptr;
   void (*Finalize)() = nullptr;
   std::vector<AnsiString> Units;  // contained units other than weak ones
   std::vector<TRequiredModule> Requires;
@@ -234,8 +235,8 @@ void ReleaseRequired(const std::vector<TRequiredModule>& Requires) {
     if (it->IsPackage) {
       try {
         UnloadPackage(it->Module);
-      } catch (const std::exception&) {
-        // The package is still unloaded; what failed in its finalization is its own business.
+      } catch (...) {
+        // Its failed finalization leaves it mapped; the dependent package is released anyway.
       }
     } else {
       dlclose(it->Module);
@@ -276,16 +277,16 @@ TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Requir
   }
 }
 
-// Everything that makes a freshly opened module a running package; on an error the caller
-// releases what Package records and closes the module.
-void InitializePackage(HMODULE Module, const AnsiString& Name, TLoadedPackage& Package) {
+// Everything that makes a freshly opened module a package ready to start; on an error the
+// caller releases what Package records and closes the module.
+void PreparePackage(HMODULE Module, const AnsiString& Name, TLoadedPackage& Package) {
   TPackageInfoData info;
   if (!Windows::FindResource(Module, "PACKAGEINFO", RT_RCDATA))
     CannotLoad(Name, "It is not a package: it has no package information.");
   if (!ReadPackageInfo(Module, info)) CannotLoad(Name, "Its package information is damaged.");
-  const TEntryPoint initialize = EntryPoint(Module, "Initialize");
+  Package.Initialize = EntryPoint(Module, "Initialize");
   Package.Finalize = EntryPoint(Module, "Finalize");
-  if (!initialize || !Package.Finalize)
+  if (!Package.Initialize || !Package.Finalize)
     CannotLoad(Name, "It is not a package: it has no Initialize and Finalize entry points.");
 
   const AnsiString directory = DirectoryOf(Windows::GetModuleName(Module));
@@ -301,7 +302,6 @@ void InitializePackage(HMODULE Module, const AnsiString& Name, TLoadedPackage& P
                                loaded.second.Name + ".");
     Package.Units.push_back(u.Name);
   }
-  initialize();
 }
 
 std::string Utf16ToAnsi(const unsigned char* Data, std::size_t Size) {
@@ -372,11 +372,19 @@ HMODULE LoadPackage(const AnsiString& Name) {
   TLoadedPackage package;
   package.Name = Name;
   try {
-    InitializePackage(module, Name, package);
+    PreparePackage(module, Name, package);
   } catch (...) {
     loading.pop_back();
     ReleaseRequired(package.Requires);
     dlclose(module);
+    throw;
+  }
+  try {
+    package.Initialize();
+  } catch (...) {
+    // The error object, its type and its destructor may live in the module or in a package it
+    // requires: they stay mapped, never to be started again by this handle.
+    loading.pop_back();
     throw;
   }
   loading.pop_back();
@@ -401,11 +409,13 @@ void UnloadPackage(HMODULE Module) {
   } catch (...) {
     failure = std::current_exception();
   }
-  // No registry may point into the module once its image is gone.
+  // No registry may point into the module once it is gone.
   Classes::UnRegisterModuleClasses(Module);
+  // An error raised by the package's own code may live in it or in a package it requires: then
+  // they stay mapped, as after a failed start.
+  if (failure) std::rethrow_exception(failure);
   dlclose(Module);
   ReleaseRequired(package.Requires);
-  if (failure) std::rethrow_exception(failure);
 }
 
 AnsiString GetPackageDescription(const char* ModuleName) {

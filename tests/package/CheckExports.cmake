@@ -1,0 +1,42 @@
+# Fails when the package exports a strong symbol other than its entry points, its resource table,
+# the Register procedures of its units and the public Decimal classes. Weak symbols (template
+# instances the linker merges between modules) are not part of the package's interface.
+#   cmake -DLIBRARY=libvoskel.so -P CheckExports.cmake
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(allowed
+  "^(Initialize|Finalize|VclModuleResources)$"
+  "^[A-Z][a-z0-9_]*::Register\\(\\)$"
+  "^Voskel::"
+  "^(vtable|typeinfo|typeinfo name|VTT) for Voskel::"
+  "^((vtable|typeinfo|typeinfo name|VTT) for )?([A-Za-z_]+::)?TDecimal(Field|Query|Table)(::|$)"
+  "^(__bss_start|_edata|_end|_init|_fini)$")
+set(leaks "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^[0-9a-fA-F]* ([A-Za-z]) (.*)$")
+    continue()
+  endif()
+  set(kind "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_2}")
+  if(kind MATCHES "^[WwVvu]$")
+    continue()
+  endif()
+  set(ok FALSE)
+  foreach(pattern IN LISTS allowed)
+    if(name MATCHES "${pattern}")
+      set(ok TRUE)
+    endif()
+  endforeach()
+  if(NOT ok)
+    string(APPEND leaks "  ${name}\n")
+  endif()
+endforeach()
+if(leaks)
+  message(FATAL_ERROR "${LIBRARY} exports symbols outside its interface:\n${leaks}")
+endif()
+message(STATUS "exports of ${LIBRARY}: only the interface")

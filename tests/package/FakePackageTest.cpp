@@ -1,0 +1,233 @@
+// Loading, registering and unloading package modules as a host does, with small fake packages
+// whose units trace their start and stop.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "vcl/DsgnIntf.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class TTestDataSet : public TComponent {
+  VCL_DECLARE_CLASS(TTestDataSet)
+ public:
+  explicit TTestDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+};
+VCL_IMPLEMENT_CLASS(TTestDataSet, TComponent) {}
+
+std::string Trace() {
+  const char* t = std::getenv("FAKE_PACKAGE_TRACE");
+  return t ? t : "";
+}
+
+std::vector<std::string> ButtonNames(const char* Page) {
+  std::vector<std::string> names;
+  for (const auto& b : GetPaletteButtons(Page))
+    names.push_back(b.ComponentClass->ClassName().str());
+  return names;
+}
+
+// A private copy of a module: the dynamic linker loads it as a module of its own.
+std::string CopyOf(const char* Path, const char* Name) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("voskel-package-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path copy = dir / Name;
+  fs::copy_file(Path, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
+class FakePackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("FAKE_PACKAGE_TRACE");
+    unsetenv("FAKE_PACKAGE_FAIL");
+  }
+  void TearDown() override {
+    unsetenv("FAKE_PACKAGE_FAIL");
+    UnRegisterModuleClasses(FindHInstance(TTestDataSet::StaticClass()));
+  }
+};
+
+TEST_F(FakePackageTest, LoadStartsTheUnitsInOrderAndUnloadStopsThemInReverse) {
+  HMODULE m = LoadPackage(FAKE_PACKAGE);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField ");
+  EXPECT_NE(GetModuleHandle(FAKE_PACKAGE), nullptr);
+  UnloadPackage(m);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField -FakeField -FakeQuery -FakePkg ");
+  EXPECT_EQ(GetModuleHandle(FAKE_PACKAGE), nullptr);
+}
+
+TEST_F(FakePackageTest, LoadingTwiceCountsUsersOfOneModule) {
+  HMODULE first = LoadPackage(FAKE_PACKAGE);
+  HMODULE second = LoadPackage(FAKE_PACKAGE);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField ");
+  UnloadPackage(second);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField ");
+  EXPECT_NE(GetModuleHandle(FAKE_PACKAGE), nullptr);
+  UnloadPackage(first);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField -FakeField -FakeQuery -FakePkg ");
+  EXPECT_THAT([&] { UnloadPackage(first); },
+              ::testing::ThrowsMessage<EPackageError>(::testing::StrEq("Invalid package handle")));
+}
+
+TEST_F(FakePackageTest, SecondModuleWithTheSameUnitsIsRefused) {
+  HMODULE m = LoadPackage(FAKE_PACKAGE);
+  const std::string copy = CopyOf(FAKE_PACKAGE, "libfakepkg.so");
+  EXPECT_THAT([&] { LoadPackage(copy); },
+              ::testing::ThrowsMessage<EPackageError>(AllOf(
+                  StartsWith("Can't load package " + copy + ".\n"),
+                  HasSubstr("unit FakePkg, which is also contained in package " FAKE_PACKAGE))));
+  EXPECT_EQ(GetModuleHandle(copy.c_str()), nullptr);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField ");
+  UnloadPackage(m);
+}
+
+TEST_F(FakePackageTest, ModulesThatCannotBePackagesAreRefusedByName) {
+  struct Case {
+    std::string Path;
+    const char* Reason;
+  } cases[] = {
+      {"/nonexistent/libnothing.so", "cannot open shared object file"},
+      {"", "No module name given."},
+      {VCL35_LIBRARY, "It is not a package: it has no package information."},
+      {FAKE_NO_ENTRY_POINTS, "it has no Initialize and Finalize entry points."},
+      {FAKE_BAD_REQUIRES, "It requires package NOSUCHPKG, which cannot be loaded: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_THAT([&] { LoadPackage(c.Path); },
+                ::testing::ThrowsMessage<EPackageError>(AllOf(
+                    StartsWith("Can't load package " + c.Path + ".\n"), HasSubstr(c.Reason))));
+  }
+  EXPECT_EQ(GetModuleHandle(FAKE_NO_ENTRY_POINTS), nullptr);
+  EXPECT_EQ(GetModuleHandle(FAKE_BAD_REQUIRES), nullptr);
+}
+
+TEST_F(FakePackageTest, FailedUnitStartStopsTheStartedUnitsAndPropagates) {
+  // A copy, because a module whose own code raised stays mapped for the error's sake.
+  const std::string copy = CopyOf(FAKE_PACKAGE, "libfakefail.so");
+  setenv("FAKE_PACKAGE_FAIL", "FakeField", 1);
+  EXPECT_THAT([&] { LoadPackage(copy); },
+              ::testing::ThrowsMessage<Exception>(::testing::StrEq("FakeField cannot start")));
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery -FakeQuery -FakePkg ");
+  EXPECT_THROW(UnloadPackage(GetModuleHandle(copy.c_str())), EPackageError);  // not loaded
+  unsetenv("FAKE_PACKAGE_FAIL");
+  unsetenv("FAKE_PACKAGE_TRACE");
+  HMODULE m = LoadPackage(copy);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField ");
+  UnloadPackage(m);
+}
+
+TEST_F(FakePackageTest, RequiredPackageStartsFirstAndStopsLast) {
+  HMODULE dependent = LoadPackage(FAKE_DEPENDENT);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField +FakeDep ");
+  // The host loading the required package itself shares its running copy.
+  HMODULE required = LoadPackage(FAKE_PACKAGE);
+  EXPECT_EQ(required, GetModuleHandle(FAKE_PACKAGE));
+  UnloadPackage(dependent);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField +FakeDep -FakeDep ");
+  UnloadPackage(required);
+  EXPECT_EQ(Trace(),
+            "+FakePkg +FakeQuery +FakeField +FakeDep -FakeDep -FakeField -FakeQuery -FakePkg ");
+  EXPECT_EQ(GetModuleHandle(FAKE_DEPENDENT), nullptr);
+  EXPECT_EQ(GetModuleHandle(FAKE_PACKAGE), nullptr);
+}
+
+struct InfoItem {
+  std::string Name;
+  TNameType Type;
+  int Flags;
+  bool operator==(const InfoItem& o) const {
+    return Name == o.Name && Type == o.Type && Flags == o.Flags;
+  }
+};
+
+void Collect(const AnsiString& Name, TNameType Type, unsigned char Flags, void* Param) {
+  static_cast<std::vector<InfoItem>*>(Param)->push_back({Name.str(), Type, Flags});
+}
+
+TEST_F(FakePackageTest, PackageInfoListsRequiredPackagesThenUnits) {
+  HMODULE m = LoadPackage(FAKE_PACKAGE);
+  std::vector<InfoItem> items;
+  int flags = 0;
+  GetPackageInfo(m, &items, flags, Collect);
+  EXPECT_EQ(flags, 0x40000001);
+  EXPECT_THAT(items, ElementsAre(InfoItem{"VCL35", ntRequiresPackage, 0},
+                                 InfoItem{"FakePkg", ntContainsUnit, ufMainUnit | ufPackageUnit},
+                                 InfoItem{"FakeQuery", ntContainsUnit, 0},
+                                 InfoItem{"FakeField", ntContainsUnit, 0},
+                                 InfoItem{"Sysinit", ntContainsUnit, ufWeakUnit | ufOrgWeakUnit}));
+  UnloadPackage(m);
+  HMODULE platform = GetModuleHandle(VCL35_LIBRARY);
+  EXPECT_THAT([&] { GetPackageInfo(platform, &items, flags, Collect); },
+              ::testing::ThrowsMessage<EPackageError>(
+                  StartsWith("Cannot access package information for package ")));
+}
+
+TEST_F(FakePackageTest, DescriptionIsReadWithoutLoadingAsAPackage) {
+  EXPECT_EQ(GetPackageDescription(FAKE_PACKAGE), "Fake package");
+  EXPECT_EQ(Trace(), "");
+  EXPECT_EQ(GetPackageDescription(FAKE_DEPENDENT), "");
+  EXPECT_THROW(GetPackageDescription("/nonexistent/libnothing.so"), EPackageError);
+  EXPECT_THROW(GetPackageDescription(nullptr), EPackageError);
+}
+
+TEST_F(FakePackageTest, RegisteredPackageFillsThePaletteAndUnloadingForgetsIt) {
+  TComponentClass mine[] = {TTestDataSet::StaticClass()};
+  RegisterComponents("Data Access", mine, 0);
+  HMODULE m = LoadPackage(FAKE_PACKAGE);
+  RegisterPackage(m);
+
+  EXPECT_THAT(ButtonNames("Data Access"), ElementsAre("TTestDataSet", "TFakeDbQuery"));
+  const TPaletteButton query = GetPaletteButtons("Data Access")[1];
+  EXPECT_EQ(query.Module, m);
+  HRSRC bitmap = FindResource(m, "TFAKEDBQUERY", RT_BITMAP);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(query.Bitmap, LockResource(LoadResource(m, bitmap)));
+  EXPECT_EQ(query.BitmapSize, SizeofResource(m, bitmap));
+  TPersistentClass field = GetClass("TFakeDbField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_THAT(GetNoIconClasses(), ElementsAre(field));
+  EXPECT_EQ(GetClass("TFakeDbQuery"), query.ComponentClass);
+
+  // The design host may drop the registrations and make them again while the module stays.
+  UnregisterPackage(m);
+  EXPECT_THAT(ButtonNames("Data Access"), ElementsAre("TTestDataSet"));
+  RegisterPackage(m);
+  EXPECT_THAT(ButtonNames("Data Access"), ElementsAre("TTestDataSet", "TFakeDbQuery"));
+
+  UnloadPackage(m);
+  EXPECT_THAT(ButtonNames("Data Access"), ElementsAre("TTestDataSet"));
+  EXPECT_TRUE(GetNoIconClasses().empty());
+  EXPECT_EQ(GetClass("TFakeDbQuery"), nullptr);
+  EXPECT_EQ(GetClass("TFakeDbField"), nullptr);
+  EXPECT_EQ(GetClass("TTestDataSet"), TTestDataSet::StaticClass());
+}
+
+TEST_F(FakePackageTest, ClashingClassNameFailsRegistrationAndLeavesNothingOfIt) {
+  HMODULE first = LoadPackage(FAKE_PACKAGE);
+  RegisterPackage(first);
+  TPersistentClass original = GetClass("TFakeDbQuery");
+  HMODULE clash = LoadPackage(FAKE_CLASH);
+  EXPECT_THAT([&] { RegisterPackage(clash); },
+              ::testing::ThrowsMessage<Exception>(HasSubstr("TFakeDbQuery already exists")));
+  EXPECT_EQ(GetClass("TFakeClashHelper"), nullptr);
+  EXPECT_TRUE(GetPaletteButtons("Clash").empty());
+  EXPECT_EQ(GetClass("TFakeDbQuery"), original);
+  EXPECT_THAT(ButtonNames("Data Access"), ElementsAre("TFakeDbQuery"));
+  UnloadPackage(clash);
+  UnloadPackage(first);
+  EXPECT_TRUE(GetPalettePages().empty());
+}
+
+}  // namespace
