@@ -1,0 +1,118 @@
+// Arithmetic, comparison and rounding never allocate: this test program's global operator new is
+// replaced by a counting one, and every such operation, the 128-bit paths included, runs between
+// two readings of the count.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "DecimalTesting.h"
+#include "value/RoundRaw.h"
+
+namespace {
+
+std::atomic<long> Allocations{0};
+
+void* Allocate(std::size_t Size) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* P = std::malloc(Size ? Size : 1)) return P;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t Size, std::align_val_t Alignment) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t A = static_cast<std::size_t>(Alignment);
+  if (void* P = std::aligned_alloc(A, (Size + A - 1) / A * A)) return P;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t Size) {
+  return Allocate(Size);
+}
+void* operator new[](std::size_t Size) {
+  return Allocate(Size);
+}
+void* operator new(std::size_t Size, std::align_val_t A) {
+  return AllocateAligned(Size, A);
+}
+void* operator new[](std::size_t Size, std::align_val_t A) {
+  return AllocateAligned(Size, A);
+}
+void operator delete(void* P) noexcept {
+  std::free(P);
+}
+void operator delete[](void* P) noexcept {
+  std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+  std::free(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+  std::free(P);
+}
+void operator delete(void* P, std::align_val_t) noexcept {
+  std::free(P);
+}
+void operator delete[](void* P, std::align_val_t) noexcept {
+  std::free(P);
+}
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept {
+  std::free(P);
+}
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept {
+  std::free(P);
+}
+
+namespace {
+
+using voskel_test::Raw;
+
+TEST(DecimalNoAlloc, TheCountingAllocatorSeesAllocations) {
+  const long Before = Allocations.load();
+  delete new int(1);
+  EXPECT_GT(Allocations.load(), Before);
+}
+
+TEST(DecimalNoAlloc, ArithmeticComparisonAndRoundingDoNotAllocate) {
+  const Decimal Values[] = {Raw(12345, 4), Raw(-7500, 1), Raw(-30000, 0), Raw(1, 4)};
+  std::int64_t Sink = 0;
+  const long Before = Allocations.load();
+  for (const Decimal& A : Values) {
+    for (const Decimal& B : Values) {
+      Decimal C = A;
+      Sink += (A + B).GetRaw() + (A - B).GetRaw() + (A * B).GetRaw() + (A / B).GetRaw();
+      Sink += (A + 3).GetRaw() + (A * -2).GetRaw() + (A / 7).GetRaw() + (A % 3).GetRaw();
+      Sink += (A + 0.25).GetRaw() + (A * 1.5).GetRaw() + (A / 2.5).GetRaw();
+      C += B;
+      C -= B;
+      C = B;
+      C = 2.675;
+      C = 5;
+      C *= 1.5;
+      C /= B;
+      C %= 7;
+      ++C;
+      C--;
+      C.SetPrecision(1);
+      C.SetPrecision(4);
+      Sink += C.GetRaw() + (-A).GetRaw() + (!A).GetRaw() + static_cast<int>(A / 1000000);
+      Sink += (A == B) + (A < B) + (A >= 2) + (A != 1.25) + (A <= -0.5);
+      Sink += static_cast<std::int64_t>(static_cast<double>(A));
+      Sink += Voskel::RoundRaw(2, A.GetRaw()) + Decimal(A, 0).GetRaw() + Decimal(0.135, 2).GetRaw();
+    }
+  }
+  // The 128-bit paths: 64-bit intermediates overflow, the results fit.
+  Decimal Top = Raw(std::numeric_limits<std::int64_t>::max() - 7, 2);
+  Top += Raw(8, 4);
+  Sink += Top.GetRaw() + (Raw(1000000000000, 4) * Raw(50000000, 4)).GetRaw() +
+          (Raw(1000000000000000, 4) / Raw(20000, 4)).GetRaw();
+  const long After = Allocations.load();
+  EXPECT_EQ(After, Before);
+  EXPECT_NE(Sink, 0);
+}
+
+}  // namespace
