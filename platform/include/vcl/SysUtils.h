@@ -127,10 +127,12 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 AnsiString CurrToStr(Currency Value);
 AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits);
 // Format strings: up to three sections "positive;negative;zero" of 0 # . , E+ E- e+ e-, quoted
-// text ('...' or "...") and literal characters. Any format text is accepted; none is read beyond
-// its end.
+// text ('...' or "...") and literal characters. The section, and the '-' that a negative value
+// gets when there is no negative section, follow the value before rounding. Any format text is
+// accepted; none is read beyond its end.
 //   FormatCurr("#,##0.00;(#,##0.00)", -1234.5678) -> "(1,234.57)"
 //   FormatCurr("0.000E+00", 1234.5678)            -> "1.235E+03"
+//   FormatCurr("0.00", -0.001)                    -> "-0.00"
 AnsiString FormatCurr(const AnsiString& Format, Currency Value);
 // Strict reading: blanks, an optional sign, digits with an optional DecimalSeparator and more
 // digits (either side of it may be empty, not both), blanks. More than four decimals round half

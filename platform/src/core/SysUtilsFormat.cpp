@@ -261,7 +261,7 @@ int SplitSections(const std::string& f, TSection (&sections)[3]) {
       ++i;
     }
   }
-  // The third section runs to the next semicolon; anything after that is ignored.
+  // The last section runs to the next semicolon; anything after a third one is ignored.
   i = begin;
   while (i < f.size() && f[i] != ';') i = IsQuote(f[i]) ? SkipQuoted(f, i, f.size()) : i + 1;
   sections[count++] = {begin, i};
@@ -395,6 +395,8 @@ template <class General>
 std::string FormatDigits(const std::string& f, const TDigits& d, const TFormatSettings& s,
                          General general) {
   if (f.empty()) return general();
+  // Keeps every placeholder count and digit position well inside int.
+  if (f.size() > 0x3fffffff) throw EConvertError("Format string too long");
   TSection sections[3];
   const int count = SplitSections(f, sections);
   // The section follows the value as given, before any rounding.
