@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vcl/SysUtils.h"
 #include "vcl/System.h"
 
 namespace Bde {

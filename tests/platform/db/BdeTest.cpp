@@ -1,0 +1,206 @@
+// FMTBcd: the record layout, exact text conversions, Currency conversions and their failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "vcl/Bde.h"
+
+namespace {
+
+FMTBcd Sentinel() {
+  FMTBcd b;
+  std::memset(&b, 0xAB, sizeof b);
+  return b;
+}
+
+bool Untouched(const FMTBcd& b) {
+  const FMTBcd s = Sentinel();
+  return std::memcmp(&b, &s, sizeof b) == 0;
+}
+
+FMTBcd FromText(const std::string& text) {
+  FMTBcd b;
+  EXPECT_TRUE(TextToFMTBCD(text, b)) << text;
+  return b;
+}
+
+TEST(FMTBcd, LayoutIsTheDocumentedOne) {
+  FMTBcd b;
+  ASSERT_TRUE(CurrToFMTBCD(Currency::FromRaw(12345600), b, 10, 2));
+  const unsigned char expected[] = {0x0A, 0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
+  EXPECT_EQ(std::memcmp(&b, expected, sizeof expected), 0);
+  for (std::size_t i = 5; i < sizeof b.iFraction; ++i) EXPECT_EQ(b.iFraction[i], 0) << i;
+
+  ASSERT_TRUE(CurrToFMTBCD(Currency::FromRaw(-5), b, 32, 4));
+  EXPECT_EQ(b.iSignSpecialPlaces, 0x84);
+  EXPECT_EQ(FMTBCDToText(b), "-0.0005");
+}
+
+TEST(FMTBcd, TextConversionIsExact) {
+  struct Case {
+    std::string text;
+    std::string back;
+    int precision;
+    int places;
+  };
+  const std::string nines64(64, '9');
+  const Case cases[] = {
+      {"1234.56", "1234.56", 6, 2},
+      {"-0012.340", "-12.340", 5, 3},
+      {"0", "0", 1, 0},
+      {"-0.00", "0.00", 2, 2},
+      {"1.23456789012346e+19", "12345678901234600000", 20, 0},
+      {"1234567890123.46", "1234567890123.46", 15, 2},
+      {"5e-3", "0.005", 3, 3},
+      {"2.5E-1", "0.25", 2, 2},
+      {"1E2", "100", 3, 0},
+      {" +7 ", "7", 1, 0},
+      {".5", "0.5", 1, 1},
+      {"5.", "5", 1, 0},
+      {"1e63", "1" + std::string(63, '0'), 64, 0},
+      {nines64, nines64, 64, 0},
+      // Trailing zeros beyond the 64 digits are dropped, never significant digits.
+      {"1." + std::string(70, '0'), "1", 1, 0},
+  };
+  for (const Case& c : cases) {
+    FMTBcd b;
+    ASSERT_TRUE(TextToFMTBCD(c.text, b)) << c.text;
+    EXPECT_TRUE(IsValidFMTBcd(b)) << c.text;
+    EXPECT_EQ(FMTBCDToText(b), c.back) << c.text;
+    EXPECT_EQ(b.iPrecision, c.precision) << c.text;
+    EXPECT_EQ(b.iSignSpecialPlaces & FMTBcdPlacesMask, c.places) << c.text;
+  }
+}
+
+TEST(FMTBcd, MalformedOrTooLongTextFailsAndLeavesTheTargetUntouched) {
+  const std::string tooLong = std::string(65, '9');
+  for (const std::string& text :
+       {std::string(""), std::string("."), std::string("1,5"), std::string("1e"),
+        std::string("abc"), std::string("1..2"), std::string("--1"), std::string("1e+"),
+        std::string("0x10"), std::string("nan"), std::string("inf"), std::string("1 2"),
+        std::string("1e64"), tooLong, std::string("1e-64"), std::string("'1'")}) {
+    FMTBcd b = Sentinel();
+    EXPECT_FALSE(TextToFMTBCD(text, b)) << text;
+    EXPECT_TRUE(Untouched(b)) << text;
+  }
+}
+
+TEST(FMTBcd, ToCurrencyIsExactToFourPlacesAndRoundsHalfAwayFromZeroBeyond) {
+  struct Case {
+    const char* text;
+    std::int64_t raw;
+  };
+  const Case cases[] = {
+      {"1.2345", 12345},
+      {"1.23455", 12346},
+      {"-1.23455", -12346},
+      {"1.23454999", 12345},
+      {"0.00005", 1},
+      {"-0.00005", -1},
+      {"0.00004", 0},
+      {"12", 120000},
+      {"922337203685477.5807", INT64_MAX},
+      {"922337203685477.58074", INT64_MAX},
+      {"-922337203685477.5808", INT64_MIN},
+      {"0000000000000000000000000000001.5", 15000},
+  };
+  for (const Case& c : cases) {
+    Currency v;
+    ASSERT_TRUE(FMTBCDToCurr(FromText(c.text), v)) << c.text;
+    EXPECT_EQ(v.Val, c.raw) << c.text;
+  }
+  for (const char* text : {"922337203685477.5808", "-922337203685477.58085", "1e20",
+                           "99999999999999999999999999999999"}) {
+    Currency v = Currency::FromRaw(42);
+    EXPECT_FALSE(FMTBCDToCurr(FromText(text), v)) << text;
+    EXPECT_EQ(v.Val, 42) << text;
+  }
+}
+
+TEST(FMTBcd, InvalidRecordsAreRefused) {
+  FMTBcd good = FromText("12.5");
+  FMTBcd badNibble = good;
+  badNibble.iFraction[0] = 0xA1;
+  FMTBcd special = good;
+  special.iSignSpecialPlaces |= FMTBcdSpecial;
+  FMTBcd noDigits = good;
+  noDigits.iPrecision = 0;
+  FMTBcd tooManyPlaces = good;
+  tooManyPlaces.iSignSpecialPlaces = 5;
+  for (const FMTBcd& b : {badNibble, special, noDigits, tooManyPlaces}) {
+    EXPECT_FALSE(IsValidFMTBcd(b));
+    Currency v = Currency::FromRaw(7);
+    EXPECT_FALSE(FMTBCDToCurr(b, v));
+    EXPECT_EQ(v.Val, 7);
+    char out[MaxFMTBcdTextLength];
+    EXPECT_EQ(FMTBCDToChars(b, out), 0u);
+    EXPECT_THROW(FMTBCDToText(b), EConvertError);
+  }
+}
+
+TEST(FMTBcd, FromCurrencyIsExactOrFails) {
+  FMTBcd b;
+  ASSERT_TRUE(CurrToFMTBCD(Currency::FromRaw(INT64_MIN), b));
+  EXPECT_EQ(FMTBCDToText(b), "-922337203685477.5808");
+  ASSERT_TRUE(CurrToFMTBCD(Currency::FromRaw(12300), b, 3, 2));
+  EXPECT_EQ(FMTBCDToText(b), "1.23");
+
+  struct Case {
+    std::int64_t raw;
+    int precision, decimals;
+  };
+  const Case failing[] = {
+      {10050, 10, 2},      // 1.005 needs 3 places
+      {123450000, 5, 2},   // 12345 needs 5 integer digits, 3 allowed
+      {10000, 0, 0},       // precision below 1
+      {10000, 65, 0},      // precision above 64
+      {10000, 10, 5},      // more than 4 decimals
+      {10000, 2, 3},       // decimals above precision
+      {INT64_MAX, 18, 4},  // 19 digits
+  };
+  for (const Case& c : failing) {
+    FMTBcd t = Sentinel();
+    EXPECT_FALSE(CurrToFMTBCD(Currency::FromRaw(c.raw), t, c.precision, c.decimals)) << c.raw;
+    EXPECT_TRUE(Untouched(t)) << c.raw;
+  }
+}
+
+TEST(FMTBcd, RandomCurrencyValuesRoundTripThroughText) {
+  std::mt19937_64 rng(20261222);
+  for (int i = 0; i < 20000; ++i) {
+    std::int64_t raw = static_cast<std::int64_t>(rng());
+    if (i % 3 == 0) raw %= 100000000;  // small amounts too
+    FMTBcd b;
+    ASSERT_TRUE(CurrToFMTBCD(Currency::FromRaw(raw), b));
+    FMTBcd again;
+    ASSERT_TRUE(TextToFMTBCD(FMTBCDToText(b).str(), again));
+    Currency back;
+    ASSERT_TRUE(FMTBCDToCurr(again, back));
+    ASSERT_EQ(back.Val, raw);
+  }
+}
+
+TEST(FMTBcd, IntegersAndDigitCounts) {
+  FMTBcd b;
+  Int64ToFMTBCD(INT64_MIN, b);
+  EXPECT_EQ(FMTBCDToText(b), "-9223372036854775808");
+  Int64ToFMTBCD(0, b);
+  EXPECT_EQ(FMTBCDToText(b), "0");
+
+  struct Case {
+    const char* text;
+    int significant;
+    bool integral;
+  };
+  const Case cases[] = {{"1200", 2, true},   {"0.0012", 2, false},
+                        {"0.000", 0, true},  {"123456789012345.6", 16, false},
+                        {"12.000", 2, true}, {"-1234567890123.4567", 17, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FMTBCDSignificantDigits(FromText(c.text)), c.significant) << c.text;
+    EXPECT_EQ(FMTBCDIsIntegral(FromText(c.text)), c.integral) << c.text;
+  }
+}
+
+}  // namespace

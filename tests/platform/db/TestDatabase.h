@@ -1,0 +1,157 @@
+// Throw-away databases for dataset tests that run against every engine from one parameterised
+// suite. A TestDatabase names a fresh, empty database the datasets can open (DatabaseName) and
+// gives raw access through the engine's own client, to prepare tables and to check what was
+// really written. Suites derive from DatabaseTest and instantiate with
+// VOSKEL_INSTANTIATE_DATABASE_TESTS(Suite); each engine appears as its own test name.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vcl/System.h"
+
+namespace voskel::test {
+
+using RawRow = std::vector<std::optional<std::string>>;
+using RawRows = std::vector<RawRow>;
+
+class TestDatabase {
+ public:
+  virtual ~TestDatabase() = default;
+  // "SQLite", "PostgreSQL": the engine, for engine-specific expectations.
+  virtual std::string Engine() const = 0;
+  // What a dataset's DatabaseName is set to.
+  virtual System::AnsiString DatabaseName() const = 0;
+  // Runs SQL (several statements allowed) outside the platform; std::runtime_error on failure.
+  virtual void Exec(const std::string& Sql) = 0;
+  // Rows as the engine's client renders them, NULL as nullopt.
+  virtual RawRows Query(const std::string& Sql) = 0;
+};
+
+// A temporary directory removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "voskel-db-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+// Raw access to an SQLite file with the sqlite3 API.
+class SqliteRaw {
+ public:
+  explicit SqliteRaw(const std::string& Path) {
+    if (sqlite3_open(Path.c_str(), &FDb) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(FDb);
+      sqlite3_close(FDb);
+      throw std::runtime_error(message);
+    }
+    sqlite3_busy_timeout(FDb, 10000);
+  }
+  ~SqliteRaw() { sqlite3_close(FDb); }
+  SqliteRaw(const SqliteRaw&) = delete;
+  SqliteRaw& operator=(const SqliteRaw&) = delete;
+
+  void Exec(const std::string& Sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error ? error : "sqlite3_exec failed";
+      sqlite3_free(error);
+      throw std::runtime_error(message + " in: " + Sql);
+    }
+  }
+
+  RawRows Query(const std::string& Sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(FDb, Sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string(sqlite3_errmsg(FDb)) + " in: " + Sql);
+    RawRows rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      RawRow row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        if (text)
+          row.emplace_back(reinterpret_cast<const char*>(text));
+        else
+          row.emplace_back(std::nullopt);
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(FDb));
+    return rows;
+  }
+
+  sqlite3* Handle() const { return FDb; }
+
+ private:
+  sqlite3* FDb = nullptr;
+};
+
+class SqliteTestDatabase : public TestDatabase {
+ public:
+  SqliteTestDatabase() : FFile((FDir.Path() / "test.db").string()), FRaw(FFile) {}
+  std::string Engine() const override { return "SQLite"; }
+  System::AnsiString DatabaseName() const override { return FFile; }
+  void Exec(const std::string& Sql) override { FRaw.Exec(Sql); }
+  RawRows Query(const std::string& Sql) override { return FRaw.Query(Sql); }
+  const std::string& File() const { return FFile; }
+
+ private:
+  TempDir FDir;
+  std::string FFile;
+  SqliteRaw FRaw;
+};
+
+struct TestDatabaseKind {
+  std::string Name;
+  std::function<std::unique_ptr<TestDatabase>()> Create;
+};
+
+inline void PrintTo(const TestDatabaseKind& Kind, std::ostream* Out) {
+  *Out << Kind.Name;
+}
+
+inline std::vector<TestDatabaseKind> TestDatabaseKinds() {
+  std::vector<TestDatabaseKind> kinds;
+  kinds.push_back({"SQLite", [] { return std::make_unique<SqliteTestDatabase>(); }});
+  return kinds;
+}
+
+class DatabaseTest : public ::testing::TestWithParam<TestDatabaseKind> {
+ protected:
+  void SetUp() override { db = GetParam().Create(); }
+  void TearDown() override { db.reset(); }
+  std::unique_ptr<TestDatabase> db;
+};
+
+}  // namespace voskel::test
+
+#define VOSKEL_INSTANTIATE_DATABASE_TESTS(Suite)                                   \
+  INSTANTIATE_TEST_SUITE_P(                                                        \
+      Engines, Suite, ::testing::ValuesIn(::voskel::test::TestDatabaseKinds()),    \
+      [](const ::testing::TestParamInfo<::voskel::test::TestDatabaseKind>& info) { \
+        return info.param.Name;                                                    \
+      })
