@@ -197,7 +197,8 @@ AnsiString LastDlError() {
 
 struct TRequiredModule {
   HMODULE Module;
-  bool IsPackage;  // loaded through LoadPackage, so released through UnloadPackage
+  bool IsPackage;  // loaded through LoadPackage, so released through UnloadPackage; a platform
+                   // library is never released
 };
 
 struct TLoadedPackage {
@@ -238,8 +239,6 @@ void ReleaseRequired(const std::vector<TRequiredModule>& Requires) {
       } catch (...) {
         // Its failed finalization leaves it mapped; the dependent package is released anyway.
       }
-    } else {
-      dlclose(it->Module);
     }
   }
 }
@@ -265,7 +264,14 @@ TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Requir
   if (!probe)
     CannotLoad(Package,
                "It requires package " + Required + ", which cannot be loaded: " + LastDlError());
-  if (!IsPackageModule(probe)) return {probe, false};
+  if (!IsPackageModule(probe)) {
+    // A platform library registers its classes as it loads and never takes them back: it stays
+    // loaded from now on, so that no registry entry can outlive its image.
+    HMODULE pinned = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (pinned) dlclose(pinned);
+    dlclose(probe);
+    return {probe, false};
+  }
   try {
     HMODULE module = LoadPackage(path);
     dlclose(probe);
