@@ -30,7 +30,9 @@ System::PackageInfoTable UnitTable = {sizeof UnitEntries / sizeof UnitEntries[0]
 
 }  // namespace
 
-// Unmangled, so that a host finds them by these names.
+// The module has no attach or detach routine of its own: the dynamic linker's start-up of a
+// shared object only builds the C++ statics, which is success. All package set-up goes through
+// Initialize, unmangled so that a host finds it (and Finalize) by name.
 extern "C" VOSKEL_API void Initialize() {
   System::PackageLoad(&UnitTable);
 }

@@ -34,11 +34,15 @@ std::vector<std::string> ButtonNames(const char* Page) {
   return names;
 }
 
+std::filesystem::path CopyDirectory() {
+  return std::filesystem::temp_directory_path() /
+         ("voskel-package-test-" + std::to_string(getpid()));
+}
+
 // A private copy of a module: the dynamic linker loads it as a module of its own.
 std::string CopyOf(const char* Path, const char* Name) {
   namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("voskel-package-test-" + std::to_string(getpid()));
+  const fs::path dir = CopyDirectory();
   fs::create_directories(dir);
   const fs::path copy = dir / Name;
   fs::copy_file(Path, copy, fs::copy_options::overwrite_existing);
@@ -47,6 +51,8 @@ std::string CopyOf(const char* Path, const char* Name) {
 
 class FakePackageTest : public ::testing::Test {
  protected:
+  // A mapped copy may be removed: the mapping keeps its pages.
+  static void TearDownTestSuite() { std::filesystem::remove_all(CopyDirectory()); }
   void SetUp() override {
     unsetenv("FAKE_PACKAGE_TRACE");
     unsetenv("FAKE_PACKAGE_FAIL");

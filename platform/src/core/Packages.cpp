@@ -2,6 +2,7 @@
 // and the package information and description resources.
 #include <dlfcn.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -257,7 +258,9 @@ TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Requir
   AnsiString path = Directory + file;
   dlerror();
   HMODULE probe = Directory.IsEmpty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!probe) {
+  // Only a package that is not beside this one is looked for elsewhere; one that is there but
+  // does not load says why.
+  if (!probe && (Directory.IsEmpty() || access(path.c_str(), F_OK) != 0)) {
     path = file;
     probe = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   }
