@@ -466,6 +466,9 @@ void TDataSet::Post() {
   TPrivate& p = *FPrivate;
   Fire(BeforePost);
   CheckRequiredFields();
+  // An engine may refuse to write while this dataset's own read is still open on an older
+  // snapshot (SQLite in WAL mode does), so the rows are fetched first.
+  if (!FUniDirectional) FetchAll();
   if (FState == dsInsert) {
     InternalPost(true, nullptr, p.Edit);
     if (FUniDirectional) {
@@ -511,6 +514,7 @@ void TDataSet::Delete() {
   if (p.Current < 0) DatabaseError("Cannot perform this operation on an empty dataset", this);
   if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
   Fire(BeforeDelete);
+  if (!FUniDirectional) FetchAll();
   InternalDelete(p.Records[static_cast<std::size_t>(p.Current)]);
   p.Edit = Engine::TRecordBuffer();
   FState = dsBrowse;

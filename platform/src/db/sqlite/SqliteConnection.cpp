@@ -44,7 +44,7 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) {
     sqlite3_extended_result_codes(FDb, 1);
     CheckSqlite(FDb, sqlite3_busy_timeout(FDb, 10000));
     // WAL with FULL synchronisation: a commit is on disk when COMMIT returns.
-    Exec("PRAGMA journal_mode=WAL");
+    SetWalMode(Path);
     Exec("PRAGMA synchronous=FULL");
   } catch (...) {
     sqlite3_close(FDb);
@@ -56,6 +56,23 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) {
 TSqliteConnection::~TSqliteConnection() {
   // Every statement holds the connection, so none is left unfinalized here.
   sqlite3_close(FDb);
+}
+
+void TSqliteConnection::SetWalMode(const std::string& Path) {
+  // The pragma answers with the mode in force; it keeps the old one when it cannot switch.
+  sqlite3_stmt* stmt = nullptr;
+  CheckSqlite(FDb, sqlite3_prepare_v2(FDb, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr));
+  std::string mode;
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    mode = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  sqlite3_finalize(stmt);
+  CheckSqlite(FDb, rc);
+  if (mode != "wal" && mode != "memory")
+    DatabaseError("Cannot use write-ahead logging for '" + AnsiString(Path) + "' (journal mode " +
+                  AnsiString(mode) + ")");
 }
 
 void TSqliteConnection::Exec(const char* Sql) {

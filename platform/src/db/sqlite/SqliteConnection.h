@@ -25,6 +25,7 @@ class TSqliteConnection : public TConnection,
 
  private:
   void Exec(const char* Sql);
+  void SetWalMode(const std::string& Path);
   sqlite3* FDb = nullptr;
 };
 

@@ -1,0 +1,171 @@
+// TQuery: parameters bound by the engine, ExecSQL, forward-only reading and its errors.
+#include <gtest/gtest.h>
+
+#include "platform/db/TestDatabase.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+using voskel::test::DatabaseTest;
+using voskel::test::RawRows;
+
+class QueryTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    db->Exec(
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(80), AMOUNT "
+        "DECIMAL(12,4))");
+    q = std::make_unique<TQuery>(nullptr);
+    q->SetName("Query1");
+    q->SetDatabaseName(db->DatabaseName());
+  }
+  void TearDown() override {
+    q.reset();
+    DatabaseTest::TearDown();
+  }
+  void Sql(const char* text) { q->GetSQL()->SetText(text); }
+
+  std::unique_ptr<TQuery> q;
+};
+
+TEST_P(QueryTest, ParametersAreBoundNeverSplicedIntoTheText) {
+  Sql("INSERT INTO T (ID, NAME, AMOUNT) VALUES (:ID, :NAME, :AMOUNT)");
+  ASSERT_EQ(q->GetParamCount(), 3);
+  const char* hostile = "x'); DROP TABLE T; -- :ID \"y\"";
+  q->ParamByName("id")->SetAsInteger(1);
+  q->ParamByName("NAME")->SetAsString(hostile);
+  q->ParamByName("AMOUNT")->SetAsCurrency(Currency::FromRaw(-12345678));
+  q->ExecSQL();
+  EXPECT_EQ(q->GetRowsAffected(), 1);
+  q->ParamByName("ID")->SetAsInteger(2);
+  q->ParamByName("AMOUNT")->Clear();
+  q->ExecSQL();
+  EXPECT_EQ(db->Query("SELECT ID, NAME, AMOUNT FROM T ORDER BY ID"),
+            (RawRows{{"1", hostile, "-1234.5678"}, {"2", hostile, std::nullopt}}));
+
+  // The same name twice is one parameter; names in quotes and comments are text.
+  Sql("SELECT ID, ':ID' AS LIT /* :NAME */ FROM T WHERE ID = :ID OR ID = :id + 0 -- :AMOUNT\n");
+  ASSERT_EQ(q->GetParamCount(), 1);
+  q->ParamByName("ID")->SetAsInteger(2);
+  q->Open();
+  EXPECT_EQ(q->FieldByName("ID")->GetAsInteger(), 2);
+  EXPECT_EQ(q->FieldByName("LIT")->GetAsString(), ":ID");
+  q->Next();
+  EXPECT_TRUE(q->GetEof());
+}
+
+TEST_P(QueryTest, ChangingTheSqlKeepsValuesOfParametersThatRemain) {
+  Sql("SELECT * FROM T WHERE ID = :ID");
+  q->ParamByName("ID")->SetAsInteger(5);
+  Sql("SELECT * FROM T WHERE NAME = :NAME AND ID = :ID");
+  ASSERT_EQ(q->GetParamCount(), 2);
+  EXPECT_EQ(q->GetParams()->GetItem(0)->GetName(), "NAME");
+  EXPECT_EQ(q->ParamByName("ID")->GetAsInteger(), 5);
+  EXPECT_FALSE(q->ParamByName("NAME")->GetBound());
+}
+
+TEST_P(QueryTest, ErrorsAreDatabaseErrorsWithClearMessages) {
+  db->Exec("INSERT INTO T VALUES (1, 'a', 1)");
+  struct Case {
+    const char* sql;
+    std::function<void()> act;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM T WHERE ID = :ID", [&] { q->Open(); }, "No value for parameter 'ID'"},
+      {"SELECT * FROM T", [&] { q->ParamByName("X"); }, "Parameter 'X' not found"},
+      {"SELEKT * FROM T", [&] { q->Open(); }, "Query1: "},
+      {"SELECT * FROM NOWHERE", [&] { q->Open(); }, "NOWHERE"},
+      {"DELETE FROM T", [&] { q->Open(); }, "run it with ExecSQL"},
+      {"SELECT 1; SELECT 2", [&] { q->Open(); }, "one SQL statement"},
+      {"", [&] { q->ExecSQL(); }, "empty"},
+  };
+  for (const Case& c : cases) {
+    Sql(c.sql);
+    try {
+      c.act();
+      ADD_FAILURE() << c.sql << ": no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message.Pos(c.contains), 0) << c.sql << " gave: " << e.Message;
+    }
+    EXPECT_FALSE(q->GetActive()) << c.sql;
+  }
+  EXPECT_EQ(db->Query("SELECT COUNT(*) FROM T")[0][0], "1");  // the DELETE never ran
+  EXPECT_THROW(q->Edit(), EDatabaseError);                    // closed
+  Sql("SELECT * FROM T");
+  q->Open();
+  EXPECT_THROW(q->Edit(), EDatabaseError);  // a query's rows are read-only
+  TQuery unnamed(nullptr);
+  unnamed.GetSQL()->SetText("SELECT 1");
+  EXPECT_THROW(unnamed.Open(), EDatabaseError);  // no database name
+}
+
+TEST_P(QueryTest, UniDirectionalReadsForwardOnly) {
+  Sql("INSERT INTO T (ID, AMOUNT) VALUES (:ID, :A)");
+  for (int i = 1; i <= 50; ++i) {
+    q->ParamByName("ID")->SetAsInteger(i);
+    q->ParamByName("A")->SetAsCurrency(Currency::FromRaw(i * 1111));
+    q->ExecSQL();
+  }
+  Sql("UPDATE T SET NAME = 'n' WHERE ID > 40");
+  q->ExecSQL();
+  EXPECT_EQ(q->GetRowsAffected(), 10);
+
+  q->SetUniDirectional(true);
+  Sql("SELECT ID, AMOUNT FROM T ORDER BY ID");
+  q->Open();
+  std::int64_t sum = 0;
+  int rows = 0;
+  for (; !q->GetEof(); q->Next()) {
+    sum += q->FieldByName("AMOUNT")->GetAsCurrency().Val;
+    ++rows;
+    EXPECT_EQ(q->GetRecNo(), rows);
+  }
+  EXPECT_EQ(rows, 50);
+  EXPECT_EQ(sum, 1111LL * 50 * 51 / 2);
+  EXPECT_EQ(q->FieldByName("ID")->GetAsInteger(), 50);  // Eof stays on the last row
+  EXPECT_THROW(q->Prior(), EDatabaseError);
+  EXPECT_THROW(q->First(), EDatabaseError);
+  EXPECT_THROW(q->GetRecordCount(), EDatabaseError);
+  EXPECT_THROW(q->SetUniDirectional(false), EDatabaseError);  // open
+}
+
+TEST_P(QueryTest, ExpressionColumnsTakeTheirTypeFromTheValue) {
+  db->Exec("INSERT INTO T VALUES (1, 'a', 5)");
+  Sql("SELECT 7 AS I, 1.5 AS F, 'x' AS S, AMOUNT FROM T");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("I")->GetDataType(), ftLargeint);
+  EXPECT_EQ(q->FieldByName("F")->GetDataType(), ftFloat);
+  EXPECT_EQ(q->FieldByName("S")->GetDataType(), ftString);
+  EXPECT_EQ(q->FieldByName("AMOUNT")->ClassType(), TBCDField::StaticClass());
+  EXPECT_EQ(q->FieldByName("AMOUNT")->GetAsCurrency().Val, 50000);
+}
+
+TEST_P(QueryTest, DatasetsNamingOneDatabaseShareItsConnection) {
+  TQuery writer(nullptr);
+  writer.SetDatabaseName(db->DatabaseName());
+  writer.GetSQL()->SetText("INSERT INTO T (ID) VALUES (9)");
+  writer.ExecSQL();
+  Sql("SELECT COUNT(*) AS N FROM T");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), 1);
+}
+
+VOSKEL_INSTANTIATE_DATABASE_TESTS(QueryTest);
+
+TEST(MemoryDatabase, LivesWhileADatasetNamesIt) {
+  TQuery ddl(nullptr);
+  ddl.SetDatabaseName(":memory:");
+  ddl.GetSQL()->SetText("CREATE TABLE M (V INTEGER)");
+  ddl.ExecSQL();
+  ddl.GetSQL()->SetText("INSERT INTO M VALUES (42)");
+  ddl.ExecSQL();
+  TTable t(nullptr);
+  t.SetDatabaseName(":memory:");
+  t.SetTableName("M");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("V")->GetAsInteger(), 42);
+}
+
+}  // namespace

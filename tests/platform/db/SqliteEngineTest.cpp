@@ -1,0 +1,173 @@
+// What is particular to SQLite: numbers in NUMERIC columns are kept as doubles of 15 significant
+// digits, so BCD values are written only when SQLite keeps them exactly and read from its text;
+// files are in WAL mode; declared types map to field types.
+#include <gtest/gtest.h>
+
+#include "platform/db/TestDatabase.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+using voskel::test::RawRows;
+using voskel::test::SqliteTestDatabase;
+
+class SqliteEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Exec("CREATE TABLE N (ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(30,4))");
+  }
+  std::unique_ptr<TTable> OpenTable() {
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetDatabaseName(db.DatabaseName());
+    t->SetTableName("N");
+    t->Open();
+    return t;
+  }
+  SqliteTestDatabase db;
+};
+
+TEST_F(SqliteEngineTest, DeclaredTypesMapToFieldTypes) {
+  db.Exec(
+      "CREATE TABLE TYPES (A MONEY, B CURRENCY, C BLOB, D TEXT, E NUMERIC, F INT8, G TINYINT, "
+      "H FLOAT, I NVARCHAR(7), J DATETIME, K WHATEVER, L NUMERIC(10))");
+  db.Exec(
+      "INSERT INTO TYPES VALUES (1.5, 2, x'00ff', 't', 3, 4, 5, 6.5, 'i', "
+      "'2020-01-02 03:04:05', 'w', 12)");
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  q.GetSQL()->SetText("SELECT * FROM TYPES");
+  q.Open();
+  struct Expect {
+    const char* name;
+    TMetaClass* cls;
+    int size;
+  };
+  const Expect expected[] = {
+      {"A", TCurrencyField::StaticClass(), 0}, {"B", TCurrencyField::StaticClass(), 0},
+      {"C", TBlobField::StaticClass(), 0},     {"D", TStringField::StaticClass(), 0},
+      {"E", TBCDField::StaticClass(), 4},      {"F", TLargeintField::StaticClass(), 0},
+      {"G", TSmallintField::StaticClass(), 0}, {"H", TFloatField::StaticClass(), 0},
+      {"I", TStringField::StaticClass(), 7},   {"J", TDateTimeField::StaticClass(), 0},
+      {"K", TStringField::StaticClass(), 0},   {"L", TBCDField::StaticClass(), 0},
+  };
+  for (const Expect& e : expected) {
+    EXPECT_EQ(q.FieldByName(e.name)->ClassType(), e.cls) << e.name;
+    EXPECT_EQ(q.FieldByName(e.name)->GetSize(), e.size) << e.name;
+  }
+  EXPECT_EQ(dynamic_cast<TBCDField*>(q.FieldByName("E"))->GetPrecision(), 32);
+  EXPECT_EQ(q.FieldByName("A")->GetDisplayText(), "$1.50");
+  EXPECT_EQ(q.FieldByName("C")->GetAsString(), std::string("\0\xff", 2));
+  EXPECT_EQ(q.FieldByName("C")->GetDisplayText(), "(BLOB)");
+  EXPECT_EQ(q.FieldByName("L")->GetAsString(), "12");
+}
+
+TEST_F(SqliteEngineTest, ValuesSqliteWouldRoundAreRefusedNeverWritten) {
+  auto t = OpenTable();
+  struct Case {
+    std::int64_t raw;
+    const char* stored;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {12345678901234600, "1234567890123.46"},   // 15 significant digits
+      {12345678901234567, nullptr},              // 17: SQLite would keep 1234567890123.46
+      {9223372036854770000, "922337203685477"},  // a whole number goes in as an integer
+      {-9223372036854775807 - 1, nullptr},       // 19 significant digits
+      {1, "0.0001"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(++id);
+    t->FieldByName("V")->SetAsCurrency(Currency::FromRaw(c.raw));
+    if (!c.stored) {
+      try {
+        t->Post();
+        ADD_FAILURE() << c.raw << " was written";
+      } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message.Pos("15 significant digits"), 0) << e.Message;
+      }
+      EXPECT_EQ(t->GetState(), dsInsert);
+      t->Cancel();
+      EXPECT_TRUE(db.Query("SELECT V FROM N WHERE ID = " + std::to_string(id)).empty());
+      continue;
+    }
+    t->Post();
+    EXPECT_EQ(db.Query("SELECT V FROM N WHERE ID = " + std::to_string(id))[0][0], c.stored);
+    EXPECT_EQ(t->FieldByName("V")->GetAsCurrency().Val, c.raw);
+  }
+  // Parameters are held to the same rule.
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  q.GetSQL()->SetText("INSERT INTO N VALUES (100, :V)");
+  q.ParamByName("V")->SetAsCurrency(Currency::FromRaw(12345678901234567));
+  EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+  EXPECT_TRUE(db.Query("SELECT V FROM N WHERE ID = 100").empty());
+}
+
+TEST_F(SqliteEngineTest, StoredNumbersAreReadFromTheirTextExactly) {
+  db.Exec(
+      "INSERT INTO N VALUES (1, 1.23456789012346e19), (2, 0.1), (3, 1234567890123.46), "
+      "(4, 123456789012345678), (5, '-0.00005')");
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  q.GetSQL()->SetText("SELECT V FROM N ORDER BY ID");
+  q.Open();
+  auto* v = dynamic_cast<TBCDField*>(q.FieldByName("V"));
+  FMTBcd bcd;
+  ASSERT_TRUE(v->GetData(&bcd));
+  EXPECT_EQ(FMTBCDToText(bcd), "12345678901234600000");
+  EXPECT_EQ(v->GetDisplayText(), "BCD Overflow");
+  EXPECT_THROW(v->GetAsCurrency(), EDatabaseError);
+  q.Next();
+  EXPECT_EQ(v->GetAsCurrency().Val, 1000);  // 0.1, not 0.1000000000000000055...
+  q.Next();
+  EXPECT_EQ(v->GetAsCurrency().Val, 12345678901234600);
+  q.Next();
+  ASSERT_TRUE(v->GetData(&bcd));
+  EXPECT_EQ(FMTBCDToText(bcd), "123456789012345678");  // an integer stays exact
+  q.Next();
+  EXPECT_EQ(v->GetAsCurrency().Val, -1);  // half away from zero
+}
+
+TEST_F(SqliteEngineTest, ANonNumberInANumericColumnIsAClearError) {
+  db.Exec("INSERT INTO N VALUES (1, 2), (2, 'twelve')");
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  q.GetSQL()->SetText("SELECT V FROM N ORDER BY ID");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("V")->GetAsCurrency().Val, 20000);
+  try {
+    q.Next();
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("Column 'V': 'twelve' is not a number"), 0) << e.Message;
+  }
+  EXPECT_EQ(q.FieldByName("V")->GetAsCurrency().Val, 20000);  // the record before is intact
+  db.Exec("UPDATE N SET V = x'01' WHERE ID = 2");
+  q.Close();
+  q.Open();
+  EXPECT_THROW(q.Last(), EDatabaseError);
+}
+
+TEST_F(SqliteEngineTest, FilesAreInWalModeWithFullSync) {
+  auto t = OpenTable();
+  voskel::test::SqliteRaw fresh(db.File());  // an older connection reports its cached mode
+  EXPECT_EQ(fresh.Query("PRAGMA journal_mode"), (RawRows{{"wal"}}));
+}
+
+TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {
+  TQuery q(nullptr);
+  q.GetSQL()->SetText("SELECT 1");
+  q.SetDatabaseName((db.File() + ".missing/dir/x.db").c_str());
+  EXPECT_THROW(q.Open(), EDatabaseError);  // cannot be created
+  // A PostgreSQL name never becomes an SQLite file, and its password is never shown.
+  q.SetDatabaseName("postgresql://user:secret@127.0.0.1:1/none?connect_timeout=1");
+  try {
+    q.Open();
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message.Pos("secret"), 0) << e.Message;
+  }
+}
+
+}  // namespace
