@@ -16,3 +16,11 @@ endif()
 function(voskel_target tgt)
   target_link_libraries(${tgt} PRIVATE $<BUILD_INTERFACE:voskel_build_options>)
 endfunction()
+
+# A fuzzing build instruments the libraries as well, so that libFuzzer sees the coverage of the
+# code it drives and the sanitizers watch all of it; undefined behaviour stops the run.
+if(VOSKEL_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
