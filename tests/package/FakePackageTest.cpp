@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -178,6 +180,43 @@ TEST_F(FakePackageTest, PackageInfoListsRequiredPackagesThenUnits) {
   EXPECT_THAT([&] { GetPackageInfo(platform, &items, flags, Collect); },
               ::testing::ThrowsMessage<EPackageError>(
                   StartsWith("Cannot access package information for package ")));
+}
+
+TEST_F(FakePackageTest, DamagedPackageInformationIsRefused) {
+  HMODULE m = dlopen(FAKE_DAMAGED, RTLD_NOW);
+  ASSERT_NE(m, nullptr);
+  auto set = reinterpret_cast<void (*)(const std::uint8_t*, unsigned)>(dlsym(m, "SetPackageInfo"));
+  ASSERT_NE(set, nullptr);
+  auto info = [&](std::vector<std::uint8_t> Bytes, std::size_t Size) {
+    set(Bytes.data(), static_cast<unsigned>(Size));
+    std::vector<InfoItem> items;
+    int flags = 0;
+    GetPackageInfo(m, &items, flags, Collect);
+    return items;
+  };
+  // Flags, one required package (hash, name), one unit (flags, hash, name).
+  const std::vector<std::uint8_t> valid = {0x01, 0, 0, 0x40, 1, 0, 0, 0, 0,   'V', 'C', 'L', '3',
+                                           '5',  0, 1, 0,    0, 0, 3, 0, 'D', 'm', 'g', 0};
+  EXPECT_THAT(info(valid, valid.size()), ElementsAre(InfoItem{"VCL35", ntRequiresPackage, 0},
+                                                     InfoItem{"Dmg", ntContainsUnit, 3}));
+  for (std::size_t cut = 0; cut < valid.size(); ++cut)
+    EXPECT_THROW(info(valid, cut), EPackageError) << "cut to " << cut << " bytes";
+  auto with = [&](std::size_t At, std::initializer_list<std::uint8_t> Patch) {
+    std::vector<std::uint8_t> b = valid;
+    std::copy(Patch.begin(), Patch.end(), b.begin() + At);
+    return b;
+  };
+  for (const auto& damaged : {with(4, {0xFF, 0xFF, 0xFF, 0xFF}),  // negative count
+                              with(4, {0xFF, 0xFF, 0xFF, 0x7F}),  // count beyond the data
+                              with(15, {9, 0, 0, 0}),             // units beyond the data
+                              with(9, {0})}) {                    // an empty name
+    EXPECT_THROW(info(damaged, damaged.size()), EPackageError);
+  }
+  set(valid.data(), 7);
+  EXPECT_THAT(
+      [&] { LoadPackage(FAKE_DAMAGED); },
+      ::testing::ThrowsMessage<EPackageError>(HasSubstr("Its package information is damaged.")));
+  dlclose(m);
 }
 
 TEST_F(FakePackageTest, DescriptionIsReadWithoutLoadingAsAPackage) {
