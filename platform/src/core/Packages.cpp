@@ -271,8 +271,10 @@ TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Requir
     // A platform library registers its classes as it loads and never takes them back: it stays
     // loaded from now on, so that no registry entry can outlive its image.
     HMODULE pinned = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    if (pinned) dlclose(pinned);
-    dlclose(probe);
+    if (pinned) {
+      dlclose(pinned);
+      dlclose(probe);
+    }  // else the probe's reference is kept for good
     return {probe, false};
   }
   try {
