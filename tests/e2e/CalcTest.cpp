@@ -1,0 +1,122 @@
+// voskel calc: results and precisions follow Decimal's rules, and every failure is one line.
+#include <gtest/gtest.h>
+
+#include "VoskelRun.h"
+
+namespace e2e {
+namespace {
+
+struct CalcCase {
+  std::vector<std::string> Args;
+  std::string Out;  // the whole of stdout on success
+};
+
+TEST(Calc, ResultsCarryDecimalsPrecision) {
+  const CalcCase cases[] = {
+      {{"1.5 * 0.25"}, "1.5 * 0.25 = 0.38 (precision 2)\n"},
+      {{"-1.5 * 0.25"}, "-1.5 * 0.25 = -0.38 (precision 2)\n"},
+      {{"1.5 + 0.25"}, "1.5 + 0.25 = 1.75 (precision 2)\n"},
+      {{"0.25 + 1.5"}, "0.25 + 1.5 = 1.75 (precision 2)\n"},
+      {{"3 * 0.5000"}, "3 * 0.5000 = 1.5000 (precision 4)\n"},
+      {{"0.0001 * 0.5000"}, "0.0001 * 0.5000 = 0.0000 (precision 4)\n"},
+      {{"2.0000 / 3"}, "2.0000 / 3 = 0.6666 (precision 4)\n"},
+      {{"-2.00 / 3"}, "-2.00 / 3 = -0.67 (precision 2)\n"},
+      {{"10 / 4"}, "10 / 4 = 3 (precision 0)\n"},
+      {{"7.5 % 2"}, "7.5 % 2 = 1.50 (precision 2)\n"},
+      {{"-7.5 % 2"}, "-7.5 % 2 = -1.50 (precision 2)\n"},
+      {{"5.1250 % (1 + 1)"}, "5.1250 % (1 + 1) = 1.13 (precision 2)\n"},
+      {{"-(1.5 - 2) * --2"}, "-(1.5 - 2) * --2 = 1.0 (precision 1)\n"},
+      {{"1.5", "*", "0.25"}, "1.5 * 0.25 = 0.38 (precision 2)\n"},
+      {{"2.0000 / 3", "--precision", "2"},
+       "2.0000 / 3 = 0.67 (precision 2; 0.6666 rounded half away from zero)\n"},
+      {{"-1.2350", "--precision=2"},
+       "-1.2350 = -1.24 (precision 2; -1.2350 rounded half away from zero)\n"},
+      {{"1.5", "--precision", "4"}, "1.5 = 1.5000 (precision 4)\n"},
+      {{"922337203685477.5807 - 0.0007"},
+       "922337203685477.5807 - 0.0007 = 922337203685477.5800 (precision 4)\n"},
+  };
+  for (const CalcCase& c : cases) {
+    const RunResult r = RunVoskel([&] {
+      std::vector<std::string> a = {"calc"};
+      a.insert(a.end(), c.Args.begin(), c.Args.end());
+      return a;
+    }());
+    EXPECT_EQ(r.ExitCode, 0) << c.Args[0] << "\n" << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << c.Args[0];
+    EXPECT_EQ(r.Err, "") << c.Args[0];
+  }
+}
+
+struct CalcError {
+  std::vector<std::string> Args;
+  int ExitCode;
+  std::string Err;
+};
+
+TEST(Calc, FailuresAreOneLine) {
+  const CalcError cases[] = {
+      {{"1 / 0"},
+       1,
+       "voskel: \xd0\x94\xd0\xb5\xd0\xbb\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 "
+       "\xd0\xbd\xd0\xb0 \xd0\xbd\xd0\xbe\xd0\xbb\xd1\x8c.\n"},  // Деление на ноль.
+      {{"1.5 % 0"},
+       1,
+       "voskel: \xd0\x94\xd0\xb5\xd0\xbb\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 "
+       "\xd0\xbd\xd0\xb0 \xd0\xbd\xd0\xbe\xd0\xbb\xd1\x8c.\n"},
+      // Переполнение: значение не помещается в Decimal.
+      {{"922337203685477 + 1"},
+       1,
+       "voskel: \xd0\x9f\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbf\xd0\xbe\xd0\xbb\xd0\xbd\xd0\xb5\xd0\xbd"
+       "\xd0\xb8\xd0\xb5: \xd0\xb7\xd0\xbd\xd0\xb0\xd1\x87\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 "
+       "\xd0\xbd\xd0\xb5 \xd0\xbf\xd0\xbe\xd0\xbc\xd0\xb5\xd1\x89\xd0\xb0\xd0\xb5\xd1\x82\xd1\x81"
+       "\xd1\x8f \xd0\xb2 Decimal.\n"},
+      // Неправильная точность.
+      {{"1 + 1", "--precision", "5"},
+       1,
+       "voskel: \xd0\x9d\xd0\xb5\xd0\xbf\xd1\x80\xd0\xb0\xd0\xb2\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbd"
+       "\xd0\xb0\xd1\x8f \xd1\x82\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c.\n"},
+      {{"1 + 1", "--precision", "-1"},
+       1,
+       "voskel: \xd0\x9d\xd0\xb5\xd0\xbf\xd1\x80\xd0\xb0\xd0\xb2\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbd"
+       "\xd0\xb0\xd1\x8f \xd1\x82\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c.\n"},
+      {{"1.23456"},
+       1,
+       "voskel: calc: the number '1.23456' has 5 decimals; a Decimal has at most 4\n"},
+      {{"12abc"}, 1, "voskel: calc: '12a' at position 1 is not a number\n"},
+      {{"1.2.3"}, 1, "voskel: calc: '1.2.' at position 1 is not a number\n"},
+      {{"1."},
+       1,
+       "voskel: calc: the number at position 1 has no digits after its decimal separator\n"},
+      {{"1 +"}, 1, "voskel: calc: the expression ends too early\n"},
+      {{"(1 + 2"}, 1, "voskel: calc: the parenthesis at position 1 is not closed\n"},
+      {{"1 ) 2"}, 1, "voskel: calc: unexpected ')' at position 3\n"},
+      {{"7 % 2.5"},
+       1,
+       "voskel: calc: the right operand of % (at position 5) must be a whole number\n"},
+      {{" "}, 1, "voskel: calc: the expression is empty\n"},
+      {{std::string(300, '(') + "1" + std::string(300, ')')},
+       1,
+       "voskel: calc: the expression is nested too deeply\n"},
+      {{"1", "--precision", "two"}, 2, "voskel: --precision: 'two' is not a whole number\n"},
+      {{}, 2, "voskel: missing EXPRESSION; usage: voskel calc EXPRESSION [options]\n"},
+  };
+  for (const CalcError& c : cases) {
+    std::vector<std::string> args = {"calc"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const RunResult r = RunVoskel(args);
+    const std::string label = c.Args.empty() ? "(none)" : c.Args[0].substr(0, 40);
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << label;
+    EXPECT_EQ(r.Err, c.Err) << label;
+    EXPECT_EQ(r.Out, "") << label;
+  }
+}
+
+// A literal beyond the raw range is refused by the strict reader, not wrapped around.
+TEST(Calc, LiteralOutOfRangeIsRefused) {
+  const RunResult r = RunVoskel({"calc", "9223372036854775808"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err.rfind("voskel: '9223372036854775808' ", 0), 0u) << r.Err;
+}
+
+}  // namespace
+}  // namespace e2e

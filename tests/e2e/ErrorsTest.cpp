@@ -1,0 +1,163 @@
+// Failures end with one clear line on stderr and a non-zero exit code; help is there for every
+// command; the framework's Windows-1251 texts reach the terminal in its own encoding; a
+// password never shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "VoskelRun.h"
+
+namespace e2e {
+namespace {
+
+// "Неправильная точность." in UTF-8.
+const std::string kBadPrecision =
+    "\xd0\x9d\xd0\xb5\xd0\xbf\xd1\x80\xd0\xb0\xd0\xb2\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb0\xd1"
+    "\x8f "
+    "\xd1\x82\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c.";
+
+struct ErrorCase {
+  std::vector<std::string> Args;  // "DB" is the example database, "MISSING" a file not there
+  int ExitCode;
+  std::string Err;  // the whole of stderr
+};
+
+TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
+  ShopDatabase db;
+  const std::string missing = db / "missing.db";
+  const ErrorCase cases[] = {
+      {{"query", "MISSING", "select 1"}, 1, "voskel: database 'MISSING' does not exist\n"},
+      {{"table", "MISSING", "INVOICES"}, 1, "voskel: database 'MISSING' does not exist\n"},
+      {{"form", ExamplesDir() + "/Invoices.dfm", "--database", "MISSING"},
+       1,
+       "voskel: database 'MISSING' does not exist\n"},
+      {{"query", "DB", "selec ID from INVOICES"}, 1, "voskel: near \"selec\": syntax error\n"},
+      {{"query", "DB", "select * from NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
+      {{"query", "DB", "select 1; select 2"},
+       1,
+       "voskel: Only one SQL statement can be run at a time\n"},
+      {{"query", "DB", "select * from INVOICES", "--precision", "5"},
+       1,
+       "voskel: " + kBadPrecision + "\n"},
+      {{"table", "DB", "INVOICES", "--precision", "4294967295"},
+       1,
+       "voskel: " + kBadPrecision + "\n"},
+      {{"query", "DB", "select 1", "--precision", "1.5"},
+       2,
+       "voskel: --precision: '1.5' is not a whole number\n"},
+      {{"query", "DB", "select 1", "--precision", "99999999999"},
+       2,
+       "voskel: --precision: '99999999999' is out of range\n"},
+      {{"query", "DB", "select :X"}, 1, "voskel: No value for parameter 'X'\n"},
+      {{"query", "DB", "select :X", "--param", "X"},
+       2,
+       "voskel: --param: 'X' is not of the form NAME=VALUE\n"},
+      {{"table", "DB", "NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
+      {{"table", "DB", "INVOICES", "--append", "NOPE=1"}, 1, "voskel: Field 'NOPE' not found\n"},
+      {{"table", "DB", "INVOICES", "--append", "ID=1", "CUSTOMER_ID=1"},
+       1,
+       "voskel: UNIQUE constraint failed: INVOICES.ID\n"},
+      {{"form", "MISSING"},
+       1,
+       "voskel: cannot read form 'MISSING': no such file or not readable\n"},
+      {{"frobnicate"}, 2, "voskel: unknown command 'frobnicate' (see 'voskel --help')\n"},
+      {{"query", "DB", "select 1", "--frob"},
+       2,
+       "voskel: unknown option '--frob' (see 'voskel query --help')\n"},
+      {{"query", "DB"}, 2, "voskel: missing SQL; usage: voskel query DATABASE SQL [options]\n"},
+      {{"query", "DB", "select 1", "extra"},
+       2,
+       "voskel: unexpected argument 'extra'; usage: voskel query DATABASE SQL [options]\n"},
+      {{"query", "DB", "select 1", "--precision"},
+       2,
+       "voskel: option '--precision' needs a value (N)\n"},
+      {{"query", "DB", "select 1", "--csv=yes"}, 2, "voskel: option '--csv' takes no value\n"},
+      {{"table", "DB", "INVOICES", "--append"},
+       2,
+       "voskel: option '--append' needs at least one FIELD=VALUE\n"},
+      {{"example"},
+       2,
+       "voskel: nothing to do: give --create DATABASE or --sql (see 'voskel example --help')\n"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::vector<std::string> args = c.Args;
+    std::string expected = c.Err;
+    for (std::string& a : args) {
+      if (a == "DB") a = db.File();
+      if (a == "MISSING") a = missing;
+    }
+    for (std::size_t at; (at = expected.find("MISSING")) != std::string::npos;)
+      expected.replace(at, 7, missing);
+    const RunResult r = RunVoskel(args);
+    const std::string label = c.Args[0] + " " + (c.Args.size() > 1 ? c.Args.back() : "");
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << label;
+    EXPECT_EQ(r.Err, expected) << label;
+    EXPECT_EQ(r.Out, "") << label;
+  }
+  // SQLite would have made an empty file of a missing database.
+  EXPECT_NE(::access(missing.c_str(), F_OK), 0);
+}
+
+TEST(Errors, EveryCommandHasHelp) {
+  for (const char* command : {"palette", "query", "table", "form", "calc", "example"}) {
+    const RunResult r = RunVoskel({command, "--help"});
+    EXPECT_EQ(r.ExitCode, 0) << command;
+    EXPECT_EQ(r.Out.rfind(std::string("usage: voskel ") + command, 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("-h, --help"), std::string::npos) << command;
+  }
+  const RunResult overview = RunVoskel({"--help"});
+  EXPECT_EQ(overview.ExitCode, 0);
+  EXPECT_NE(overview.Out.find("calc"), std::string::npos);
+  EXPECT_EQ(RunVoskel({}).ExitCode, 2);
+  EXPECT_EQ(RunVoskel({"help", "calc"}).Out.rfind("usage: voskel calc", 0), 0u);
+}
+
+// The framework's messages are Windows-1251; the terminal gets them in its own codeset, which
+// for the C locale means a transliteration in plain ASCII.
+TEST(Errors, FrameworkTextIsConvertedToTheTerminalsEncoding) {
+  RunOptions ascii;
+  ascii.Env["LC_ALL"] = "C";
+  const RunResult c = RunVoskel({"calc", "1", "--precision", "9"}, ascii);
+  EXPECT_EQ(c.ExitCode, 1);
+  for (unsigned char ch : c.Err) EXPECT_LT(ch, 0x80) << c.Err;
+  EXPECT_EQ(c.Err.rfind("voskel: ", 0), 0u);
+  EXPECT_EQ(c.Err.back(), '\n');
+
+  const RunResult utf8 = RunVoskel({"calc", "1", "--precision", "9"});
+  EXPECT_EQ(utf8.Err, "voskel: " + kBadPrecision + "\n");
+  const RunResult palette = RunVoskel({"palette"});
+  // The package's description is Russian text.
+  EXPECT_NE(palette.Out.find("Description  Voskel: \xd1\x82"), std::string::npos) << palette.Out;
+}
+
+TEST(Errors, APasswordInTheDatabaseNameNeverShows) {
+  for (const std::string& name :
+       {std::string("postgresql://shop:s3cr%65t-pw@127.0.0.1:1/shop"),
+        std::string("host=127.0.0.1 port=1 dbname=shop password='s3cret-pw'"),
+        std::string("postgresql://127.0.0.1:1/shop?user=shop&password=s3cret-pw")}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"query", name, "select 1"},
+          std::vector<std::string>{"table", name, "INVOICES"},
+          std::vector<std::string>{"example", "--create", name},
+          std::vector<std::string>{"form", ExamplesDir() + "/Invoices.dfm", "--database", name}}) {
+      const RunResult r = RunVoskel(args);
+      EXPECT_EQ(r.ExitCode, 1) << name;
+      EXPECT_EQ(r.Err.find("s3cr"), std::string::npos) << r.Err;
+      EXPECT_EQ(r.Out.find("s3cr"), std::string::npos) << r.Out;
+      EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+    }
+  }
+}
+
+TEST(Errors, ExampleScriptIsPrintedAndRerunsCleanly) {
+  const RunResult sql = RunVoskel({"example", "--sql"});
+  EXPECT_EQ(sql.ExitCode, 0);
+  EXPECT_EQ(sql.Out, ReadFileBytes(ExamplesDir() + "/shop.sql"));
+  ShopDatabase db;
+  // Running the script again makes the shop afresh.
+  const RunResult again = RunVoskel({"example", "--create", db.File()});
+  EXPECT_EQ(again.ExitCode, 0) << again.Err;
+  EXPECT_EQ(again.Out, "created the example shop in " + db.File() + ": 2 tables, 10 rows\n");
+}
+
+}  // namespace
+}  // namespace e2e

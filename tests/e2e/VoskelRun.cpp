@@ -1,0 +1,133 @@
+// Spawning voskel with pipes (or a pseudo-terminal) and collecting its output.
+#include "VoskelRun.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+void Check(bool Ok, const char* What) {
+  if (!Ok) throw std::runtime_error(std::string(What) + " failed");
+}
+
+}  // namespace
+
+RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::size_t eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  env["LC_ALL"] = "C.UTF-8";
+  for (const auto& [k, v] : Options.Env) env[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argStrings = {VOSKEL_PROGRAM};
+  argStrings.insert(argStrings.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  Check(pipe2(out, O_CLOEXEC) == 0, "pipe");
+  if (Options.ErrIsTerminal) {
+    int master = -1, slave = -1;
+    Check(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
+    err[0] = master;
+    err[1] = slave;
+  } else {
+    Check(pipe2(err, O_CLOEXEC) == 0, "pipe");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  Check(rc == 0, "posix_spawn");
+
+  RunResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.Out, &result.Err};
+  int streams = 2;
+  while (streams > 0) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        // End of a pipe, or EIO once the last writer of the terminal is gone.
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --streams;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (Options.ErrIsTerminal) {
+    // The terminal writes line ends as CR LF.
+    std::string plain;
+    for (std::size_t i = 0; i < result.Err.size(); ++i)
+      if (!(result.Err[i] == '\r' && i + 1 < result.Err.size() && result.Err[i + 1] == '\n'))
+        plain += result.Err[i];
+    result.Err = plain;
+  }
+  return result;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "voskel-e2e.XXXXXX").string();
+  Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+  FPath = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(FPath, ec);
+}
+
+ShopDatabase::ShopDatabase() : FFile(*this / "shop.db") {
+  const RunResult r = RunVoskel({"example", "--create", FFile});
+  if (r.ExitCode != 0) throw std::runtime_error("voskel example --create failed: " + r.Err);
+}
+
+std::string ExamplesDir() {
+  return VOSKEL_EXAMPLES_DIR;
+}
+
+std::string ReadFileBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace e2e

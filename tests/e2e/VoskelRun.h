@@ -1,0 +1,53 @@
+// Running the built voskel program from a test: its arguments, environment and terminal, and
+// what it printed and how it ended.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+  int ExitCode = -1;  // the exit status, or -1 when the program died of a signal
+  std::string Out;
+  std::string Err;
+};
+
+struct RunOptions {
+  // Added to (or replacing in) the test's own environment; LC_ALL is C.UTF-8 unless set here.
+  std::map<std::string, std::string> Env;
+  // Gives the program a pseudo-terminal as its stderr (what it writes there lands in Err).
+  bool ErrIsTerminal = false;
+};
+
+RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options = {});
+
+// A fresh temporary directory for the running test, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
+
+ private:
+  std::string FPath;
+};
+
+// A temporary directory holding the example shop, made by `voskel example --create`.
+class ShopDatabase : public TempDir {
+ public:
+  ShopDatabase();
+  const std::string& File() const { return FFile; }
+
+ private:
+  std::string FFile;
+};
+
+std::string ExamplesDir();
+std::string ReadFileBytes(const std::string& Path);
+
+}  // namespace e2e

@@ -1,0 +1,48 @@
+// The application module's entry point: the application commands, run by a host that has the
+// package linked in. It registers the classes its stored forms may name, as an application does
+// for the classes on its forms.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "AppModule.h"
+#include "Arguments.h"
+#include "CalcCommand.h"
+#include "Console.h"
+#include "Encoding.h"
+#include "FormCommand.h"
+#include "QueryCommand.h"
+#include "TableCommand.h"
+#include "vcl/Classes.h"
+#include "voskel/DecimalQuery.h"
+#include "voskel/DecimalTable.h"
+
+namespace {
+
+void RegisterFormClasses() {
+  static bool registered = false;
+  if (registered) return;
+  Classes::RegisterClass(TDecimalQuery::StaticClass());
+  Classes::RegisterClass(TDecimalTable::StaticClass());
+  Classes::RegisterClass(TDecimalField::StaticClass());
+  registered = true;
+}
+
+int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
+  RegisterFormClasses();
+  if (Command == "calc") return cli::RunCalc(Args);
+  if (Command == "query") return cli::RunQuery(Args);
+  if (Command == "table") return cli::RunTable(Args);
+  if (Command == "form") return cli::RunForm(Args);
+  throw cli::UsageError("unknown command '" + Command + "' (see 'voskel --help')");
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int VoskelApplicationMain1(
+    const char* Command, int Argc, const char* const* Argv) {
+  cli::InitializeEncoding();
+  const std::vector<std::string> args(Argv, Argv + Argc);
+  const std::string command(Command);
+  return cli::RunReportingErrors([&] { return Dispatch(command, args); });
+}

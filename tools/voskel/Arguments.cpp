@@ -1,0 +1,159 @@
+// Command-line parsing and help texts for the voskel commands.
+#include "Arguments.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+
+namespace cli {
+
+namespace {
+
+const OptionSpec* FindOption(const CommandSpec& Spec, const std::string& Name) {
+  for (const OptionSpec& o : Spec.Options)
+    if (o.Name == Name) return &o;
+  return nullptr;
+}
+
+std::string SeeHelp(const CommandSpec& Spec) {
+  return " (see 'voskel " + Spec.Name + " --help')";
+}
+
+bool IsOptionLike(const std::string& Arg) {
+  return Arg == "-h" || (Arg.size() > 2 && Arg.compare(0, 2, "--") == 0);
+}
+
+}  // namespace
+
+const std::string* ParsedArguments::Value(const std::string& Option) const {
+  auto it = FOptions.find(Option);
+  return it == FOptions.end() || it->second.empty() ? nullptr : &it->second.back();
+}
+
+const std::vector<std::string>& ParsedArguments::Values(const std::string& Option) const {
+  static const std::vector<std::string> none;
+  auto it = FOptions.find(Option);
+  return it == FOptions.end() ? none : it->second;
+}
+
+ParsedArguments ParseArguments(const CommandSpec& Spec, const std::vector<std::string>& Args) {
+  ParsedArguments parsed;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (optionsEnded || !IsOptionLike(arg)) {
+      if (arg == "--" && !optionsEnded) {
+        optionsEnded = true;
+        continue;
+      }
+      parsed.FPositionals.push_back(arg);
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      parsed.FHelp = true;
+      continue;
+    }
+    std::string name = arg.substr(2);
+    std::string inlineValue;
+    const std::size_t eq = name.find('=');
+    const bool hasInline = eq != std::string::npos;
+    if (hasInline) {
+      inlineValue = name.substr(eq + 1);
+      name.erase(eq);
+    }
+    const OptionSpec* option = FindOption(Spec, name);
+    if (!option) throw UsageError("unknown option '--" + name + "'" + SeeHelp(Spec));
+    std::vector<std::string>& values = parsed.FOptions[name];
+    switch (option->Kind) {
+      case OptionKind::Flag:
+        if (hasInline) throw UsageError("option '--" + name + "' takes no value");
+        break;
+      case OptionKind::Value:
+      case OptionKind::Repeated:
+        if (hasInline) {
+          values.push_back(inlineValue);
+        } else {
+          if (i + 1 >= Args.size())
+            throw UsageError("option '--" + name + "' needs a value (" + option->ValueName + ")");
+          values.push_back(Args[++i]);
+        }
+        break;
+      case OptionKind::Assignments: {
+        if (hasInline) values.push_back(inlineValue);
+        while (i + 1 < Args.size() && !IsOptionLike(Args[i + 1]) &&
+               Args[i + 1].find('=') != std::string::npos)
+          values.push_back(Args[++i]);
+        if (values.empty())
+          throw UsageError("option '--" + name + "' needs at least one " + option->ValueName);
+        break;
+      }
+    }
+  }
+  if (parsed.FHelp) return parsed;
+
+  const std::size_t wanted = Spec.Positionals.size();
+  std::vector<std::string>& pos = parsed.FPositionals;
+  if (Spec.JoinLastPositional && wanted > 0 && pos.size() > wanted) {
+    std::string joined = pos[wanted - 1];
+    for (std::size_t k = wanted; k < pos.size(); ++k) joined += " " + pos[k];
+    pos.resize(wanted - 1);
+    pos.push_back(joined);
+  }
+  if (pos.size() < wanted)
+    throw UsageError("missing " + Spec.Positionals[pos.size()] + "; usage: " + UsageLine(Spec));
+  if (pos.size() > wanted)
+    throw UsageError("unexpected argument '" + pos[wanted] + "'; usage: " + UsageLine(Spec));
+  return parsed;
+}
+
+std::string UsageLine(const CommandSpec& Spec) {
+  std::string line = "voskel " + Spec.Name;
+  for (const std::string& p : Spec.Positionals) line += " " + p;
+  if (!Spec.Options.empty()) line += " [options]";
+  return line;
+}
+
+std::string HelpText(const CommandSpec& Spec) {
+  std::ostringstream out;
+  out << "usage: " << UsageLine(Spec) << "\n\n" << Spec.Summary << "\n";
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const OptionSpec& o : Spec.Options) {
+    std::string left = "--" + o.Name;
+    if (!o.ValueName.empty()) left += " " + o.ValueName;
+    if (o.Kind == OptionKind::Assignments) left += "...";
+    rows.emplace_back(left, o.Help);
+  }
+  rows.emplace_back("-h, --help", "show this help");
+  std::size_t width = 0;
+  for (const auto& r : rows) width = std::max(width, r.first.size());
+  out << "\noptions:\n";
+  for (const auto& r : rows)
+    out << "  " << r.first << std::string(width - r.first.size() + 2, ' ') << r.second << "\n";
+  if (!Spec.Details.empty()) out << "\n" << Spec.Details;
+  return out.str();
+}
+
+std::pair<std::string, std::string> SplitAssignment(const std::string& Text,
+                                                    const std::string& Option) {
+  const std::size_t eq = Text.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw UsageError("--" + Option + ": '" + Text + "' is not of the form NAME=VALUE");
+  return {Text.substr(0, eq), Text.substr(eq + 1)};
+}
+
+unsigned int ParsePrecision(const std::string& Text, const std::string& Option) {
+  std::int64_t value = 0;
+  const char* first = Text.data();
+  const char* last = first + Text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (Text.empty() || ec == std::errc::invalid_argument || end != last)
+    throw UsageError("--" + Option + ": '" + Text + "' is not a whole number");
+  if (ec == std::errc::result_out_of_range || value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::uint32_t>::max())
+    throw UsageError("--" + Option + ": '" + Text + "' is out of range");
+  return static_cast<unsigned int>(static_cast<std::uint32_t>(value));
+}
+
+}  // namespace cli

@@ -1,0 +1,67 @@
+// The calc command: evaluates an expression with Decimal and prints the exact result with its
+// precision, optionally rounded to another precision with SetPrecision.
+#include "CalcCommand.h"
+
+#include <iostream>
+
+#include "Arguments.h"
+#include "Calculator.h"
+#include "Commands.h"
+#include "Encoding.h"
+
+namespace cli {
+
+namespace {
+
+const CommandSpec& Spec() {
+  static const CommandSpec spec = {
+      "calc",
+      CommandSummary("calc"),
+      {"EXPRESSION"},
+      true,
+      {{"precision", OptionKind::Value, "N",
+        "round the result to N decimals (0 to 4), half away from zero"}},
+      "EXPRESSION uses + - * / %, parentheses, unary minus and literals such as 12, 1.5 or\n"
+      "0.0001. A literal's precision is its number of decimals (at most 4). Results follow\n"
+      "Decimal's rules: + - * / between two values take the higher precision, products and\n"
+      "quotients are cut to ten-thousandths and then rounded half away from zero, and %\n"
+      "(by a whole number) gives precision 2.\n"
+      "\n"
+      "  $ voskel calc '1.5 * 0.25'\n"
+      "  1.5 * 0.25 = 0.38 (precision 2)\n"
+      "  $ voskel calc '2.0000 / 3' --precision 2\n"
+      "  2.0000 / 3 = 0.67 (precision 2; 0.6666 rounded half away from zero)\n"};
+  return spec;
+}
+
+std::string Trim(const std::string& Text) {
+  const std::size_t first = Text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+int RunCalc(const std::vector<std::string>& Args) {
+  const ParsedArguments args = ParseArguments(Spec(), Args);
+  if (args.HelpRequested()) {
+    std::cout << HelpText(Spec());
+    return 0;
+  }
+  const std::string expression = Trim(args.Positional(0));
+  const std::string* precisionText = args.Value("precision");
+  const unsigned int precision = precisionText ? ParsePrecision(*precisionText, "precision") : 0;
+
+  const Decimal exact = EvaluateExpression(expression);
+  Decimal result(exact);
+  if (precisionText) result.SetPrecision(precision);
+
+  std::cout << expression << " = " << ToTerminal(FixedText(result)) << " (precision "
+            << result.GetPrecision();
+  if (result != exact)
+    std::cout << "; " << ToTerminal(FixedText(exact)) << " rounded half away from zero";
+  std::cout << ")\n";
+  return 0;
+}
+
+}  // namespace cli

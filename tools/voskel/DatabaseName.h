@@ -1,0 +1,23 @@
+// What a DATABASE argument names, as the datasets read it: a PostgreSQL URI ("postgresql://")
+// or libpq keyword string ("host=... dbname=..."), an in-memory SQLite database (":memory:"), or
+// the path of an SQLite file. SQLite creates a file that is missing, so the application commands
+// check first; and a password in the name is registered as a secret before anything can print it.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+enum class DatabaseKind { SqliteFile, SqliteMemory, PostgreSql };
+
+DatabaseKind KindOf(const std::string& Name);
+
+// Registers the password a PostgreSQL name holds (user:password@ in a URI, password= in the
+// query part or in a keyword string, raw and percent-decoded) with AddSecret.
+void RegisterSecrets(const std::string& Name);
+
+// For an SQLite file: Failure "database 'NAME' does not exist" (or "is not a file") unless it is
+// there; other kinds pass. Call RegisterSecrets first.
+void CheckDatabaseExists(const std::string& Name);
+
+}  // namespace cli

@@ -1,0 +1,129 @@
+// iconv conversions between Windows-1251, the terminal's codeset and UTF-8. Descriptors are
+// opened once per direction; pure ASCII text, the common case, is passed through untouched.
+#include "Encoding.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "Arguments.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kFrameworkCodePage = "CP1251";
+
+std::string& Codeset() {
+  static std::string codeset = "ANSI_X3.4-1968";
+  return codeset;
+}
+
+bool IsAscii(const std::string& Text) {
+  for (unsigned char c : Text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+class Converter {
+ public:
+  Converter(const std::string& To, const std::string& From)
+      : FHandle(iconv_open(To.c_str(), From.c_str())) {}
+  ~Converter() {
+    if (Valid()) iconv_close(FHandle);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool Valid() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts Text; with Lenient an unconvertible byte becomes '?', otherwise false is returned.
+  bool Convert(const std::string& Text, std::string& Out, bool Lenient) {
+    Out.clear();
+    if (!Valid()) return false;
+    iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(Text.data());
+    std::size_t inLeft = Text.size();
+    char buffer[512];
+    for (;;) {
+      char* out = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t rc = inLeft ? iconv(FHandle, &in, &inLeft, &out, &outLeft)
+                                    : iconv(FHandle, nullptr, nullptr, &out, &outLeft);
+      Out.append(buffer, static_cast<std::size_t>(out - buffer));
+      if (rc != static_cast<std::size_t>(-1)) {
+        if (inLeft == 0 && out == buffer) return true;
+        continue;
+      }
+      if (errno == E2BIG) continue;
+      if (!Lenient) return false;
+      // EILSEQ or a sequence cut off at the end (EINVAL): skip one byte.
+      Out += '?';
+      ++in;
+      --inLeft;
+    }
+  }
+
+ private:
+  iconv_t FHandle;
+};
+
+std::string ConvertLenient(Converter& C, const std::string& Text) {
+  if (IsAscii(Text)) return Text;
+  std::string out;
+  if (C.Valid())
+    C.Convert(Text, out, true);
+  else
+    for (unsigned char c : Text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+bool SameCodeset(const std::string& A, const char* B) {
+  auto norm = [](std::string s) {
+    std::string r;
+    for (char c : s)
+      if (c != '-' && c != '_') r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+  };
+  return norm(A) == norm(B);
+}
+
+}  // namespace
+
+void InitializeEncoding() {
+  const char* codeset = nl_langinfo(CODESET);
+  Codeset() = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
+}
+
+const std::string& TerminalCodeset() {
+  return Codeset();
+}
+
+std::string ToTerminal(const std::string& Text) {
+  if (SameCodeset(Codeset(), kFrameworkCodePage) || SameCodeset(Codeset(), "WINDOWS1251"))
+    return Text;
+  static Converter converter(Codeset() + "//TRANSLIT", kFrameworkCodePage);
+  return ConvertLenient(converter, Text);
+}
+
+std::string ToTerminal(const AnsiString& Text) {
+  return ToTerminal(Text.str());
+}
+
+std::string ToUtf8(const AnsiString& Text) {
+  static Converter converter("UTF-8", kFrameworkCodePage);
+  return ConvertLenient(converter, Text.str());
+}
+
+AnsiString FromTerminal(const std::string& Text, const std::string& What) {
+  if (IsAscii(Text) || SameCodeset(Codeset(), kFrameworkCodePage)) return AnsiString(Text);
+  static Converter converter(kFrameworkCodePage, Codeset());
+  std::string out;
+  if (!converter.Convert(Text, out, false))
+    throw UsageError(What + " has characters that the 8-bit code page (Windows-1251) cannot hold");
+  return AnsiString(std::move(out));
+}
+
+}  // namespace cli

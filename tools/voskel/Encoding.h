@@ -1,0 +1,27 @@
+// Conversion between the framework's 8-bit texts (Windows-1251, the code page of the package's
+// messages) and the text of the terminal (the codeset of the user's locale) or UTF-8 (CSV).
+#pragma once
+
+#include <string>
+
+#include "vcl/System.h"
+
+namespace cli {
+
+// Reads the terminal's codeset; call once, after setlocale(LC_ALL, "").
+void InitializeEncoding();
+// The codeset InitializeEncoding found ("UTF-8", "ANSI_X3.4-1968", ...).
+const std::string& TerminalCodeset();
+
+// Framework text for display: a character the terminal's codeset cannot show becomes '?' (or
+// its transliteration), so output never fails.
+std::string ToTerminal(const AnsiString& Text);
+std::string ToTerminal(const std::string& Text);
+// Framework text as UTF-8, whatever the locale.
+std::string ToUtf8(const AnsiString& Text);
+
+// Text the user typed, for the framework. Strict: UsageError naming What when the text is not
+// valid in the terminal's codeset or has characters Windows-1251 cannot hold.
+AnsiString FromTerminal(const std::string& Text, const std::string& What);
+
+}  // namespace cli

@@ -1,0 +1,32 @@
+// The options that query and table share: how the decimal fields are set up (--precision,
+// --display-format, --edit-format, --currency) and how the grid is printed (--edit, --csv).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Arguments.h"
+#include "vcl/Db.h"
+
+namespace cli {
+
+struct FieldOptions {
+  std::optional<unsigned int> Precision;
+  std::optional<AnsiString> DisplayFormat;
+  std::optional<AnsiString> EditFormat;
+  bool Currency = false;
+  bool EditTexts = false;
+  bool Csv = false;
+
+  // The option descriptions, for a command's spec.
+  static std::vector<OptionSpec> Specs();
+  // Reads the options. A precision is checked at once by the field class itself (a field that
+  // is set to it), so that a bad one is refused with the component's own message before any
+  // database is opened.
+  static FieldOptions FromArguments(const ParsedArguments& Args);
+
+  // Sets every TDecimalField of the open dataset up as the options say.
+  void ApplyTo(Db::TDataSet& DataSet) const;
+};
+
+}  // namespace cli

@@ -1,0 +1,17 @@
+// Where the program finds the modules it loads: next to itself, in ../lib as the build tree and
+// a /usr/local style install lay them out, or in the install's library directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The directory of the running program, without a trailing slash.
+std::string ProgramDirectory();
+
+// The first existing file among FileNames in the library directories; Failure saying where it
+// looked (What names the module: "the package", ...) when none exists.
+std::string FindLibrary(const std::vector<std::string>& FileNames, const std::string& What);
+
+}  // namespace cli

@@ -1,0 +1,90 @@
+// The table command: an application opening a TDecimalTable, printing its records or appending
+// one. An appended decimal value is read with the strict reader at the field's precision (one
+// rounding, half away from zero, from the text as typed) and set with SetAsDecimal; other fields
+// read their text themselves.
+#include "TableCommand.h"
+
+#include <iostream>
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "Console.h"
+#include "DatabaseName.h"
+#include "DatasetOutput.h"
+#include "Encoding.h"
+#include "FieldOptions.h"
+#include "voskel/DecimalTable.h"
+
+namespace cli {
+
+namespace {
+
+const CommandSpec& Spec() {
+  static const CommandSpec spec = [] {
+    CommandSpec s{
+        "table",
+        CommandSummary("table"),
+        {"DATABASE", "TABLE"},
+        false,
+        FieldOptions::Specs(),
+        "With --append a record is added, posted (written in a transaction of its own) and\n"
+        "shown as the database stored it. Fields not named stay null. A decimal field's\n"
+        "value is a plain number (optional sign, digits, optionally the decimal separator\n"
+        "and digits) and is rounded half away from zero to the field's precision:\n"
+        "\n"
+        "  voskel table shop.db INVOICES --precision 2 \\\n"
+        "      --append ID=8 CUSTOMER_ID=2 AMOUNT=10.125 NOTE='new'\n"};
+    s.Options.push_back({"append", OptionKind::Assignments, "FIELD=VALUE",
+                         "append a record with these values and show it"});
+    return s;
+  }();
+  return spec;
+}
+
+void SetField(Db::TDataSet& Table, const std::string& Assignment) {
+  const auto [name, value] = SplitAssignment(Assignment, "append");
+  Db::TField* field = Table.FieldByName(FromTerminal(name, "--append " + name));
+  const AnsiString text = FromTerminal(value, "--append " + name);
+  if (field->InheritsFrom(TDecimalField::StaticClass())) {
+    auto* decimal = static_cast<TDecimalField*>(field);
+    decimal->SetAsDecimal(StrToDecimal(text, decimal->GetPrecision()));
+  } else {
+    field->SetAsString(text);
+  }
+}
+
+}  // namespace
+
+int RunTable(const std::vector<std::string>& Args) {
+  const ParsedArguments args = ParseArguments(Spec(), Args);
+  if (args.HelpRequested()) {
+    std::cout << HelpText(Spec());
+    return ExitOk;
+  }
+  const std::string& database = args.Positional(0);
+  RegisterSecrets(database);
+  const FieldOptions options = FieldOptions::FromArguments(args);
+  const AnsiString tableName = FromTerminal(args.Positional(1), "the table name");
+  CheckDatabaseExists(database);
+
+  TDecimalTable table(nullptr);
+  table.SetDatabaseName(AnsiString(database));
+  table.SetTableName(tableName);
+  const std::vector<std::string>& values = args.Values("append");
+  if (values.empty()) table.SetUniDirectional(true);
+  table.Open();
+  options.ApplyTo(table);
+  const GridOptions grid{options.Csv, options.EditTexts};
+  if (values.empty()) {
+    PrintRecords(table, grid, std::cout);
+  } else {
+    table.Append();
+    for (const std::string& v : values) SetField(table, v);
+    table.Post();
+    PrintCurrentRecord(table, grid, std::cout);
+  }
+  table.Close();
+  return ExitOk;
+}
+
+}  // namespace cli
