@@ -199,7 +199,8 @@ TEST_P(FieldTest, NullValuesReadAsNullOrEmptyNeverAsMadeUpValues) {
     EXPECT_TRUE(f->GetAsVariant().IsNull()) << name;
   }
   auto* total = dynamic_cast<TBCDField*>(q->FieldByName("TOTAL"));
-  EXPECT_EQ(total->GetAsCurrency().Val, 1250);
+  // PostgreSQL rounds 0.125 to the column's 2 places when it stores it; SQLite keeps it.
+  EXPECT_EQ(total->GetAsCurrency().Val, db->Engine() == "PostgreSQL" ? 1300 : 1250);
   // Null BCD: GetValue leaves its target alone, the texts are empty, AsCurrency is zero.
   q->Close();
   db->Exec("UPDATE ITEMS SET PRICE = NULL WHERE ID = 2");
@@ -242,7 +243,8 @@ TEST_P(FieldTest, OtherTypesThroughTheirAccessors) {
     q->FieldByName("DUE")->GetAsBoolean();
     FAIL() << "no error";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message, "Cannot access field 'DUE' as type Boolean");
+    // PostgreSQL folds unquoted names to lower case.
+    EXPECT_TRUE(SameText(e.Message, "Cannot access field 'DUE' as type Boolean")) << e.Message;
   }
 }
 

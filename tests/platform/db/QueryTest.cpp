@@ -87,7 +87,8 @@ TEST_P(QueryTest, ErrorsAreDatabaseErrorsWithClearMessages) {
       c.act();
       ADD_FAILURE() << c.sql << ": no error";
     } catch (const EDatabaseError& e) {
-      EXPECT_NE(e.Message.Pos(c.contains), 0) << c.sql << " gave: " << e.Message;
+      EXPECT_NE(e.Message.UpperCase().Pos(AnsiString(c.contains).UpperCase()), 0)
+          << c.sql << " gave: " << e.Message;
     }
     EXPECT_FALSE(q->GetActive()) << c.sql;
   }
@@ -135,8 +136,10 @@ TEST_P(QueryTest, ExpressionColumnsTakeTheirTypeFromTheValue) {
   db->Exec("INSERT INTO T VALUES (1, 'a', 5)");
   Sql("SELECT 7 AS I, 1.5 AS F, 'x' AS S, AMOUNT FROM T");
   q->Open();
-  EXPECT_EQ(q->FieldByName("I")->GetDataType(), ftLargeint);
-  EXPECT_EQ(q->FieldByName("F")->GetDataType(), ftFloat);
+  // PostgreSQL types literals itself: 7 is an integer, 1.5 a numeric.
+  const bool typed = db->Engine() == "PostgreSQL";
+  EXPECT_EQ(q->FieldByName("I")->GetDataType(), typed ? ftInteger : ftLargeint);
+  EXPECT_EQ(q->FieldByName("F")->GetDataType(), typed ? ftBCD : ftFloat);
   EXPECT_EQ(q->FieldByName("S")->GetDataType(), ftString);
   EXPECT_EQ(q->FieldByName("AMOUNT")->ClassType(), TBCDField::StaticClass());
   EXPECT_EQ(q->FieldByName("AMOUNT")->GetAsCurrency().Val, 50000);

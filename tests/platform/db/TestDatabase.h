@@ -134,9 +134,12 @@ inline void PrintTo(const TestDatabaseKind& Kind, std::ostream* Out) {
   *Out << Kind.Name;
 }
 
+inline void AddPgTestDatabaseKinds(std::vector<TestDatabaseKind>& Kinds);  // PgTestDatabase.h
+
 inline std::vector<TestDatabaseKind> TestDatabaseKinds() {
   std::vector<TestDatabaseKind> kinds;
   kinds.push_back({"SQLite", [] { return std::make_unique<SqliteTestDatabase>(); }});
+  AddPgTestDatabaseKinds(kinds);
   return kinds;
 }
 
@@ -155,3 +158,5 @@ class DatabaseTest : public ::testing::TestWithParam<TestDatabaseKind> {
       [](const ::testing::TestParamInfo<::voskel::test::TestDatabaseKind>& info) { \
         return info.param.Name;                                                    \
       })
+
+#include "platform/db/PgTestDatabase.h"

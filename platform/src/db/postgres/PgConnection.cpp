@@ -1,0 +1,241 @@
+// Connecting, session set-up, transactions and table descriptions on a PostgreSQL server.
+#include "PgConnection.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "PgCursor.h"
+
+namespace Db::Engine {
+
+namespace {
+
+void IgnoreNotice(void*, const char*) {}
+
+// Deallocations wait until this many have gathered, so closing a cursor costs no round trip.
+constexpr std::size_t kDeallocationBatch = 16;
+
+}  // namespace
+
+TPgConnection::TPgConnection(const std::string& DatabaseName)
+    : FOptions(ParsePgConnectOptions(DatabaseName)) {
+  Open();
+}
+
+TPgConnection::~TPgConnection() {
+  // Every cursor holds the connection, so none is left here.
+  PQfinish(FConn);
+}
+
+void TPgConnection::Open() {
+  std::vector<const char*> keywords, values;
+  for (std::size_t i = 0; i < FOptions.Keywords.size(); ++i) {
+    keywords.push_back(FOptions.Keywords[i].c_str());
+    values.push_back(FOptions.Values[i].c_str());
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
+  if (!conn) DatabaseError("Out of memory connecting to PostgreSQL");
+  if (PQstatus(conn) != CONNECTION_OK) {
+    const std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
+    PQfinish(conn);
+    DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
+                  "): " + AnsiString(reason));
+  }
+  // A broken session is replaced only once a new one stands.
+  PQfinish(FConn);
+  FConn = conn;
+  ++FSession;
+  FPendingDeallocations.clear();
+  FNotNull.clear();
+  SetUpSession();
+}
+
+void TPgConnection::SetUpSession() {
+  PQsetNoticeProcessor(FConn, IgnoreNotice, nullptr);
+  std::string settings;
+  // Servers before 12 write 15 digits of a double unless asked for all of them.
+  if (PQserverVersion(FConn) < 120000) settings += "SET extra_float_digits TO 3; ";
+  const char* style = PQparameterStatus(FConn, "DateStyle");
+  if (!style || std::strncmp(style, "ISO", 3) != 0) settings += "SET DateStyle TO ISO; ";
+  PGresult* r = PQexec(FConn, ("SET lc_monetary TO 'C'; " + settings).c_str());
+  if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+    PQclear(r);
+    return;
+  }
+  PQclear(r);
+  // Servers that only speak the protocol may have no money type and no lc_monetary.
+  if (!settings.empty()) PQclear(Check(PQexec(FConn, settings.c_str())));
+}
+
+void TPgConnection::Claim(const TPgCursor* Cursor) {
+  if (FStreaming && FStreaming != Cursor) FStreaming->Drain();
+  if (PQstatus(FConn) == CONNECTION_OK) return;
+  if (FInTransaction)
+    DatabaseError(
+        "The connection to the PostgreSQL server was lost during a transaction; none of its "
+        "changes were committed");
+  Open();
+}
+
+std::string TPgConnection::NewStatementName() {
+  return "voskel_" + std::to_string(++FStatements);
+}
+
+void TPgConnection::Deallocate(const std::string& Name, std::uint64_t Session) noexcept {
+  if (Session != FSession || PQstatus(FConn) != CONNECTION_OK) return;
+  try {
+    FPendingDeallocations.push_back(Name);
+  } catch (...) {
+    // The statement stays until the session ends.
+  }
+}
+
+void TPgConnection::FlushDeallocations() noexcept {
+  if (FPendingDeallocations.empty() || PQtransactionStatus(FConn) != PQTRANS_IDLE) return;
+  try {
+    std::string sql;
+    for (const std::string& name : FPendingDeallocations) sql += "DEALLOCATE " + name + "; ";
+    // A statement already gone is no failure; the session is checked by the next command.
+    PQclear(PQexec(FConn, sql.c_str()));
+  } catch (...) {
+  }
+  FPendingDeallocations.clear();
+}
+
+void TPgConnection::Fail() const {
+  DatabaseError(AnsiString(PgErrorText(FConn, nullptr, FOptions.Secrets)));
+}
+
+PGresult* TPgConnection::Query(const char* Sql, const std::vector<std::string>& Params) {
+  std::vector<const char*> values;
+  for (const std::string& p : Params) values.push_back(p.c_str());
+  return Check(PQexecParams(FConn, Sql, static_cast<int>(values.size()), nullptr, values.data(),
+                            nullptr, nullptr, 0));
+}
+
+std::unique_ptr<TCursor> TPgConnection::Prepare(const std::string& Sql) {
+  Claim(nullptr);
+  if (FPendingDeallocations.size() >= kDeallocationBatch) FlushDeallocations();
+  return std::make_unique<TPgCursor>(shared_from_this(), Sql);
+}
+
+std::string TPgConnection::Placeholder(int Number) const {
+  return "$" + std::to_string(Number);
+}
+
+std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
+  if (Name.find('\0') != std::string::npos)
+    DatabaseError("The name '" + AnsiString(Name.c_str()) + "...' holds a NUL character");
+  char* quoted = PQescapeIdentifier(FConn, Name.data(), Name.size());
+  if (!quoted)
+    DatabaseError("Cannot quote the name '" + AnsiString(Name) +
+                  "': " + AnsiString(OneLine(PQerrorMessage(FConn))));
+  std::string out(quoted);
+  PQfreemem(quoted);
+  return out;
+}
+
+TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
+  Claim(nullptr);
+  // The name is quoted, so it is found exactly as written, along the search path.
+  PGresult* r = Query(
+      "SELECT c.oid::pg_catalog.int8, c.relkind FROM pg_catalog.pg_class c "
+      "WHERE c.oid = pg_catalog.to_regclass($1)",
+      {QuoteIdentifier(Table)});
+  if (PQntuples(r) == 0) {
+    PQclear(r);
+    DatabaseError("no such table: " + AnsiString(Table));
+  }
+  const std::string oid = PQgetvalue(r, 0, 0);
+  const char kind = PQgetvalue(r, 0, 1)[0];
+  PQclear(r);
+  r = Query(
+      "SELECT a.attname FROM pg_catalog.pg_index i "
+      "CROSS JOIN LATERAL pg_catalog.unnest(i.indkey::pg_catalog.int2[]) WITH ORDINALITY "
+      "AS k(attnum, n) "
+      "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+      "WHERE i.indrelid = $1::pg_catalog.oid AND i.indisprimary ORDER BY k.n",
+      {oid});
+  TTableInfo info;
+  for (int row = 0; row < PQntuples(r); ++row) info.KeyColumns.emplace_back(PQgetvalue(r, row, 0));
+  PQclear(r);
+  if (info.KeyColumns.empty()) {
+    // Tables, partitioned tables and materialized views have a row address; views do not.
+    if (kind != 'r' && kind != 'p' && kind != 'm')
+      DatabaseError("Table " + AnsiString(Table) + " has no primary key and no row identity");
+    info.RowIdentity = "ctid";
+  }
+  return info;
+}
+
+void TPgConnection::StartTransaction() {
+  Claim(nullptr);
+  if (PQtransactionStatus(FConn) != PQTRANS_IDLE)
+    DatabaseError("A transaction is already open on this PostgreSQL connection");
+  FlushDeallocations();
+  PQclear(Check(PQexec(FConn, "BEGIN")));
+  FInTransaction = true;
+}
+
+void TPgConnection::Commit() {
+  Claim(nullptr);
+  PGresult* r = PQexec(FConn, "COMMIT");
+  FInTransaction = false;
+  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
+    const std::string reason = PgErrorText(FConn, r, FOptions.Secrets);
+    PQclear(r);
+    DatabaseError(
+        "The connection to the PostgreSQL server was lost while committing; whether the "
+        "transaction was committed is unknown. " +
+        AnsiString(reason));
+  }
+  Check(r);
+  // COMMIT of a transaction that failed on the server succeeds as a ROLLBACK.
+  const bool committed = std::strcmp(PQcmdStatus(r), "COMMIT") == 0;
+  PQclear(r);
+  if (!committed) DatabaseError("The transaction failed on the server and was rolled back");
+}
+
+void TPgConnection::Rollback() noexcept {
+  FInTransaction = false;
+  if (PQstatus(FConn) != CONNECTION_OK) return;
+  if (FStreaming) FStreaming->Drain();
+  if (PQtransactionStatus(FConn) == PQTRANS_IDLE) return;
+  PQclear(PQexec(FConn, "ROLLBACK"));
+}
+
+bool TPgConnection::IsNotNull(Oid Table, int Column) {
+  const auto found = FNotNull.find(Table);
+  if (found == FNotNull.end() || Column < 1) return false;
+  const std::vector<bool>& columns = found->second;
+  return static_cast<std::size_t>(Column) < columns.size() &&
+         columns[static_cast<std::size_t>(Column)];
+}
+
+void TPgConnection::LoadNotNull(const std::vector<Oid>& Tables) {
+  std::string list;
+  for (Oid t : Tables) {
+    if (t == InvalidOid || FNotNull.count(t)) continue;
+    list += (list.empty() ? "{" : ",") + std::to_string(t);
+  }
+  if (list.empty()) return;
+  PGresult* r = Query(
+      "SELECT attrelid::pg_catalog.int8, attnum FROM pg_catalog.pg_attribute "
+      "WHERE attrelid = ANY($1::pg_catalog.oid[]) AND attnum > 0 AND attnotnull",
+      {list + "}"});
+  for (int row = 0; row < PQntuples(r); ++row) {
+    const Oid table = static_cast<Oid>(std::strtoull(PQgetvalue(r, row, 0), nullptr, 10));
+    const long column = std::strtol(PQgetvalue(r, row, 1), nullptr, 10);
+    if (column < 1 || column > 1600) continue;  // a table has at most 1600 columns
+    std::vector<bool>& columns = FNotNull[table];
+    if (columns.size() <= static_cast<std::size_t>(column))
+      columns.resize(static_cast<std::size_t>(column) + 1);
+    columns[static_cast<std::size_t>(column)] = true;
+  }
+  PQclear(r);
+  for (Oid t : Tables) FNotNull[t];  // known now, also with no NOT NULL column
+}
+
+}  // namespace Db::Engine

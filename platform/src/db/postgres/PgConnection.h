@@ -1,0 +1,78 @@
+// One session with a PostgreSQL server, shared by the datasets that name it.
+//
+// A cursor receiving rows owns the session until its last row has arrived; any other command
+// first moves that cursor's remaining rows into its own memory, so cursors never disturb each
+// other. A session found broken is opened again before the next command, unless it broke inside
+// a transaction: that transaction is lost and is reported so. Prepared statements belong to the
+// session they were made in; a cursor prepares its statement again in a new one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PgConnectionString.h"
+#include "PgEngine.h"
+
+namespace Db::Engine {
+
+class TPgCursor;
+
+class TPgConnection : public TConnection, public std::enable_shared_from_this<TPgConnection> {
+ public:
+  explicit TPgConnection(const std::string& DatabaseName);
+  ~TPgConnection() override;
+
+  std::unique_ptr<TCursor> Prepare(const std::string& Sql) override;
+  std::string Placeholder(int Number) const override;
+  std::string QuoteIdentifier(const std::string& Name) const override;
+  TTableInfo DescribeTable(const std::string& Table) override;
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() noexcept override;
+
+  // For cursors.
+  PGconn* Handle() const noexcept { return FConn; }
+  // Makes the session free for a command of Cursor (null: the connection's own): another
+  // cursor's pending rows are received into its memory; a broken session is opened again.
+  void Claim(const TPgCursor* Cursor);
+  void StreamingStarted(TPgCursor* Cursor) noexcept { FStreaming = Cursor; }
+  void StreamingEnded(const TPgCursor* Cursor) noexcept {
+    if (FStreaming == Cursor) FStreaming = nullptr;
+  }
+  // Counts the sessions: a statement prepared in an earlier one is gone.
+  std::uint64_t Session() const noexcept { return FSession; }
+  std::string NewStatementName();
+  // Frees a prepared statement of session Session later, with the next commands.
+  void Deallocate(const std::string& Name, std::uint64_t Session) noexcept;
+  bool InTransaction() const noexcept { return FInTransaction; }
+  const std::vector<std::string>& Secrets() const noexcept { return FOptions.Secrets; }
+  PGresult* Check(PGresult* Result) const { return CheckPg(FConn, Result, FOptions.Secrets); }
+  // Raises EDatabaseError with the session's last error.
+  [[noreturn]] void Fail() const;
+  // Column Column (1-based) of table Table is NOT NULL, read once per table and session.
+  bool IsNotNull(Oid Table, int Column);
+  // Reads the NOT NULL columns of the tables not yet known (before a statement runs, since the
+  // session is busy while rows arrive).
+  void LoadNotNull(const std::vector<Oid>& Tables);
+
+ private:
+  void Open();
+  void SetUpSession();
+  void FlushDeallocations() noexcept;
+  // A parameterised statement of the connection's own, its result checked.
+  PGresult* Query(const char* Sql, const std::vector<std::string>& Params);
+
+  TPgConnectOptions FOptions;
+  PGconn* FConn = nullptr;
+  TPgCursor* FStreaming = nullptr;
+  std::uint64_t FSession = 0;
+  std::uint64_t FStatements = 0;
+  std::vector<std::string> FPendingDeallocations;
+  bool FInTransaction = false;
+  std::map<Oid, std::vector<bool>> FNotNull;
+};
+
+}  // namespace Db::Engine

@@ -1,0 +1,255 @@
+// Reading a PostgreSQL DatabaseName and the settings file into libpq's keyword and value lists.
+#include "PgConnectionString.h"
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "vcl/Db.h"
+
+namespace Db::Engine {
+
+namespace {
+
+const char kSettingsVariable[] = "VOSKEL_PG_SETTINGS";
+
+bool IsSecretKeyword(std::string_view Keyword) noexcept {
+  return Keyword == "password" || Keyword == "sslpassword";
+}
+
+std::string_view TrimBlanks(std::string_view s) noexcept {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The part after "postgresql://" or "postgres://", or npos when Name is no URI.
+std::size_t UriBody(std::string_view Name) noexcept {
+  const std::string_view s = TrimBlanks(Name);
+  const std::size_t skipped = static_cast<std::size_t>(s.data() - Name.data());
+  const std::string head = Lower(s.substr(0, 13));
+  if (head.compare(0, 13, "postgresql://") == 0) return skipped + 13;
+  if (head.compare(0, 11, "postgres://") == 0) return skipped + 11;
+  return std::string_view::npos;
+}
+
+// libpq ends the user name and password at the first '@' or '/': an unencoded '@' or '/' in a
+// password would make the rest of it the host or the database name, and so part of messages.
+void CheckUriCredentials(std::string_view Name) {
+  const std::size_t body = UriBody(Name);
+  if (body == std::string_view::npos) return;
+  const std::string_view tail = Name.substr(body);
+  const std::size_t slash = tail.find('/');
+  const std::string_view authority = tail.substr(0, slash);
+  const auto ats = std::count(authority.begin(), authority.end(), '@');
+  bool bad = ats > 1;
+  if (ats == 0 && slash != std::string_view::npos) {
+    const std::size_t query = tail.find('?', slash);
+    const std::string_view path =
+        tail.substr(slash, query == std::string_view::npos ? query : query - slash);
+    bad = path.find('@') != std::string_view::npos;
+  }
+  if (bad)
+    DatabaseError(
+        "The PostgreSQL URI has an '@' or '/' that is not percent-encoded in its user name, "
+        "password or database name; write '@' as %40 and '/' as %2F");
+}
+
+// Whether libpq's message about an unreadable name might quote part of a password.
+bool MayHoldSecret(std::string_view Name) {
+  const std::string lower = Lower(Name);
+  return lower.find("pass") != std::string::npos || lower.find('%') != std::string::npos ||
+         lower.find('@') != std::string::npos;
+}
+
+// Each "quoted" part of Message replaced by "...".
+std::string WithoutQuotedParts(std::string_view Message) {
+  std::string out;
+  bool inside = false;
+  for (char c : Message) {
+    if (c == '"') {
+      out += inside ? "...\"" : "\"";
+      inside = !inside;
+    } else if (!inside) {
+      out += c;
+    }
+  }
+  if (inside) out += "...\"";
+  return out;
+}
+
+std::set<std::string> KnownKeywords() {
+  std::set<std::string> known;
+  PQconninfoOption* defaults = PQconndefaults();
+  if (!defaults) DatabaseError("Out of memory reading the PostgreSQL connection keywords");
+  for (const PQconninfoOption* o = defaults; o->keyword; ++o) known.insert(o->keyword);
+  PQconninfoFree(defaults);
+  return known;
+}
+
+std::string ReadWholeFile(const std::string& Path, bool& OthersMayRead) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    DatabaseError("Cannot read the PostgreSQL settings file " + AnsiString(Path) + " (" +
+                  kSettingsVariable + "): " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    DatabaseError("The PostgreSQL settings file " + AnsiString(Path) + " (" + kSettingsVariable +
+                  ") is not a regular file");
+  }
+  OthersMayRead = (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      DatabaseError("Cannot read the PostgreSQL settings file " + AnsiString(Path) + ": " +
+                    std::strerror(error));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The settings file's keywords and values; none when the variable is unset or empty.
+std::map<std::string, std::string> ReadSettingsFile() {
+  std::map<std::string, std::string> settings;
+  const char* env = std::getenv(kSettingsVariable);
+  if (!env || !*env) return settings;
+  const std::string path(env);
+  bool othersMayRead = false;
+  const std::string text = ReadWholeFile(path, othersMayRead);
+  const std::set<std::string> known = KnownKeywords();
+  std::size_t start = 0;
+  for (int line = 1; start <= text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view content = TrimBlanks(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (content.empty() || content.front() == '#') continue;
+    // The line's text is never quoted: it may be a mistyped password.
+    const std::size_t eq = content.find('=');
+    if (eq == std::string_view::npos)
+      DatabaseError("Line " + AnsiString(std::to_string(line)) +
+                    " of the PostgreSQL settings file " + AnsiString(path) +
+                    " is not a 'keyword = value' line");
+    const std::string keyword = Lower(TrimBlanks(content.substr(0, eq)));
+    if (known.count(keyword) == 0)
+      DatabaseError("Line " + AnsiString(std::to_string(line)) +
+                    " of the PostgreSQL settings file " + AnsiString(path) +
+                    " names no libpq connection keyword");
+    settings[keyword] = std::string(TrimBlanks(content.substr(eq + 1)));
+  }
+  if (othersMayRead)
+    for (const auto& [keyword, value] : settings)
+      if (IsSecretKeyword(keyword) && !value.empty())
+        DatabaseError("The PostgreSQL settings file " + AnsiString(path) +
+                      " holds a password and can be read by other users; allow only its owner "
+                      "to read it (chmod 600)");
+  return settings;
+}
+
+std::string DescriptionValue(const std::string& Value) {
+  const bool plain = !Value.empty() && Value.find_first_of(" \t'\\") == std::string::npos;
+  if (plain) return Value;
+  std::string out = "'";
+  for (char c : Value) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName) {
+  CheckUriCredentials(DatabaseName);
+  const std::string name(DatabaseName);
+  char* error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(name.c_str(), &error);
+  if (!parsed) {
+    std::string reason = error ? OneLine(error) : "out of memory";
+    if (error) PQfreemem(error);
+    if (MayHoldSecret(DatabaseName)) reason = WithoutQuotedParts(reason);
+    DatabaseError("Invalid PostgreSQL connection string: " + AnsiString(reason));
+  }
+  TPgConnectOptions options;
+  std::set<std::string> given;
+  for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
+    if (!o->val) continue;
+    options.Keywords.emplace_back(o->keyword);
+    options.Values.emplace_back(o->val);
+    given.insert(o->keyword);
+  }
+  PQconninfoFree(parsed);
+  for (auto& [keyword, value] : ReadSettingsFile()) {
+    if (given.count(keyword)) continue;
+    options.Keywords.push_back(keyword);
+    options.Values.push_back(value);
+  }
+  for (std::size_t i = 0; i < options.Keywords.size(); ++i)
+    if (IsSecretKeyword(options.Keywords[i]) && !options.Values[i].empty())
+      options.Secrets.push_back(options.Values[i]);
+  if (const char* env = std::getenv("PGPASSWORD"); env && *env) options.Secrets.emplace_back(env);
+
+  for (const char* shown : {"service", "host", "hostaddr", "port", "dbname", "user"}) {
+    for (std::size_t i = 0; i < options.Keywords.size(); ++i) {
+      if (options.Keywords[i] != shown) continue;
+      if (!options.Description.empty()) options.Description += ' ';
+      options.Description += options.Keywords[i] + "=" + DescriptionValue(options.Values[i]);
+    }
+  }
+  if (options.Description.empty()) options.Description = "the default server";
+  options.Description = ScrubSecrets(options.Description, options.Secrets);
+  return options;
+}
+
+std::string ScrubSecrets(std::string Message, const std::vector<std::string>& Secrets) {
+  for (const std::string& secret : Secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t pos = 0; (pos = Message.find(secret, pos)) != std::string::npos;) {
+      Message.replace(pos, secret.size(), "***");
+      pos += 3;
+    }
+  }
+  return Message;
+}
+
+std::string OneLine(std::string_view Message) {
+  std::string out;
+  bool blank = false;
+  for (char c : Message) {
+    if (c == '\n' || c == '\t' || c == '\r' || c == ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace Db::Engine

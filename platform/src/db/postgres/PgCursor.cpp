@@ -1,0 +1,524 @@
+// Preparing, binding and executing PostgreSQL statements and reading their rows as text.
+#include "PgCursor.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "../engine/Values.h"
+
+namespace Db::Engine {
+
+namespace {
+
+enum : Oid {
+  kBool = 16,
+  kBytea = 17,
+  kInt8 = 20,
+  kInt2 = 21,
+  kInt4 = 23,
+  kFloat4 = 700,
+  kFloat8 = 701,
+  kMoney = 790,
+  kTimestamptz = 1184,
+  kTimetz = 1266,
+  kNumeric = 1700
+};
+
+// Places a money value has in the session's 'C' monetary locale.
+constexpr int kMoneyPlaces = 2;
+// Significant digits a double holds exactly, for money read into a currency field.
+constexpr int kDoubleDigits = 15;
+
+const char* SkipBlanksAndComments(const char* p) noexcept {
+  for (;;) {
+    if (*p && (static_cast<unsigned char>(*p) <= 32 || *p == ';' || *p == '(')) {
+      ++p;
+    } else if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      p += 2;
+      while (*p && !(p[0] == '*' && p[1] == '/')) ++p;
+      if (*p) p += 2;
+    } else {
+      return p;
+    }
+  }
+}
+
+bool IsWordChar(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether Sql holds text after a ';' outside quotes and comments: a second statement, which the
+// server refuses to prepare. Only used to explain that refusal.
+bool HoldsSeveralStatements(const std::string& Sql) noexcept {
+  const std::size_t n = Sql.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = Sql[i];
+    if (c == '-' && i + 1 < n && Sql[i + 1] == '-') {
+      while (i < n && Sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && Sql[i + 1] == '*') {
+      int depth = 0;
+      do {
+        if (Sql[i] == '/' && i + 1 < n && Sql[i + 1] == '*') {
+          ++depth;
+          i += 2;
+        } else if (Sql[i] == '*' && i + 1 < n && Sql[i + 1] == '/') {
+          --depth;
+          i += 2;
+        } else {
+          ++i;
+        }
+      } while (i < n && depth > 0);
+    } else if (c == '\'' || c == '"') {
+      const bool escapes = c == '\'' && i > 0 && (Sql[i - 1] == 'E' || Sql[i - 1] == 'e') &&
+                           (i < 2 || !IsWordChar(Sql[i - 2]));
+      for (++i; i < n; ++i) {
+        if (escapes && Sql[i] == '\\') {
+          ++i;
+        } else if (Sql[i] == c) {
+          if (i + 1 < n && Sql[i + 1] == c) {
+            ++i;
+          } else {
+            break;
+          }
+        }
+      }
+      ++i;
+    } else if (c == '$' && (i == 0 || !IsWordChar(Sql[i - 1]))) {
+      std::size_t j = i + 1;
+      while (j < n && IsWordChar(Sql[j]) && !(Sql[j] >= '0' && Sql[j] <= '9' && j == i + 1)) ++j;
+      if (j < n && Sql[j] == '$') {
+        const std::string tag = Sql.substr(i, j - i + 1);
+        const std::size_t end = Sql.find(tag, j + 1);
+        i = end == std::string::npos ? n : end + tag.size();
+      } else {
+        i = j;
+      }
+    } else if (c == ';') {
+      return *SkipBlanksAndComments(Sql.c_str() + i) != 0;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+bool StartsWithWord(const char* p, const char* word) noexcept {
+  std::size_t i = 0;
+  for (; word[i]; ++i) {
+    char c = p[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  const char next = p[i];
+  return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+           (next >= '0' && next <= '9') || next == '_');
+}
+
+bool IsNumericType(Oid Type) noexcept {
+  return Type == kInt2 || Type == kInt4 || Type == kInt8 || Type == kNumeric || Type == kFloat4 ||
+         Type == kFloat8;
+}
+
+// The shortest text that reads back as the same double.
+std::string FloatText(double Value) {
+  if (std::isnan(Value)) return "NaN";
+  if (std::isinf(Value)) return Value > 0 ? "Infinity" : "-Infinity";
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, Value);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+// Non-zero digits written after the point, the last of them counting.
+int PlacesUsed(std::string_view Text) noexcept {
+  const std::size_t point = Text.find('.');
+  if (point == std::string_view::npos) return 0;
+  std::size_t end = point + 1;
+  while (end < Text.size() && Text[end] >= '0' && Text[end] <= '9') ++end;
+  int places = static_cast<int>(end - point - 1);
+  while (places > 0 && Text[point + static_cast<std::size_t>(places)] == '0') --places;
+  return places;
+}
+
+// "-$1,234.56" (money in the 'C' monetary locale) as "-1234.56"; false for any other text.
+bool MoneyText(std::string_view Text, std::string& Plain, int& Significant) {
+  Plain.clear();
+  Significant = 0;
+  std::size_t i = 0;
+  if (i < Text.size() && Text[i] == '-') {
+    Plain += '-';
+    ++i;
+  }
+  if (i >= Text.size() || Text[i] != '$') return false;
+  ++i;
+  int group = 0;
+  bool first = true, leading = true;
+  for (; i < Text.size() && Text[i] != '.'; ++i) {
+    const char c = Text[i];
+    if (c == ',') {
+      if (group == 0 || (!first && group != 3)) return false;
+      first = false;
+      group = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++group > 3) return false;
+    if (c != '0') leading = false;
+    if (!leading) ++Significant;
+    Plain += c;
+  }
+  if (group == 0 || (!first && group != 3)) return false;
+  if (i < Text.size()) {
+    Plain += '.';
+    const std::size_t start = ++i;
+    for (; i < Text.size(); ++i) {
+      if (Text[i] < '0' || Text[i] > '9') return false;
+      Plain += Text[i];
+    }
+    if (i == start) return false;
+    Significant += static_cast<int>(i - start);  // places count once digits lead
+  }
+  return true;
+}
+
+bool HexDigit(char c, int& v) noexcept {
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  else
+    return false;
+  return true;
+}
+
+bool ByteaText(std::string_view Text, std::string& Bytes) {
+  Bytes.clear();
+  if (Text.size() >= 2 && Text[0] == '\\' && Text[1] == 'x') {
+    if (Text.size() % 2 != 0) return false;
+    Bytes.reserve((Text.size() - 2) / 2);
+    for (std::size_t i = 2; i < Text.size(); i += 2) {
+      int hi, lo;
+      if (!HexDigit(Text[i], hi) || !HexDigit(Text[i + 1], lo)) return false;
+      Bytes += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+  }
+  // The older escape format (bytea_output = escape).
+  const std::string terminated(Text);
+  std::size_t n = 0;
+  unsigned char* raw =
+      PQunescapeBytea(reinterpret_cast<const unsigned char*>(terminated.c_str()), &n);
+  if (!raw) return false;
+  Bytes.assign(reinterpret_cast<const char*>(raw), n);
+  PQfreemem(raw);
+  return true;
+}
+
+// A timestamptz or timetz value without its zone: the session's local time.
+std::string_view WithoutZone(std::string_view Text) noexcept {
+  const std::size_t colon = Text.find(':');
+  if (colon == std::string_view::npos) return Text;
+  const std::size_t zone = Text.find_first_of("+-", colon);
+  return zone == std::string_view::npos ? Text : Text.substr(0, zone);
+}
+
+std::int64_t CommandRows(const PGresult* Result) noexcept {
+  const char* n = PQcmdTuples(const_cast<PGresult*>(Result));
+  return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+}
+
+}  // namespace
+
+TPgCursor::TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql)
+    : FConnection(std::move(Connection)), FSql(std::move(Sql)) {
+  const char* start = SkipBlanksAndComments(FSql.c_str());
+  if (!*start) DatabaseError("The SQL statement is empty");
+  FOnlyReads = StartsWithWord(start, "SELECT") || StartsWithWord(start, "VALUES") ||
+               StartsWithWord(start, "TABLE") || StartsWithWord(start, "SHOW");
+  PrepareStatement();
+}
+
+TPgCursor::~TPgCursor() {
+  Abandon();
+  ClearRows();
+  if (!FName.empty()) FConnection->Deallocate(FName, FSession);
+}
+
+void TPgCursor::PrepareStatement() {
+  PGconn* conn = FConnection->Handle();
+  const std::string name = FConnection->NewStatementName();
+  PGresult* prepared = PQprepare(conn, name.c_str(), FSql.c_str(), 0, nullptr);
+  if (PQresultStatus(prepared) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
+    const std::string reason = PgErrorText(conn, prepared, FConnection->Secrets());
+    PQclear(prepared);
+    DatabaseError("Only one SQL statement can be run at a time (" + AnsiString(reason) + ")");
+  }
+  PQclear(FConnection->Check(prepared));
+  FName = name;
+  FSession = FConnection->Session();
+  PGresult* d = FConnection->Check(PQdescribePrepared(conn, FName.c_str()));
+  FParamTypes.assign(static_cast<std::size_t>(PQnparams(d)), InvalidOid);
+  for (int i = 0; i < PQnparams(d); ++i)
+    FParamTypes[static_cast<std::size_t>(i)] = PQparamtype(d, i);
+  FParams.assign(FParamTypes.size(), TParam());
+  FColumns.clear();
+  std::vector<Oid> tables;
+  for (int c = 0; c < PQnfields(d); ++c) {
+    TColumn col;
+    col.Type = PQftype(d, c);
+    col.TypeMod = PQfmod(d, c);
+    col.Table = PQftable(d, c);
+    col.TableColumn = PQftablecol(d, c);
+    col.Desc = MapPgType(col.Type, col.TypeMod);
+    col.Desc.Name = PQfname(d, c);
+    col.Kind = col.Type == kMoney                                  ? kMoney
+               : col.Type == kBytea                                ? kBytea
+               : (col.Type == kTimestamptz || col.Type == kTimetz) ? kZoned
+                                                                   : kText;
+    if (col.Table != InvalidOid) tables.push_back(col.Table);
+    FColumns.push_back(std::move(col));
+  }
+  PQclear(d);
+  FConnection->LoadNotNull(tables);
+  for (TColumn& col : FColumns)
+    col.Desc.Required = FConnection->IsNotNull(col.Table, col.TableColumn);
+}
+
+void TPgCursor::Bind(int Index, const TBindValue& Value) {
+  if (Index < 0 || Index >= ParamCount())
+    DatabaseError("Parameter " + AnsiString(std::to_string(Index + 1)) + " is out of range");
+  TParam& p = FParams[static_cast<std::size_t>(Index)];
+  p.Null = Value.Kind == TBindValue::bkNull;
+  p.Binary = false;
+  p.Value.clear();
+  if (p.Null) return;
+  p.Value = ParamText(Index, Value);
+  const Oid type = FParamTypes[static_cast<std::size_t>(Index)];
+  // Bytes go as they are; text formats of bytea would need escaping.
+  p.Binary =
+      Value.Kind == TBindValue::bkBlob || (Value.Kind == TBindValue::bkText && type == kBytea);
+  if (!p.Binary && p.Value.find('\0') != std::string::npos)
+    DatabaseError("Parameter " + AnsiString(std::to_string(Index + 1)) +
+                  ": text with a NUL character cannot be sent to PostgreSQL");
+  if (type == kMoney && !p.Binary && PlacesUsed(p.Value) > kMoneyPlaces)
+    DatabaseError("The value " + AnsiString(p.Value) + " has more places than a money column " +
+                  "holds (2); it was not written");
+}
+
+std::string TPgCursor::ParamText(int Index, const TBindValue& Value) const {
+  const Oid type = FParamTypes[static_cast<std::size_t>(Index)];
+  switch (Value.Kind) {
+    case TBindValue::bkBoolean:
+      if (IsNumericType(type)) return Value.Int ? "1" : "0";
+      return Value.Int ? "true" : "false";
+    case TBindValue::bkFloat: {
+      std::string text = FloatText(Value.Float);
+      if (text.empty()) DatabaseError("The floating-point value cannot be written");
+      return text;
+    }
+    case TBindValue::bkText:
+    case TBindValue::bkBlob:
+      return Value.Text;
+    default:
+      return BindValueText(Value);
+  }
+}
+
+bool TPgCursor::Execute() {
+  Abandon();
+  ClearRows();
+  FConnection->Claim(this);
+  if (FSession != FConnection->Session()) {
+    // A new session: the statement must be prepared again, and still describe the same rows.
+    const std::vector<TColumn> before = FColumns;
+    const std::size_t params = FParamTypes.size();
+    std::vector<TParam> bound = FParams;
+    PrepareStatement();
+    bool same = before.size() == FColumns.size() && params == FParamTypes.size();
+    for (std::size_t c = 0; same && c < before.size(); ++c)
+      same = before[c].Type == FColumns[c].Type && before[c].TypeMod == FColumns[c].TypeMod;
+    if (!same) DatabaseError("The statement's columns changed on the server; open it again");
+    FParams = std::move(bound);
+  }
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const TParam& p : FParams) {
+    values.push_back(p.Null ? nullptr : p.Value.c_str());
+    lengths.push_back(static_cast<int>(p.Value.size()));
+    formats.push_back(p.Binary ? 1 : 0);
+  }
+  const int n = static_cast<int>(FParams.size());
+  PGconn* conn = FConnection->Handle();
+  FRowsAffected = 0;
+  if (FColumns.empty()) {
+    PGresult* r = FConnection->Check(
+        PQexecPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0));
+    FRowsAffected = CommandRows(r);
+    PQclear(r);
+    return false;
+  }
+  // Cancelling a statement nobody reads on is safe only for reads outside a transaction.
+  FCancellable = FOnlyReads && PQtransactionStatus(conn) == PQTRANS_IDLE;
+  if (!PQsendQueryPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(),
+                           0))
+    FConnection->Fail();
+  FStreaming = true;
+  FConnection->StreamingStarted(this);
+  PQsetSingleRowMode(conn);  // when refused, the rows come in one result, read the same way
+  return FetchRow();
+}
+
+bool TPgCursor::Next() {
+  return FetchRow();
+}
+
+bool TPgCursor::FetchRow() {
+  if (FRow) {
+    if (++FRowIndex < PQntuples(FRow)) return true;
+    PQclear(FRow);
+    FRow = nullptr;
+  }
+  FRowIndex = 0;
+  if (!FReceived.empty()) {
+    FRow = FReceived.front();
+    FReceived.pop_front();
+    return true;
+  }
+  if (!FReceivedError.empty()) {
+    const std::string error = std::move(FReceivedError);
+    FReceivedError.clear();
+    DatabaseError(AnsiString(error));
+  }
+  if (!FStreaming) return false;
+  PGresult* r = PQgetResult(FConnection->Handle());
+  const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_SINGLE_TUPLE) {
+    FRow = r;
+    return true;
+  }
+  Finish();
+  if (status == PGRES_TUPLES_OK) {
+    FRowsAffected = CommandRows(r);
+    if (PQntuples(r) > 0) {
+      FRow = r;
+      return true;
+    }
+    PQclear(r);
+    return false;
+  }
+  if (!r) FConnection->Fail();
+  PQclear(FConnection->Check(r));
+  return false;
+}
+
+void TPgCursor::Finish() noexcept {
+  if (!FStreaming) return;
+  while (PGresult* rest = PQgetResult(FConnection->Handle())) PQclear(rest);
+  FStreaming = false;
+  FConnection->StreamingEnded(this);
+}
+
+void TPgCursor::Drain() noexcept {
+  PGconn* conn = FConnection->Handle();
+  while (FStreaming) {
+    PGresult* r = PQgetResult(conn);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    try {
+      if (status == PGRES_SINGLE_TUPLE) {
+        FReceived.push_back(r);
+        continue;
+      }
+      Finish();
+      if (status == PGRES_TUPLES_OK) {
+        FRowsAffected = CommandRows(r);
+        if (PQntuples(r) > 0) {
+          FReceived.push_back(r);
+          r = nullptr;
+        }
+      } else {
+        FReceivedError = PgErrorText(conn, r, FConnection->Secrets());
+      }
+    } catch (...) {
+      // Out of memory: the rows cannot be kept, which their reader learns.
+      Abandon();
+      FReceivedError = "Out of memory receiving the rows of a PostgreSQL statement";
+    }
+    PQclear(r);
+  }
+}
+
+void TPgCursor::Abandon() noexcept {
+  if (!FStreaming) return;
+  PGconn* conn = FConnection->Handle();
+  if (FCancellable) {
+    if (PGcancel* cancel = PQgetCancel(conn)) {
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }
+  }
+  while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+  FStreaming = false;
+  FConnection->StreamingEnded(this);
+}
+
+void TPgCursor::ClearRows() noexcept {
+  PQclear(FRow);
+  FRow = nullptr;
+  FRowIndex = 0;
+  for (PGresult* r : FReceived) PQclear(r);
+  FReceived.clear();
+  FReceivedError.clear();
+}
+
+TColumnDesc TPgCursor::Describe(int Column) const {
+  if (Column < 0 || Column >= ColumnCount())
+    DatabaseError("Column " + AnsiString(std::to_string(Column)) + " is out of range");
+  return FColumns[static_cast<std::size_t>(Column)].Desc;
+}
+
+void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  if (!FRow || Column < 0 || Column >= ColumnCount())
+    ColumnError(Slot, "there is no current row to read");
+  if (PQgetisnull(FRow, FRowIndex, Column)) return SetSlotNull(Slot, Record);
+  const std::string_view text(PQgetvalue(FRow, FRowIndex, Column),
+                              static_cast<std::size_t>(PQgetlength(FRow, FRowIndex, Column)));
+  switch (FColumns[static_cast<std::size_t>(Column)].Kind) {
+    case kMoney: {
+      std::string plain;
+      int significant = 0;
+      if (!MoneyText(text, plain, significant))
+        ColumnError(Slot, "'" + std::string(text) + "' is not a money value in the 'C' locale");
+      if ((Slot.DataType == ftCurrency || Slot.DataType == ftFloat) && significant > kDoubleDigits)
+        ColumnError(Slot, "the value " + plain + " has more digits than a " +
+                              FieldTypeName(Slot.DataType).str() + " field holds exactly");
+      return StoreText(Slot, Record, plain);
+    }
+    case kBytea: {
+      if (Slot.StringIndex < 0) ColumnError(Slot, "holds binary data");
+      std::string& bytes = SlotString(Slot, Record);
+      if (!ByteaText(text, bytes)) ColumnError(Slot, "holds malformed binary data");
+      Record.Data[Slot.Offset] = 1;
+      return;
+    }
+    case kZoned:
+      return StoreText(Slot, Record, WithoutZone(text));
+    case kText:
+      break;
+  }
+  StoreText(Slot, Record, text);
+}
+
+std::int64_t TPgCursor::RowsAffected() const {
+  // The count arrives after the last row.
+  if (FStreaming) const_cast<TPgCursor*>(this)->Drain();
+  return FRowsAffected;
+}
+
+}  // namespace Db::Engine

@@ -1,0 +1,75 @@
+// A statement prepared on the PostgreSQL server and the rows of its last execution.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PgConnection.h"
+
+namespace Db::Engine {
+
+class TPgCursor : public TCursor {
+ public:
+  // Prepares Sql on the server and reads its parameter and column descriptions.
+  TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql);
+  ~TPgCursor() override;
+
+  int ParamCount() const override { return static_cast<int>(FParamTypes.size()); }
+  void Bind(int Index, const TBindValue& Value) override;
+  bool Execute() override;
+  bool Next() override;
+  int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
+  TColumnDesc Describe(int Column) const override;
+  void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
+  std::int64_t RowsAffected() const override;
+
+  // Receives every row still to come into memory (the connection needs the session); an error
+  // among them is raised when Next reaches it.
+  void Drain() noexcept;
+
+ private:
+  enum TKind { kText, kMoney, kBytea, kZoned };
+  struct TColumn {
+    TColumnDesc Desc;
+    Oid Type = InvalidOid;
+    int TypeMod = -1;
+    Oid Table = InvalidOid;
+    int TableColumn = 0;
+    TKind Kind = kText;
+  };
+  struct TParam {
+    bool Null = true;
+    bool Binary = false;
+    std::string Value;
+  };
+
+  void PrepareStatement();
+  bool FetchRow();
+  // The end of a result: takes the remaining results and frees the session.
+  void Finish() noexcept;
+  // Stops receiving rows nobody will read.
+  void Abandon() noexcept;
+  void ClearRows() noexcept;
+  std::string ParamText(int Index, const TBindValue& Value) const;
+
+  std::shared_ptr<TPgConnection> FConnection;
+  std::string FSql;
+  std::string FName;
+  std::uint64_t FSession = 0;
+  bool FOnlyReads = false;    // a SELECT, which may be cancelled when abandoned
+  bool FCancellable = false;  // the running statement may be cancelled
+  std::vector<Oid> FParamTypes;
+  std::vector<TParam> FParams;
+  std::vector<TColumn> FColumns;
+  PGresult* FRow = nullptr;  // the result holding the current row
+  int FRowIndex = 0;
+  std::deque<PGresult*> FReceived;
+  std::string FReceivedError;
+  bool FStreaming = false;
+  std::int64_t FRowsAffected = 0;
+};
+
+}  // namespace Db::Engine

@@ -1,0 +1,192 @@
+// The PostgreSQL engine object, its registration, the column type mapping and the one result
+// check.
+#include "PgEngine.h"
+
+#include <memory>
+
+#include "PgConnection.h"
+#include "PgConnectionString.h"
+
+namespace Db::Engine {
+
+namespace {
+
+class TPgEngine : public TEngine {
+ public:
+  const char* Name() const noexcept override { return "postgresql"; }
+  bool Accepts(std::string_view DatabaseName) const noexcept override {
+    return IsPostgresDatabaseName(DatabaseName);
+  }
+  std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) override {
+    return std::make_shared<TPgConnection>(DatabaseName);
+  }
+};
+
+// Registered when the library is loaded, ahead of any dataset.
+const bool kRegistered = (RegisterEngine(&PgEngine()), true);
+
+// Type numbers of the built-in types (pg_type.oid), fixed since the first releases.
+enum : Oid {
+  kBool = 16,
+  kBytea = 17,
+  kChar = 18,
+  kName = 19,
+  kInt8 = 20,
+  kInt2 = 21,
+  kInt4 = 23,
+  kOid = 26,
+  kFloat4 = 700,
+  kFloat8 = 701,
+  kMoney = 790,
+  kBpchar = 1042,
+  kVarchar = 1043,
+  kDate = 1082,
+  kTime = 1083,
+  kTimestamp = 1114,
+  kTimestamptz = 1184,
+  kTimetz = 1266,
+  kNumeric = 1700
+};
+
+constexpr int kVarHeader = 4;  // type modifiers count the length word of a value
+
+}  // namespace
+
+TEngine& PgEngine() {
+  static TPgEngine engine;
+  (void)kRegistered;
+  return engine;
+}
+
+TColumnDesc MapPgType(Oid Type, int TypeMod) {
+  TColumnDesc d;
+  switch (Type) {
+    case kNumeric:
+      d.DataType = ftBCD;
+      if (TypeMod < kVarHeader) {
+        d.Precision = 32;
+        d.Size = 4;
+      } else {
+        const int mod = TypeMod - kVarHeader;
+        int precision = (mod >> 16) & 0xffff;
+        // The scale is 11 bits, signed: numeric(3,-2) holds multiples of 100, numeric(2,4)
+        // values below 0.01.
+        const int scale = ((mod & 0x7ff) ^ 1024) - 1024;
+        if (scale < 0) precision -= scale;
+        if (scale > precision) precision = scale;
+        d.Precision = precision < 1
+                          ? 1
+                          : (precision > Bde::MaxFMTBcdDigits ? Bde::MaxFMTBcdDigits : precision);
+        const int places = scale < 0 ? 0 : scale;
+        d.Size = places > Bde::MaxFMTBcdPlaces ? Bde::MaxFMTBcdPlaces : places;
+        if (d.Size > d.Precision) d.Size = d.Precision;
+      }
+      break;
+    case kInt2:
+      d.DataType = ftSmallint;
+      break;
+    case kInt4:
+      d.DataType = ftInteger;
+      break;
+    case kInt8:
+    case kOid:
+      d.DataType = ftLargeint;
+      break;
+    case kFloat4:
+    case kFloat8:
+      d.DataType = ftFloat;
+      break;
+    case kMoney:
+      d.DataType = ftCurrency;
+      break;
+    case kBool:
+      d.DataType = ftBoolean;
+      break;
+    case kBytea:
+      d.DataType = ftBlob;
+      break;
+    case kDate:
+      d.DataType = ftDate;
+      break;
+    case kTime:
+    case kTimetz:
+      d.DataType = ftTime;
+      break;
+    case kTimestamp:
+    case kTimestamptz:
+      d.DataType = ftDateTime;
+      break;
+    case kBpchar:
+    case kVarchar:
+      d.DataType = ftString;
+      d.Size = TypeMod > kVarHeader ? TypeMod - kVarHeader : 0;
+      break;
+    case kChar:
+      d.DataType = ftString;
+      d.Size = 1;
+      break;
+    case kName:
+      d.DataType = ftString;
+      d.Size = 63;
+      break;
+    default:
+      d.DataType = ftString;
+      break;
+  }
+  return d;
+}
+
+std::string PgErrorText(PGconn* Connection, const PGresult* Result,
+                        const std::vector<std::string>& Secrets) {
+  std::string text;
+  if (Result) {
+    const char* primary = PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary) {
+      text = primary;
+      if (const char* detail = PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
+        text += std::string("; ") + detail;
+    } else {
+      text = OneLine(PQresultErrorMessage(Result));
+    }
+    if (text.empty() && PQresultStatus(Result) == PGRES_EMPTY_QUERY)
+      text = "The SQL statement is empty";
+    if (const char* state = PQresultErrorField(Result, PG_DIAG_SQLSTATE))
+      text += std::string(" (SQLSTATE ") + state + ")";
+  }
+  if (text.empty() && Connection) text = OneLine(PQerrorMessage(Connection));
+  if (text.empty()) text = Result ? PQresStatus(PQresultStatus(Result)) : "out of memory";
+  if (Connection && PQstatus(Connection) == CONNECTION_BAD)
+    text = "The connection to the PostgreSQL server was lost: " + text;
+  return ScrubSecrets(std::move(text), Secrets);
+}
+
+PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets) {
+  const ExecStatusType status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
+  switch (status) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_SINGLE_TUPLE:
+      return Result;
+    case PGRES_COPY_IN:
+    case PGRES_COPY_OUT:
+    case PGRES_COPY_BOTH: {
+      // Leave the copy state, so the connection serves the next statement.
+      PQclear(Result);
+      if (status == PGRES_COPY_OUT) {
+        char* row = nullptr;
+        while (PQgetCopyData(Connection, &row, 0) > 0) PQfreemem(row);
+      } else {
+        PQputCopyEnd(Connection, "COPY through a dataset is not supported");
+      }
+      while (PGresult* rest = PQgetResult(Connection)) PQclear(rest);
+      DatabaseError("COPY through a dataset is not supported");
+    }
+    default: {
+      const std::string message = PgErrorText(Connection, Result, Secrets);
+      PQclear(Result);
+      DatabaseError(AnsiString(message));
+    }
+  }
+}
+
+}  // namespace Db::Engine

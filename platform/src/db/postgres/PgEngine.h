@@ -1,0 +1,44 @@
+// The PostgreSQL engine, through libpq: chosen for a DatabaseName that is a "postgresql://" URI
+// or a libpq keyword string (see PgConnectionString.h for the password's sources). Values travel
+// as text both ways, so NUMERIC values stay exact at any length. Statements are prepared on the
+// server with "$1" placeholders; rows come one at a time (libpq's single-row mode), so reading a
+// result of any size takes the same memory. Server errors carry the server's message and its
+// SQLSTATE.
+//
+// A session is set up with lc_monetary 'C' (money columns are read and written as "$1,234.56")
+// and DateStyle ISO; time zones of timestamptz and timetz values are dropped, leaving the
+// session's local time.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <vector>
+
+#include "../engine/Engine.h"
+
+namespace Db::Engine {
+
+TEngine& PgEngine();
+
+// The field type, size and precision of a column of type Oid with modifier TypeMod (PQfmod):
+//   numeric(p,s)           ftBCD, Size s, Precision p; numeric without them: Size 4,
+//                          Precision 32 (the platform's default for a bare DECIMAL)
+//   int2 int4 int8         ftSmallint ftInteger ftLargeint (oid: ftLargeint)
+//   float4 float8          ftFloat             money       ftCurrency
+//   bool                   ftBoolean           bytea       ftBlob
+//   date time(tz) timestamp(tz)                ftDate ftTime ftDateTime
+//   varchar(n) char(n)     ftString, Size n    text and every other type: ftString, Size 0
+TColumnDesc MapPgType(Oid Type, int TypeMod);
+
+// The message for a failed Result (null: the connection's own error): the server's message, its
+// detail and "(SQLSTATE xxxxx)", prefixed with a notice when the connection is lost; Secrets
+// removed.
+std::string PgErrorText(PGconn* Connection, const PGresult* Result,
+                        const std::vector<std::string>& Secrets);
+
+// The one check of every libpq result: returns Result when its status is a success, otherwise
+// frees it and raises EDatabaseError with PgErrorText.
+PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets);
+
+}  // namespace Db::Engine
