@@ -76,6 +76,7 @@
 // and d = 5LL. Conversions to int and double are implicit, as the component framework expects.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
@@ -84,6 +85,10 @@
 
 #include "vcl/SysUtils.h"
 #include "voskel/Export.h"
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace Voskel {
 
@@ -140,7 +145,8 @@ class VOSKEL_API Decimal {
     return *this;
   }
   Decimal& operator=(const Decimal& Value) {
-    FValue = Round(FRoundDigits, Value.FValue);
+    // A source at most as precise is already on this object's steps.
+    FValue = Value.FRoundDigits >= FRoundDigits ? Value.FValue : Round(FRoundDigits, Value.FValue);
     return *this;
   }
 
@@ -247,7 +253,8 @@ class VOSKEL_API Decimal {
   Decimal operator*(int Value) const { return Decimal(*this) *= Value; }
   Decimal operator/(int Value) const { return Decimal(*this) /= Value; }
   Decimal operator%(int Value) const {
-    return Decimal(Checked{}, 2, Round(2, Remainder(FValue, Value)));
+    const std::int64_t Rest = Remainder(FValue, Value);
+    return Decimal(Checked{}, 2, FRoundDigits >= 2 ? Rest : Round(2, Rest));
   }
   Decimal operator+(double Value) const { return Decimal(*this) += Value; }
   Decimal operator-(double Value) const { return Decimal(*this) -= Value; }
@@ -375,8 +382,30 @@ class VOSKEL_API Decimal {
   }
 
   // Value times 10^(4 - Digits), rounded to an integer in the current rounding mode, times
-  // 10^Digits: the raw value of a double at the precision of Digits.
-  static std::int64_t FromDouble(unsigned int Digits, double Value);
+  // 10^Digits: the raw value of a double at the precision of Digits. The exact form scales in
+  // extended precision, which holds the product of a double and 10^p exactly.
+  static std::int64_t FromDoubleExact(unsigned int Digits, double Value);
+  static std::int64_t FromDouble(unsigned int Digits, double Value) {
+#if defined(__SSE2__) && defined(__x86_64__) && FLT_EVAL_METHOD == 0
+    // The double product may be rounded, but it rounds to the same integer as the exact one
+    // unless it lies within its own rounding error of a half; those, and magnitudes from 2^51
+    // up, take the exact path. Directed rounding modes round product and integer alike.
+    static constexpr double Scales[5] = {10000.0, 1000.0, 100.0, 10.0, 1.0};
+    static constexpr std::int64_t Steps[5] = {1, 10, 100, 1000, 10000};
+    if (Digits <= 4) {
+      const double Scaled = Value * Scales[Digits];
+      if (std::fabs(Scaled) < 0x1p51) {
+        const std::int64_t Count = _mm_cvtsd_si64(_mm_set_sd(Scaled));  // current rounding mode
+        const double Fraction = Scaled - static_cast<double>(Count);    // exact
+        std::int64_t Result;
+        if (std::fabs(std::fabs(Fraction) - 0.5) > std::fabs(Scaled) * 0x1p-52 &&
+            !__builtin_mul_overflow(Count, Steps[Digits], &Result))
+          return Result;
+      }
+    }
+#endif
+    return FromDoubleExact(Digits, Value);
+  }
 
   template <typename T>
   static Decimal Make(T Value, unsigned int Precision);

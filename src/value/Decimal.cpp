@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "value/DecimalText.h"
@@ -106,7 +107,7 @@ std::int64_t Decimal::WideQuotient(unsigned int Digits, std::int64_t A, std::int
   return Result;
 }
 
-std::int64_t Decimal::FromDouble(unsigned int Digits, double Value) {
+std::int64_t Decimal::FromDoubleExact(unsigned int Digits, double Value) {
   if (Digits > 4) Fail(Fault::Precision);
   // A 53-bit significand times 10^p (p <= 4, 5^4 < 2^10) needs at most 63 bits, so the extended
   // product is the exact scaled value; at magnitudes of 2^62 and above it is a whole number.
@@ -130,7 +131,7 @@ Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
 Decimal::operator AnsiString() const {
   char Buffer[MaxDecimalText];
   const char* End = WriteDecimalText(Buffer, FValue, DecimalSeparator);
-  return AnsiString(Buffer, static_cast<int>(End - Buffer));
+  return AnsiString(std::string(Buffer, static_cast<std::size_t>(End - Buffer)));
 }
 
 bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {

@@ -2,7 +2,6 @@
 #include "value/DecimalText.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace Voskel {
 
@@ -85,14 +84,12 @@ char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator) noexcept {
   Out = std::to_chars(Out, Out + 20, WholeMagnitude).ptr;
   if (Rest != 0) {
     const unsigned int F = static_cast<unsigned int>(Rest < 0 ? -Rest : Rest);
-    const char Digits[4] = {static_cast<char>('0' + F / 1000),
-                            static_cast<char>('0' + F / 100 % 10),
-                            static_cast<char>('0' + F / 10 % 10), static_cast<char>('0' + F % 10)};
-    std::size_t Count = 4;
-    while (Digits[Count - 1] == '0') --Count;
     *Out++ = Separator;
-    std::memcpy(Out, Digits, Count);
-    Out += Count;
+    Out[0] = static_cast<char>('0' + F / 1000);
+    Out[1] = static_cast<char>('0' + F / 100 % 10);
+    Out[2] = static_cast<char>('0' + F / 10 % 10);
+    Out[3] = static_cast<char>('0' + F % 10);
+    Out += F % 1000 == 0 ? 1 : F % 100 == 0 ? 2 : F % 10 == 0 ? 3 : 4;  // no trailing zeros
   }
   return Out;
 }

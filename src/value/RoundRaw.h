@@ -1,7 +1,11 @@
-// The package's rounding rule for raw values, shared by Decimal and the decimal field.
+// The package's rounding rule for raw values, shared by Decimal and the decimal field. It is the
+// rounding that Decimal's inline operators use, reached through friendship so that the rule
+// exists once and stays out of the exported interface.
 #pragma once
 
 #include <cstdint>
+
+#include "voskel/Decimal.h"
 
 namespace Voskel {
 
@@ -9,6 +13,8 @@ namespace Voskel {
 // RoundRaw(2, 12350) is 12400, RoundRaw(2, -12350) is -12400, RoundRaw(0, x) is x. Raises
 // EIntOverflow when the rounded value does not fit 64 bits (RoundRaw(4, INT64_MAX)), and the
 // precision Exception for Digits above 4. Never allocates.
-std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw);
+inline std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw) {
+  return Decimal::Round(Digits, Raw);
+}
 
 }  // namespace Voskel

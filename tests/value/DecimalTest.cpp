@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -120,6 +121,32 @@ TEST(Decimal, DoublesFollowTheCurrentRoundingMode) {
   EXPECT_EQ(Up, 30000);
   EXPECT_EQ(Decimal(Value, 0).GetRaw(), 20000);
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+
+  // In every mode, against the exact product in extended precision rounded by the same mode:
+  // whole numbers and halves, near them, and arbitrary values.
+  std::mt19937_64 Rng(99);
+  for (const int Mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    int Mismatches = 0;
+    for (int I = 0; I < 20000; ++I) {
+      const unsigned int P = static_cast<unsigned int>(Rng() % 5);
+      const double Scale = std::pow(10.0, P);
+      const double Base = static_cast<double>(static_cast<std::int64_t>(Rng() % 2000001) - 1000000);
+      double X = I % 3 == 0   ? (Base + 0.5) / Scale
+                 : I % 3 == 1 ? Base / Scale
+                              : std::ldexp(Base, static_cast<int>(Rng() % 60) - 40);
+      if (I % 2) X = std::nextafter(X, Rng() % 2 ? 1e300 : -1e300);
+      std::fesetround(Mode);
+      const long double Exact = static_cast<long double>(X) * static_cast<long double>(Scale);
+      const bool Fits = std::fabs(Exact) < 9e14L * static_cast<long double>(Scale);
+      const std::int64_t Expected =
+          Fits ? std::llrint(Exact) * static_cast<std::int64_t>(10000 / Scale) : 0;
+      const std::int64_t Actual = Fits ? Decimal(X, P).GetRaw() : 0;
+      std::fesetround(FE_TONEAREST);
+      if (Actual != Expected && ++Mismatches < 5)
+        ADD_FAILURE() << "mode " << Mode << ": " << X << " at " << P << " gave " << Actual
+                      << ", expected " << Expected;
+    }
+  }
 }
 
 TEST(Decimal, IntsAreWholeUnits) {
