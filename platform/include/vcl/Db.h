@@ -183,6 +183,9 @@ class TField : public Classes::TComponent {
   // Messages name the field: "Field 'AMOUNT' ...".
   [[noreturn]] void FieldError(const AnsiString& Message) const;
 
+  // A fixed-size value's bytes in the active record (the layout GetData writes), or null when
+  // the value is null or there is no record; valid until the dataset moves or changes.
+  const void* GetDataPointer() const;
   // Variable-length values (strings, blobs) of the active record.
   bool GetStringData(std::string& Value) const;
   void SetStringData(const std::string* Value);
@@ -681,6 +684,7 @@ class TDataSet : public Classes::TComponent {
   // Record access for fields.
   const Engine::TRecordBuffer* ActiveRecord() const noexcept;
   bool GetFieldData(const TField* Field, void* Buffer) const;
+  const void* FieldDataPointer(const TField* Field) const noexcept;
   void SetFieldData(TField* Field, const void* Buffer);
   bool GetFieldString(const TField* Field, std::string& Value) const;
   void SetFieldString(TField* Field, const std::string* Value);

@@ -1,4 +1,5 @@
 // TBCDField: a DECIMAL or NUMERIC value held as an FMTBcd and handed out as a Currency.
+#include <cstring>
 #include <limits>
 
 #include "vcl/Db.h"
@@ -33,8 +34,11 @@ int TBCDField::DefaultDisplayWidth() const {
 }
 
 bool TBCDField::GetValue(Currency& Value) const {
+  // Converted where it lies: the record holds an FMTBcd, which may sit unaligned.
+  const void* data = GetDataPointer();
+  if (!data) return false;
   Bde::FMTBcd bcd;
-  if (!GetData(&bcd)) return false;
+  std::memcpy(&bcd, data, sizeof bcd);
   Currency c;
   if (!Bde::FMTBCDToCurr(bcd, c))
     FieldError("value " + Bde::FMTBCDToText(bcd) + " does not fit a Currency (BCD overflow)");

@@ -50,25 +50,66 @@ bool IsValidFMTBcd(const FMTBcd& Bcd) noexcept {
   return true;
 }
 
+namespace {
+
+// The value 0..99 of a byte of two digits, or 0xFF when a nibble is not a digit.
+struct TPairTable {
+  std::uint8_t Value[256];
+  constexpr TPairTable() : Value() {
+    for (int b = 0; b < 256; ++b)
+      Value[b] = ((b >> 4) > 9 || (b & 15) > 9)
+                     ? 0xFF
+                     : static_cast<std::uint8_t>((b >> 4) * 10 + (b & 15));
+  }
+};
+constexpr TPairTable kPairs;
+
+}  // namespace
+
 bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
-  if (!IsValidFMTBcd(Bcd)) return false;
   const int prec = Bcd.iPrecision;
   const int places = Places(Bcd);
+  if (prec < 1 || prec > MaxFMTBcdDigits || places > prec ||
+      (Bcd.iSignSpecialPlaces & FMTBcdSpecial))
+    return false;
   const int kept = places < 4 ? places : 4;
+  const int used = prec - places + kept;  // integer digits and up to 4 places
+  const std::uint8_t* bytes = Bcd.iFraction;
+  // Two digits a byte: the used digits are accumulated, checked for overflow before each step.
+  constexpr std::uint64_t kStepLimit = (UINT64_MAX - 99) / 100;
+  std::uint64_t raw = 0;
+  bool overflow = false;
+  int i = 0;
+  for (; i + 1 < used; i += 2) {
+    const unsigned v = kPairs.Value[bytes[i >> 1]];
+    if (v == 0xFF) return false;
+    overflow |= raw > kStepLimit;
+    raw = raw * 100 + v;
+  }
+  int roundDigit = 0;
+  if (i < used) {  // an odd count: the high nibble of the next byte is the last used digit
+    const std::uint8_t byte = bytes[i >> 1];
+    if (kPairs.Value[byte & 0xF0] == 0xFF || (i + 1 < prec && (byte & 0x0F) > 9)) return false;
+    overflow |= raw > (UINT64_MAX - 9) / 10;
+    raw = raw * 10 + (byte >> 4);
+    roundDigit = byte & 0x0F;
+    i += 2;
+  } else if (i < prec) {
+    const std::uint8_t byte = bytes[i >> 1];
+    roundDigit = byte >> 4;
+  }
+  // The digits beyond those used must be digits too.
+  for (int k = used; k < prec; ++k) {
+    const std::uint8_t byte = bytes[k >> 1];
+    if (((k & 1) ? (byte & 0x0Fu) : (byte >> 4u)) > 9) return false;
+  }
+  if (overflow || __builtin_mul_overflow(raw, kPow10[4 - kept], &raw)) return false;
+  if (places > 4 && roundDigit >= 5 && __builtin_add_overflow(raw, std::uint64_t{1}, &raw))
+    return false;
   const bool negative = (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0;
   // The magnitude may reach 2^63 for a negative value.
   const std::uint64_t limit =
       negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
-  std::uint64_t raw = 0;
-  const int used = prec - places + kept;
-  for (int i = 0; i < used; ++i) {
-    if (__builtin_mul_overflow(raw, std::uint64_t{10}, &raw)) return false;
-    if (__builtin_add_overflow(raw, static_cast<std::uint64_t>(Digit(Bcd, i)), &raw)) return false;
-  }
-  if (__builtin_mul_overflow(raw, kPow10[4 - kept], &raw)) return false;
-  if (places > 4 && Digit(Bcd, used) >= 5) {
-    if (__builtin_add_overflow(raw, std::uint64_t{1}, &raw)) return false;
-  }
   if (raw > limit) return false;
   Curr.Val = negative ? static_cast<std::int64_t>(0 - raw) : static_cast<std::int64_t>(raw);
   return true;
@@ -112,7 +153,88 @@ void Int64ToFMTBCD(std::int64_t Value, FMTBcd& Bcd) noexcept {
   for (int i = 0; i < n; ++i) SetDigit(Bcd, i, digits[n - 1 - i]);
 }
 
+namespace {
+
+// Packs a run of digit characters two a byte. Works on local copies, so the byte stores (which
+// may alias anything) do not force the counters through memory.
+struct TPacker {
+  unsigned N, Any, Pending;
+
+  const char* Pack(const char* p, const char* end, std::uint8_t* bytes) noexcept {
+    unsigned n = N, any = Any, pending = Pending;
+    // Two digits a step: the parity of n, and so the branch taken, stays the same all along.
+    while (end - p >= 2) {
+      const unsigned d0 = static_cast<unsigned>(static_cast<unsigned char>(p[0]) - '0');
+      const unsigned d1 = static_cast<unsigned>(static_cast<unsigned char>(p[1]) - '0');
+      if (d0 > 9 || d1 > 9) break;
+      any |= d0 | d1;
+      if (n & 1) {
+        bytes[(n >> 1) & 31] = static_cast<std::uint8_t>(pending | d0);
+        pending = d1 << 4;
+      } else {
+        bytes[(n >> 1) & 31] = static_cast<std::uint8_t>((d0 << 4) | d1);
+      }
+      n += 2;
+      p += 2;
+    }
+    if (p < end) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+      if (d <= 9) {
+        any |= d;
+        if (n & 1)
+          bytes[(n >> 1) & 31] = static_cast<std::uint8_t>(pending | d);
+        else
+          pending = d << 4;
+        ++n;
+        ++p;
+      }
+    }
+    N = n;
+    Any = any;
+    Pending = pending;
+    return p;
+  }
+};
+
+// Plain "[-]digits[.digits]", the form engines hand out, read fast; false (nothing written) for
+// anything else, which the general reader then handles.
+bool PlainTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
+  const char* p = Text.data();
+  const char* const end = p + Text.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const first = p;
+  while (p < end && *p == '0') ++p;  // leading zeros of the integer part
+  FMTBcd out;
+  std::memset(&out, 0, sizeof out);
+  // Digits are packed as they are read: a high nibble waits in pending for its low one.
+  TPacker packer{0, 0, 0};
+  p = packer.Pack(p, end, out.iFraction);
+  const bool intDigits = p > first;
+  unsigned places = 0;
+  if (p < end && *p == '.') {
+    const unsigned before = packer.N;
+    p = packer.Pack(p + 1, end, out.iFraction);
+    places = packer.N - before;
+    if (!intDigits && places == 0) return false;
+  } else if (!intDigits) {
+    return false;
+  }
+  const unsigned n = packer.N;
+  if (p != end || n > static_cast<unsigned>(MaxFMTBcdDigits) || places > MaxFMTBcdPlaces)
+    return false;
+  if (n & 1) out.iFraction[n >> 1] = static_cast<std::uint8_t>(packer.Pending);
+  out.iPrecision = static_cast<std::uint8_t>(n == 0 ? 1 : n);
+  out.iSignSpecialPlaces =
+      static_cast<std::uint8_t>(places | (negative && packer.Any ? FMTBcdNegative : 0u));
+  Bcd = out;
+  return true;
+}
+
+}  // namespace
+
 bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
+  if (PlainTextToFMTBCD(Text, Bcd)) return true;
   std::size_t b = 0, e = Text.size();
   while (b < e && IsBlank(Text[b])) ++b;
   while (e > b && IsBlank(Text[e - 1])) --e;

@@ -268,7 +268,8 @@ bool TDataSet::FetchNext() {
     p.Cursor.reset();  // frees the statement (and the engine's read snapshot)
     return false;
   }
-  p.Layout.Init(p.Scratch);
+  // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
+  if (!p.Layout.Fits(p.Scratch)) p.Layout.Init(p.Scratch);
   const int columns = p.Layout.GetCount();
   for (int c = 0; c < columns; ++c) p.Cursor->Read(c, p.Layout[c], p.Scratch);
   if (FUniDirectional && !p.Records.empty()) {
@@ -572,6 +573,14 @@ bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
                 static_cast<std::size_t>(Engine::ValueSize(slot.DataType)));
   }
   return true;
+}
+
+const void* TDataSet::FieldDataPointer(const TField* Field) const noexcept {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return nullptr;
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  if (slot.StringIndex >= 0 || Engine::SlotIsNull(slot, *rec)) return nullptr;
+  return Engine::SlotBytes(slot, *rec);
 }
 
 void TDataSet::CheckFieldWritable(const TField* Field) const {

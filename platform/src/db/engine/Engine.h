@@ -45,6 +45,11 @@ class TRecordLayout {
   const TSlot& operator[](int Index) const { return FSlots[static_cast<std::size_t>(Index)]; }
   // Sizes Record for this layout with every value null.
   void Init(TRecordBuffer& Record) const;
+  // True when Record has this layout's shape.
+  bool Fits(const TRecordBuffer& Record) const noexcept {
+    return Record.Data.size() == FDataSize &&
+           Record.Strings.size() == static_cast<std::size_t>(FStringCount);
+  }
 
  private:
   std::vector<TSlot> FSlots;

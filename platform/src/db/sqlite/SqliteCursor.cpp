@@ -155,6 +155,17 @@ TColumnDesc TSqliteCursor::Describe(int Column) const {
 }
 
 void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  if (Slot.DataType == ftBCD) {
+    // Integers and doubles alike come as SQLite's own text (15 significant digits for a
+    // double), which converts exactly; only a text that is no number needs a second look.
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Column));
+    if (!text) return SetSlotNull(Slot, Record);
+    const std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(FStmt, Column));
+    Bde::FMTBcd bcd;
+    if (Bde::TextToFMTBCD(std::string_view(text, n), bcd)) return PutSlot(Slot, Record, bcd);
+    if (sqlite3_column_type(FStmt, Column) == SQLITE_BLOB) ColumnError(Slot, "holds binary data");
+    return StoreText(Slot, Record, std::string_view(text, n));  // raises, naming the value
+  }
   switch (sqlite3_column_type(FStmt, Column)) {
     case SQLITE_NULL:
       return SetSlotNull(Slot, Record);
