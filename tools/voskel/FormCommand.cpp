@@ -90,12 +90,15 @@ int RunForm(const std::vector<std::string>& Args) {
   if (database) RegisterSecrets(*database);
   const AnsiString text = ReadFile(args.Positional(0));
   std::unique_ptr<Classes::TComponent> root(ReadComponentText(text, nullptr));
+  std::vector<Db::TDataSet*> sets = DataSetsOf(root.get());
+  for (Db::TDataSet* s : sets)
+    if (s->InheritsFrom(Dbtables::TDBDataSet::StaticClass()))
+      RegisterSecrets(static_cast<Dbtables::TDBDataSet*>(s)->GetDatabaseName().str());
 
   if (args.Has("write")) {
     std::cout << Redact(ToTerminal(WriteComponentText(root.get())));
     return ExitOk;
   }
-  std::vector<Db::TDataSet*> sets = DataSetsOf(root.get());
   if (const std::string* only = args.Value("dataset")) {
     const AnsiString wanted = FromTerminal(*only, "--dataset");
     std::vector<Db::TDataSet*> chosen;

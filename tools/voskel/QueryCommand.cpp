@@ -3,7 +3,6 @@
 #include "QueryCommand.h"
 
 #include <iostream>
-#include <regex>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -41,12 +40,28 @@ const CommandSpec& Spec() {
   return spec;
 }
 
+// A sign, digits and at most one '.', with at least one digit; Point tells whether it had one.
+bool IsNumber(const std::string& Text, bool& Point) {
+  std::size_t i = Text.empty() || (Text[0] != '-' && Text[0] != '+') ? 0 : 1;
+  bool digit = false;
+  Point = false;
+  for (; i < Text.size(); ++i) {
+    if (Text[i] >= '0' && Text[i] <= '9')
+      digit = true;
+    else if (Text[i] == '.' && !Point)
+      Point = true;
+    else
+      return false;
+  }
+  return digit;
+}
+
 void BindParameter(TQuery& Query, const std::string& Assignment) {
   const auto [name, value] = SplitAssignment(Assignment, "param");
   TParam* param = Query.ParamByName(FromTerminal(name, "--param " + name));
-  static const std::regex integer("[-+]?[0-9]+");
-  static const std::regex decimal("[-+]?[0-9]*\\.[0-9]+|[-+]?[0-9]+\\.");
-  if (std::regex_match(value, integer)) {
+  bool point = false;
+  const bool number = IsNumber(value, point);
+  if (number && !point) {
     try {
       param->SetAsLargeInt(std::stoll(value));
       return;
@@ -54,7 +69,7 @@ void BindParameter(TQuery& Query, const std::string& Assignment) {
       // Beyond 64 bits: bound exactly as a decimal below.
     }
   }
-  if (std::regex_match(value, integer) || std::regex_match(value, decimal)) {
+  if (number) {
     Bde::FMTBcd bcd{};
     if (!Bde::TextToFMTBCD(value, bcd))
       throw UsageError("--param " + name + ": '" + value + "' has too many digits");

@@ -1,0 +1,73 @@
+// The same commands on PostgreSQL, when VOSKEL_PG_URI names a server (scripts/test starts one):
+// the example script runs there too, and the stored form shows the same grid as on SQLite. The
+// test works in a schema of its own, so it meets no other suite's tables.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "VoskelRun.h"
+#include "vcl/DBTables.h"
+
+namespace e2e {
+namespace {
+
+class PostgreSql : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* uri = std::getenv("VOSKEL_PG_URI");
+    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI is not set";
+    FSchema = "voskel_e2e_" + std::to_string(::getpid());
+    FAdmin = uri;
+    Exec("create schema " + FSchema);
+    FUri = FAdmin + (FAdmin.find('?') == std::string::npos ? "?" : "&") +
+           "options=-csearch_path%3D" + FSchema;
+  }
+  void TearDown() override {
+    if (!FSchema.empty()) Exec("drop schema " + FSchema + " cascade");
+  }
+  void Exec(const std::string& Sql) {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(FAdmin.c_str());
+    q.GetSQL()->SetText(Sql.c_str());
+    q.ExecSQL();
+  }
+
+  std::string FAdmin, FSchema, FUri;
+};
+
+TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {
+  // A password in the name is never printed, on success either: the server's own when it wants
+  // one, else one that a server trusting its socket ignores.
+  const char* env = std::getenv("PGPASSWORD");
+  const std::string password = env && *env ? env : "s3cret-pw";
+  const RunResult created = RunVoskel({"example", "--create", FUri + "&password=" + password});
+  ASSERT_EQ(created.ExitCode, 0) << created.Err;
+  EXPECT_EQ(created.Out.find(password), std::string::npos) << created.Out;
+  EXPECT_NE(created.Out.find("password=***"), std::string::npos) << created.Out;
+
+  ShopDatabase sqlite;
+  const std::string form = ExamplesDir() + "/Invoices.dfm";
+  const RunResult onPg = RunVoskel({"form", form, "--database", FUri});
+  EXPECT_EQ(onPg.ExitCode, 0) << onPg.Err;
+  EXPECT_EQ(onPg.Out, RunVoskel({"form", form, "--database", sqlite.File()}).Out);
+
+  const std::string sql =
+      "select AMOUNT, LEDGER_TOTAL, WEIGHT_KG from INVOICES where ID in (1, 2, 6) order by ID";
+  for (const char* precision : {"0", "2", "4"}) {
+    const RunResult pg = RunVoskel({"query", FUri, sql, "--csv", "--precision", precision});
+    EXPECT_EQ(pg.ExitCode, 0) << pg.Err;
+    const RunResult lite =
+        RunVoskel({"query", sqlite.File(), sql, "--csv", "--precision", precision});
+    // PostgreSQL folds unquoted names to small letters; the values are the same.
+    EXPECT_EQ(pg.Out.substr(pg.Out.find('\n')), lite.Out.substr(lite.Out.find('\n'))) << precision;
+  }
+
+  const RunResult appended = RunVoskel({"table", FUri, "invoices", "--append", "id=8",
+                                        "customer_id=2", "amount=10.125", "note=on the server"});
+  EXPECT_EQ(appended.ExitCode, 0) << appended.Err;
+  EXPECT_NE(appended.Out.find("10.13"), std::string::npos) << appended.Out;
+}
+
+}  // namespace
+}  // namespace e2e
