@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -141,6 +143,70 @@ class PgTestDatabase : public TestDatabase {
   PgRaw FAdmin;
   std::string FName;
   std::optional<PgRaw> FRaw;
+};
+
+// A server of a test's own, made with scripts/pg-server in a temporary directory, for tests that
+// stop or kill it or need password authentication; stopped and removed at the end.
+class PgServer {
+ public:
+  // With a Password the user voskel must give it; otherwise connections are trusted.
+  explicit PgServer(const std::string& Password = "") : FPassword(Password) { Start(); }
+  ~PgServer() {
+    try {
+      Run("stop");
+    } catch (...) {
+    }
+  }
+  PgServer(const PgServer&) = delete;
+  PgServer& operator=(const PgServer&) = delete;
+
+  // The URI of the database voskel_test.
+  const std::string& Uri() const { return FUri; }
+  const std::filesystem::path& Directory() const { return FDir.Path(); }
+  void Start() {
+    FUri = Run("start");
+    while (!FUri.empty() && (FUri.back() == '\n' || FUri.back() == '\r')) FUri.pop_back();
+  }
+  // Stops the server at once, as a crash would: the next start recovers from the WAL.
+  void Kill() { Run("kill"); }
+
+ private:
+  static std::string Quoted(const std::string& Text) {
+    std::string out = "'";
+    for (char c : Text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  std::string Run(const char* Command) {
+    const std::filesystem::path script =
+        std::filesystem::path(__FILE__).parent_path() / "../../../scripts/pg-server";
+    std::string line = "PG_SERVER_PASSWORD=" + Quoted(FPassword) + " " +
+                       Quoted(script.lexically_normal().string()) + " " + Command + " " +
+                       Quoted(FDir.Path().string());
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run scripts/pg-server");
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    if (pclose(pipe) != 0)
+      throw std::runtime_error(std::string("scripts/pg-server ") + Command + " failed: " + out);
+    return out;
+  }
+
+  TempDir FDir;
+  std::string FPassword;
+  std::string FUri;
+};
+
+// Tests of what only PostgreSQL shows; skipped when VOSKEL_PG_URI names no server.
+class PgOnlyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string server = PgServerName();
+    if (server.empty()) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
+    db = std::make_unique<PgTestDatabase>(server);
+  }
+  void TearDown() override { db.reset(); }
+  std::unique_ptr<PgTestDatabase> db;
 };
 
 inline void AddPgTestDatabaseKinds(std::vector<TestDatabaseKind>& Kinds) {

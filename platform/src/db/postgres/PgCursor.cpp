@@ -277,10 +277,10 @@ void TPgCursor::PrepareStatement() {
     col.TableColumn = PQftablecol(d, c);
     col.Desc = MapPgType(col.Type, col.TypeMod);
     col.Desc.Name = PQfname(d, c);
-    col.Kind = col.Type == kMoney                                  ? kMoney
-               : col.Type == kBytea                                ? kBytea
-               : (col.Type == kTimestamptz || col.Type == kTimetz) ? kZoned
-                                                                   : kText;
+    col.Kind = col.Type == kMoney                                  ? ckMoney
+               : col.Type == kBytea                                ? ckBytea
+               : (col.Type == kTimestamptz || col.Type == kTimetz) ? ckZoned
+                                                                   : ckPlain;
     if (col.Table != InvalidOid) tables.push_back(col.Table);
     FColumns.push_back(std::move(col));
   }
@@ -490,7 +490,7 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
   const std::string_view text(PQgetvalue(FRow, FRowIndex, Column),
                               static_cast<std::size_t>(PQgetlength(FRow, FRowIndex, Column)));
   switch (FColumns[static_cast<std::size_t>(Column)].Kind) {
-    case kMoney: {
+    case ckMoney: {
       std::string plain;
       int significant = 0;
       if (!MoneyText(text, plain, significant))
@@ -500,16 +500,16 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
                               FieldTypeName(Slot.DataType).str() + " field holds exactly");
       return StoreText(Slot, Record, plain);
     }
-    case kBytea: {
+    case ckBytea: {
       if (Slot.StringIndex < 0) ColumnError(Slot, "holds binary data");
       std::string& bytes = SlotString(Slot, Record);
       if (!ByteaText(text, bytes)) ColumnError(Slot, "holds malformed binary data");
       Record.Data[Slot.Offset] = 1;
       return;
     }
-    case kZoned:
+    case ckZoned:
       return StoreText(Slot, Record, WithoutZone(text));
-    case kText:
+    case ckPlain:
       break;
   }
   StoreText(Slot, Record, text);

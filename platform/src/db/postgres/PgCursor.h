@@ -31,14 +31,15 @@ class TPgCursor : public TCursor {
   void Drain() noexcept;
 
  private:
-  enum TKind { kText, kMoney, kBytea, kZoned };
+  // How a column's text is read.
+  enum TKind { ckPlain, ckMoney, ckBytea, ckZoned };
   struct TColumn {
     TColumnDesc Desc;
     Oid Type = InvalidOid;
     int TypeMod = -1;
     Oid Table = InvalidOid;
     int TableColumn = 0;
-    TKind Kind = kText;
+    TKind Kind = ckPlain;
   };
   struct TParam {
     bool Null = true;

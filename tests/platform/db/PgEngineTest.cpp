@@ -1,0 +1,321 @@
+// What is particular to PostgreSQL: its column types and their fields, NUMERIC values of any
+// length kept exact both ways, server errors with their SQLSTATE, tables without a key, and one
+// session serving a reading cursor and writes at once.
+#include <gtest/gtest.h>
+
+#include "platform/db/PgTestDatabase.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+using voskel::test::PgOnlyTest;
+using voskel::test::RawRows;
+
+class PgEngineTest : public PgOnlyTest {
+ protected:
+  std::unique_ptr<TQuery> Open(const std::string& Sql, bool UniDirectional = false) {
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->SetName("Query1");
+    q->SetDatabaseName(db->DatabaseName());
+    q->SetUniDirectional(UniDirectional);
+    q->GetSQL()->SetText(Sql.c_str());
+    q->Open();
+    return q;
+  }
+  std::unique_ptr<TTable> OpenTable(const char* Name) {
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetName("Table1");
+    t->SetDatabaseName(db->DatabaseName());
+    t->SetTableName(Name);
+    t->Open();
+    return t;
+  }
+  static std::string BcdText(const TField* Field) {
+    FMTBcd bcd;
+    if (!Field->GetData(&bcd)) return "null";
+    return FMTBCDToText(bcd).str();
+  }
+  static FMTBcd Bcd(const char* Text) {
+    FMTBcd b;
+    EXPECT_TRUE(TextToFMTBCD(Text, b)) << Text;
+    return b;
+  }
+};
+
+TEST_F(PgEngineTest, ColumnTypesGetTheirFieldsAndValues) {
+  db->Exec(
+      "CREATE TABLE t (id integer PRIMARY KEY, price numeric(12,4), bare numeric, big "
+      "numeric(30,4), cash money, qty smallint, cnt bigint, rate double "
+      "precision, ratio real, note text, code varchar(7), flag char(3), paid boolean, due date, "
+      "stamp timestamp, zoned timestamptz, at time, atz timetz, raw bytea)");
+  db->Exec(
+      "INSERT INTO t VALUES (1, 1234.5678, 1.23456789012345678901, -12345678901234567890.1234, "
+      "-1234.56, -7, 5000000000, 0.1, 0.25, 'long text', 'abc', 'ab', true, "
+      "'2024-02-29', '2024-02-29 13:45:30.125', '2024-02-29 13:45:30', '13:45:30', "
+      "'13:45:30+05:30', '\\x00ff41')");
+  db->Exec("INSERT INTO t (id) VALUES (2)");
+  auto q = Open("SELECT * FROM t ORDER BY id");
+  struct Expect {
+    const char* name;
+    TFieldType type;
+    int size, precision;
+    const char* text;  // AsString, or for BCD the exact text of the value
+  };
+  const Expect expected[] = {
+      {"price", ftBCD, 4, 12, "1234.5678"},
+      {"bare", ftBCD, 4, 32, "1.23456789012345678901"},
+      {"big", ftBCD, 4, 30, "-12345678901234567890.1234"},
+      {"cash", ftCurrency, 0, 0, "-1234.56"},
+      {"qty", ftSmallint, 0, 0, "-7"},
+      {"cnt", ftLargeint, 0, 0, "5000000000"},
+      {"rate", ftFloat, 0, 0, "0.1"},
+      {"ratio", ftFloat, 0, 0, "0.25"},
+      {"note", ftString, 0, 0, "long text"},
+      {"code", ftString, 7, 0, "abc"},
+      {"flag", ftString, 3, 0, "ab "},
+      {"paid", ftBoolean, 0, 0, "True"},
+      {"due", ftDate, 0, 0, "2024-02-29"},
+      {"stamp", ftDateTime, 0, 0, "2024-02-29 13:45:30.125"},
+      {"zoned", ftDateTime, 0, 0, "2024-02-29 13:45:30"},  // the session's local time
+      {"at", ftTime, 0, 0, "13:45:30"},
+      {"atz", ftTime, 0, 0, "13:45:30"},
+      {"raw", ftBlob, 0, 0, nullptr},
+  };
+  for (const Expect& e : expected) {
+    const TFieldDef* def = q->GetFieldDefs()->Find(e.name);
+    ASSERT_NE(def, nullptr) << e.name;
+    EXPECT_EQ(def->GetDataType(), e.type) << e.name;
+    EXPECT_EQ(def->GetSize(), e.size) << e.name;
+    EXPECT_EQ(def->GetPrecision(), e.precision) << e.name;
+    TField* f = q->FieldByName(e.name);
+    if (e.type == ftBCD)
+      EXPECT_EQ(BcdText(f), e.text) << e.name;
+    else if (e.type == ftBlob)
+      EXPECT_EQ(f->GetAsString().str(), std::string("\0\xff"
+                                                    "A",
+                                                    3))
+          << e.name;
+    else
+      EXPECT_EQ(f->GetAsString(), e.text) << e.name;
+  }
+  EXPECT_TRUE(q->GetFieldDefs()->Find("id")->GetRequired());
+  EXPECT_FALSE(q->GetFieldDefs()->Find("price")->GetRequired());
+  EXPECT_DOUBLE_EQ(q->FieldByName("cash")->GetAsFloat(), -1234.56);
+  q->Next();
+  for (const Expect& e : expected) EXPECT_TRUE(q->FieldByName(e.name)->IsNull()) << e.name;
+}
+
+TEST_F(PgEngineTest, ValuesWrittenThroughFieldsReachTheServerExactly) {
+  db->Exec(
+      "CREATE TABLE t (id integer PRIMARY KEY, price numeric(12,4), cash money, rate double "
+      "precision, paid boolean, due date, stamp timestamp, note text, raw bytea)");
+  auto t = OpenTable("t");
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(1);
+  t->FieldByName("price")->SetAsCurrency(Currency::FromRaw(-12345678));
+  t->FieldByName("cash")->SetAsFloat(1234.5);
+  t->FieldByName("rate")->SetAsFloat(0.1);
+  t->FieldByName("paid")->SetAsBoolean(false);
+  t->FieldByName("due")->SetAsString("2024-02-29");
+  t->FieldByName("stamp")->SetAsString("2024-02-29 23:59:59.5");
+  t->FieldByName("note")->SetAsString("it's \"quoted\"; -- not a comment");
+  t->FieldByName("raw")->SetAsString(std::string("\0\\x'", 4));
+  t->Post();
+  EXPECT_EQ(
+      db->Query("SELECT price, cash, rate, paid, due, stamp, note, encode(raw, 'hex') FROM t"),
+      (RawRows{{"-1234.5678", "$1,234.50", "0.1", "f", "2024-02-29", "2024-02-29 23:59:59.5",
+                "it's \"quoted\"; -- not a comment", "005c7827"}}));
+  // More places than money keeps are refused, not rounded.
+  t->Edit();
+  t->FieldByName("cash")->SetAsFloat(1.005);
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  EXPECT_EQ(t->GetState(), dsEdit);
+  t->Cancel();
+  EXPECT_EQ(db->Query("SELECT cash FROM t")[0][0], "$1,234.50");
+}
+
+TEST_F(PgEngineTest, NumericBeyondTheCurrencyRangeShowsBcdOverflowAndRaisesNothing) {
+  db->Exec("CREATE TABLE n (id integer PRIMARY KEY, v numeric(30,4))");
+  db->Exec(
+      "INSERT INTO n VALUES (1, 922337203685477.5807), (2, 922337203685477.5808), "
+      "(3, -12345678901234567890.1234)");
+  auto q = Open("SELECT v FROM n ORDER BY id");
+  auto* v = dynamic_cast<TBCDField*>(q->FieldByName("v"));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->GetAsCurrency().Val, INT64_MAX);  // the largest Currency still fits
+  for (int row = 2; row <= 3; ++row) {
+    q->Next();
+    EXPECT_NO_THROW({
+      EXPECT_EQ(v->GetDisplayText(), "BCD Overflow") << row;
+      EXPECT_EQ(v->GetEditText(), "BCD Overflow") << row;
+    });
+    v->SetCurrency(true);
+    EXPECT_EQ(v->GetDisplayText(), "BCD Overflow");
+    v->SetCurrency(false);
+  }
+}
+
+TEST_F(PgEngineTest, TwentyDigitValuesRoundTripExactly) {
+  db->Exec(
+      "CREATE TABLE n (id integer PRIMARY KEY, w numeric(20,0), m numeric(20,4), f "
+      "numeric(20,20))");
+  const char* values[][3] = {
+      {"12345678901234567890", "1234567890123456.7891", "0.12345678901234567891"},
+      {"-99999999999999999999", "-9999999999999999.9999", "-0.99999999999999999999"},
+      {"10000000000000000001", "1000000000000000.0001", "0.00000000000000000001"},
+  };
+  // In through bound parameters, out through the fields' records.
+  auto ins = std::make_unique<TQuery>(nullptr);
+  ins->SetDatabaseName(db->DatabaseName());
+  ins->GetSQL()->SetText("INSERT INTO n VALUES (:ID, :W, :M, :F)");
+  for (int i = 0; i < 3; ++i) {
+    ins->ParamByName("ID")->SetAsInteger(i + 1);
+    ins->ParamByName("W")->SetAsBCD(Bcd(values[i][0]));
+    ins->ParamByName("M")->SetAsBCD(Bcd(values[i][1]));
+    ins->ParamByName("F")->SetAsBCD(Bcd(values[i][2]));
+    ins->ExecSQL();
+  }
+  RawRows raw = db->Query("SELECT w, m, f FROM n ORDER BY id");
+  auto t = OpenTable("n");
+  for (int i = 0; i < 3; ++i, t->Next()) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(raw[i][c], values[i][c]);
+      EXPECT_EQ(BcdText(t->GetFields()->GetField(c + 1)), values[i][c]);
+    }
+  }
+  // Back through a table edit: each value moves one row down.
+  t->First();
+  for (int i = 0; i < 3; ++i, t->Next()) {
+    t->Edit();
+    for (int c = 0; c < 3; ++c) {
+      const FMTBcd b = Bcd(values[(i + 2) % 3][c]);
+      t->GetFields()->GetField(c + 1)->SetData(&b);
+    }
+    t->Post();
+  }
+  raw = db->Query("SELECT w, m, f FROM n ORDER BY id");
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(raw[i][c], values[(i + 2) % 3][c]);
+}
+
+TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
+  db->Exec("CREATE TABLE a (id integer PRIMARY KEY, v numeric(6,2) CHECK (v >= 0))");
+  db->Exec("INSERT INTO a VALUES (1, 1)");
+  struct Case {
+    const char* sql;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"SELEKT 1", "(SQLSTATE 42601)"},
+      {"SELECT * FROM nowhere", "relation \"nowhere\" does not exist (SQLSTATE 42P01)"},
+      {"SELECT 1/0", "division by zero (SQLSTATE 22012)"},
+      {"SELECT 1; SELECT 2", "Only one SQL statement"},
+      {"SELECT ';' AS a; -- one", ""},
+      {"SELECT $$ ; $$ AS a", ""},
+  };
+  for (const Case& c : cases) {
+    try {
+      Open(c.sql);
+      EXPECT_EQ(*c.contains, 0) << c.sql << ": no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(*c.contains, 0) << c.sql << ": " << e.Message;
+      EXPECT_NE(e.Message.Pos(c.contains), 0) << e.Message;
+    }
+  }
+  auto t = OpenTable("a");
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(1);
+  t->FieldByName("v")->SetAsInteger(5);
+  try {
+    t->Post();
+    FAIL() << "duplicate key posted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("duplicate key value violates unique constraint"), 0) << e.Message;
+    EXPECT_NE(e.Message.Pos("Key (id)=(1) already exists."), 0) << e.Message;
+    EXPECT_NE(e.Message.Pos("(SQLSTATE 23505)"), 0) << e.Message;
+  }
+  t->FieldByName("id")->SetAsInteger(2);
+  t->FieldByName("v")->SetAsInteger(-5);
+  try {
+    t->Post();
+    FAIL() << "check constraint passed";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("(SQLSTATE 23514)"), 0) << e.Message;
+  }
+  t->FieldByName("v")->SetAsInteger(5);
+  t->Post();  // the session is usable after the failed transactions
+  EXPECT_EQ(db->Query("SELECT id, v FROM a ORDER BY id"), (RawRows{{"1", "1.00"}, {"2", "5.00"}}));
+}
+
+TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
+  db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
+  db->Exec("INSERT INTO loose VALUES ('a', 1), ('a', 1), ('b', 2)");
+  db->Exec("CREATE VIEW sums AS SELECT name, sum(v) AS total FROM loose GROUP BY name");
+  auto t = OpenTable("loose");
+  EXPECT_EQ(t->GetFieldCount(), 2);  // the row address is hidden
+  t->Edit();
+  t->FieldByName("v")->SetAsInteger(7);
+  t->Post();
+  t->Edit();  // the row moved on the server; its new address came back with it
+  t->FieldByName("v")->SetAsInteger(8);
+  t->Post();
+  t->Next();
+  t->Delete();
+  EXPECT_EQ(db->Query("SELECT name, v FROM loose ORDER BY name, v"),
+            (RawRows{{"a", "8.00"}, {"b", "2.00"}}));
+  auto view = std::make_unique<TTable>(nullptr);
+  view->SetDatabaseName(db->DatabaseName());
+  view->SetTableName("sums");
+  EXPECT_THROW(view->Open(), EDatabaseError);
+}
+
+TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
+  db->Exec("CREATE TABLE big (id integer PRIMARY KEY, v numeric(12,2))");
+  db->Exec("INSERT INTO big SELECT g, g / 100.0 FROM generate_series(1, 3000) g");
+  auto reader = Open("SELECT id, v FROM big ORDER BY id", true);
+  for (int i = 0; i < 10; ++i) reader->Next();
+  // A write on the same connection while rows are still arriving.
+  auto t = OpenTable("big");
+  t->Edit();
+  t->FieldByName("v")->SetAsInteger(-1);
+  t->Post();
+  int expected = 11;
+  for (; !reader->GetEof(); reader->Next(), ++expected)
+    ASSERT_EQ(reader->FieldByName("id")->GetAsInteger(), expected);
+  EXPECT_EQ(expected, 3001);
+  EXPECT_EQ(db->Query("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
+  // A long read abandoned part way leaves the session ready.
+  auto endless = Open("SELECT g FROM generate_series(1, 100000000) g", true);
+  endless->Next();
+  endless->Close();
+  EXPECT_EQ(Open("SELECT count(*) AS n FROM big")->FieldByName("n")->GetAsInteger(), 3000);
+}
+
+TEST_F(PgEngineTest, ALostSessionIsAClearErrorAndTheNextWriteOpensANewOne) {
+  db->Exec("CREATE TABLE a (id integer PRIMARY KEY, v numeric(6,2))");
+  const std::string app = "victim_" + db->Schema();
+  auto t = std::make_unique<TTable>(nullptr);
+  t->SetDatabaseName(
+      voskel::test::WithPgOption(db->DatabaseName().str(), "application_name", app).c_str());
+  t->SetTableName("a");
+  t->Open();
+  // Waits until the session is gone.
+  db->Exec(
+      "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '" +
+      app + "'");
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(1);
+  t->FieldByName("v")->SetAsInteger(2);
+  try {
+    t->Post();
+    FAIL() << "posted on a terminated session";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("connection to the PostgreSQL server was lost"), 0) << e.Message;
+  }
+  EXPECT_EQ(t->GetState(), dsInsert);
+  EXPECT_EQ(db->Query("SELECT count(*) FROM a")[0][0], "0");
+  t->Post();
+  EXPECT_EQ(db->Query("SELECT id, v FROM a"), (RawRows{{"1", "2.00"}}));
+}
+
+}  // namespace
