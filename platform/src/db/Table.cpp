@@ -52,7 +52,7 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
   TTableState& t = *FTable;
   try {
     t.Info = connection->DescribeTable(FTableName.str());
-    t.Quoted = connection->QuoteIdentifier(FTableName.str());
+    t.Quoted = connection->QuoteIdentifier(t.Info.Name.empty() ? FTableName.str() : t.Info.Name);
     t.SelectList = t.Info.RowIdentity.empty() ? "*" : t.Info.RowIdentity + ", *";
     std::string order;
     if (!t.Info.RowIdentity.empty()) {

@@ -94,6 +94,9 @@ struct TTableInfo {
   // When there is no key: an expression selecting the row's identity ("rowid"), selected as the
   // first, hidden column; empty when the key serves.
   std::string RowIdentity;
+  // The table's name as the engine found it, when that differs from the name asked for (a
+  // server that folds unquoted names to lower case); empty otherwise.
+  std::string Name;
 };
 
 // A prepared statement: parameters, execution and, for statements that return rows, a cursor on

@@ -139,17 +139,22 @@ std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
 
 TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   Claim(nullptr);
-  // The name is quoted, so it is found exactly as written, along the search path.
+  // The name exactly as written, along the search path; failing that, the name as the server
+  // folds an unquoted one (CREATE TABLE ACCOUNTS makes "accounts").
+  std::string folded = Table;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   PGresult* r = Query(
-      "SELECT c.oid::pg_catalog.int8, c.relkind FROM pg_catalog.pg_class c "
-      "WHERE c.oid = pg_catalog.to_regclass($1)",
-      {QuoteIdentifier(Table)});
+      "SELECT c.oid::pg_catalog.int8, c.relkind, c.relname FROM pg_catalog.pg_class c "
+      "WHERE c.oid = coalesce(pg_catalog.to_regclass($1), pg_catalog.to_regclass($2))",
+      {QuoteIdentifier(Table), QuoteIdentifier(folded)});
   if (PQntuples(r) == 0) {
     PQclear(r);
     DatabaseError("no such table: " + AnsiString(Table));
   }
   const std::string oid = PQgetvalue(r, 0, 0);
   const char kind = PQgetvalue(r, 0, 1)[0];
+  const std::string found = PQgetvalue(r, 0, 2);
   PQclear(r);
   r = Query(
       "SELECT a.attname FROM pg_catalog.pg_index i "
@@ -159,6 +164,7 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
       "WHERE i.indrelid = $1::pg_catalog.oid AND i.indisprimary ORDER BY k.n",
       {oid});
   TTableInfo info;
+  if (found != Table) info.Name = found;
   for (int row = 0; row < PQntuples(r); ++row) info.KeyColumns.emplace_back(PQgetvalue(r, row, 0));
   PQclear(r);
   if (info.KeyColumns.empty()) {
