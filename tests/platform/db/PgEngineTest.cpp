@@ -121,17 +121,17 @@ TEST_F(PgEngineTest, ValuesWrittenThroughFieldsReachTheServerExactly) {
   t->FieldByName("note")->SetAsString("it's \"quoted\"; -- not a comment");
   t->FieldByName("raw")->SetAsString(std::string("\0\\x'", 4));
   t->Post();
-  EXPECT_EQ(
-      db->Query("SELECT price, cash, rate, paid, due, stamp, note, encode(raw, 'hex') FROM t"),
-      (RawRows{{"-1234.5678", "$1,234.50", "0.1", "f", "2024-02-29", "2024-02-29 23:59:59.5",
-                "it's \"quoted\"; -- not a comment", "005c7827"}}));
+  EXPECT_EQ(db->ServerQuery(
+                "SELECT price, cash, rate, paid, due, stamp, note, encode(raw, 'hex') FROM t"),
+            (RawRows{{"-1234.5678", "$1,234.50", "0.1", "f", "2024-02-29", "2024-02-29 23:59:59.5",
+                      "it's \"quoted\"; -- not a comment", "005c7827"}}));
   // More places than money keeps are refused, not rounded.
   t->Edit();
   t->FieldByName("cash")->SetAsFloat(1.005);
   EXPECT_THROW(t->Post(), EDatabaseError);
   EXPECT_EQ(t->GetState(), dsEdit);
   t->Cancel();
-  EXPECT_EQ(db->Query("SELECT cash FROM t")[0][0], "$1,234.50");
+  EXPECT_EQ(db->ServerQuery("SELECT cash FROM t")[0][0], "$1,234.50");
 }
 
 TEST_F(PgEngineTest, NumericBeyondTheCurrencyRangeShowsBcdOverflowAndRaisesNothing) {
@@ -175,7 +175,7 @@ TEST_F(PgEngineTest, TwentyDigitValuesRoundTripExactly) {
     ins->ParamByName("F")->SetAsBCD(Bcd(values[i][2]));
     ins->ExecSQL();
   }
-  RawRows raw = db->Query("SELECT w, m, f FROM n ORDER BY id");
+  RawRows raw = db->ServerQuery("SELECT w, m, f FROM n ORDER BY id");
   auto t = OpenTable("n");
   for (int i = 0; i < 3; ++i, t->Next()) {
     for (int c = 0; c < 3; ++c) {
@@ -193,7 +193,7 @@ TEST_F(PgEngineTest, TwentyDigitValuesRoundTripExactly) {
     }
     t->Post();
   }
-  raw = db->Query("SELECT w, m, f FROM n ORDER BY id");
+  raw = db->ServerQuery("SELECT w, m, f FROM n ORDER BY id");
   for (int i = 0; i < 3; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(raw[i][c], values[(i + 2) % 3][c]);
 }
@@ -244,7 +244,8 @@ TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
   }
   t->FieldByName("v")->SetAsInteger(5);
   t->Post();  // the session is usable after the failed transactions
-  EXPECT_EQ(db->Query("SELECT id, v FROM a ORDER BY id"), (RawRows{{"1", "1.00"}, {"2", "5.00"}}));
+  EXPECT_EQ(db->ServerQuery("SELECT id, v FROM a ORDER BY id"),
+            (RawRows{{"1", "1.00"}, {"2", "5.00"}}));
 }
 
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
@@ -261,7 +262,7 @@ TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) 
   t->Post();
   t->Next();
   t->Delete();
-  EXPECT_EQ(db->Query("SELECT name, v FROM loose ORDER BY name, v"),
+  EXPECT_EQ(db->ServerQuery("SELECT name, v FROM loose ORDER BY name, v"),
             (RawRows{{"a", "8.00"}, {"b", "2.00"}}));
   auto view = std::make_unique<TTable>(nullptr);
   view->SetDatabaseName(db->DatabaseName());
@@ -283,7 +284,7 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   for (; !reader->GetEof(); reader->Next(), ++expected)
     ASSERT_EQ(reader->FieldByName("id")->GetAsInteger(), expected);
   EXPECT_EQ(expected, 3001);
-  EXPECT_EQ(db->Query("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
+  EXPECT_EQ(db->ServerQuery("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
   // A long read abandoned part way leaves the session ready.
   auto endless = Open("SELECT g FROM generate_series(1, 100000000) g", true);
   endless->Next();
@@ -313,9 +314,9 @@ TEST_F(PgEngineTest, ALostSessionIsAClearErrorAndTheNextWriteOpensANewOne) {
     EXPECT_NE(e.Message.Pos("connection to the PostgreSQL server was lost"), 0) << e.Message;
   }
   EXPECT_EQ(t->GetState(), dsInsert);
-  EXPECT_EQ(db->Query("SELECT count(*) FROM a")[0][0], "0");
+  EXPECT_EQ(db->ServerQuery("SELECT count(*) FROM a")[0][0], "0");
   t->Post();
-  EXPECT_EQ(db->Query("SELECT id, v FROM a"), (RawRows{{"1", "2.00"}}));
+  EXPECT_EQ(db->ServerQuery("SELECT id, v FROM a"), (RawRows{{"1", "2.00"}}));
 }
 
 }  // namespace

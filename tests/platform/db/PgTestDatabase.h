@@ -72,17 +72,25 @@ class PgRaw {
 
   void Exec(const std::string& Sql) { PQclear(Run(Sql)); }
 
-  RawRows Query(const std::string& Sql) {
+  // Rows as the server writes them; with TrimNumeric, NUMERIC values without the trailing zeros
+  // of their scale ("7.5000" as "7.5", "7.0000" as "7"), the way SQLite writes numbers.
+  RawRows Query(const std::string& Sql, bool TrimNumeric = false) {
     PGresult* r = Run(Sql);
     RawRows rows;
     for (int row = 0; row < PQntuples(r); ++row) {
       RawRow values;
       for (int c = 0; c < PQnfields(r); ++c) {
-        if (PQgetisnull(r, row, c))
+        if (PQgetisnull(r, row, c)) {
           values.emplace_back(std::nullopt);
-        else
-          values.emplace_back(
-              std::string(PQgetvalue(r, row, c), static_cast<std::size_t>(PQgetlength(r, row, c))));
+          continue;
+        }
+        std::string text(PQgetvalue(r, row, c), static_cast<std::size_t>(PQgetlength(r, row, c)));
+        const Oid numeric = 1700;
+        if (TrimNumeric && PQftype(r, c) == numeric && text.find('.') != std::string::npos) {
+          while (text.back() == '0') text.pop_back();
+          if (text.back() == '.') text.pop_back();
+        }
+        values.emplace_back(std::move(text));
       }
       rows.push_back(std::move(values));
     }
@@ -127,7 +135,10 @@ class PgTestDatabase : public TestDatabase {
   std::string Engine() const override { return "PostgreSQL"; }
   System::AnsiString DatabaseName() const override { return FName; }
   void Exec(const std::string& Sql) override { FRaw->Exec(Sql); }
-  RawRows Query(const std::string& Sql) override { return FRaw->Query(Sql); }
+  // For the suites shared with SQLite: NUMERIC values as SQLite writes them.
+  RawRows Query(const std::string& Sql) override { return FRaw->Query(Sql, true); }
+  // Values exactly as the server writes them.
+  RawRows ServerQuery(const std::string& Sql) { return FRaw->Query(Sql); }
   const std::string& Schema() const { return FSchema; }
 
  private:

@@ -182,7 +182,8 @@ TEST_P(TableTest, ModeAndFieldChecks) {
       c.act();
       ADD_FAILURE() << c.what << ": no error";
     } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message, c.message) << c.what;
+      // PostgreSQL folds unquoted column names to lower case.
+      EXPECT_TRUE(SameText(e.Message, c.message)) << c.what << ": " << e.Message;
     }
     table->Cancel();
   }
