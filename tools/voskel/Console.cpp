@@ -58,7 +58,9 @@ int RunReportingErrors(const std::function<int()>& Body) {
   } catch (const std::bad_alloc&) {
     PrintError("out of memory");
   } catch (const std::exception& e) {
-    PrintError(ToTerminal(std::string(e.what())));
+    // The C++ library's own messages (file system errors, say) are plain or in the locale's
+    // codeset already.
+    PrintError(e.what());
   } catch (...) {
     PrintError("unexpected error");
   }

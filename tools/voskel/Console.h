@@ -19,7 +19,8 @@ class Failure : public std::runtime_error {
 
 // Runs Body and returns its exit code. Whatever it throws becomes one line on stderr and an exit
 // code: UsageError ExitUsage, everything else ExitFailure. The framework's exceptions carry
-// Windows-1251 text and are converted; line breaks in a message become spaces.
+// Windows-1251 text and are converted (other messages are printed as they are); line breaks in a
+// message become spaces.
 int RunReportingErrors(const std::function<int()>& Body);
 // Writes "voskel: " + Message (already in the terminal's encoding) as one line on stderr.
 void PrintError(const std::string& Message);
