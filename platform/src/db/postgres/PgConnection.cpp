@@ -190,11 +190,13 @@ void TPgConnection::Commit() {
   PGresult* r = PQexec(FConn, "COMMIT");
   FInTransaction = false;
   if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
-    const std::string reason = PgErrorText(FConn, r, FOptions.Secrets);
+    std::string reason = PgErrorText(FConn, r, FOptions.Secrets);
     PQclear(r);
+    const std::string lost = "The connection to the PostgreSQL server was lost: ";
+    if (reason.compare(0, lost.size(), lost) == 0) reason.erase(0, lost.size());
     DatabaseError(
-        "The connection to the PostgreSQL server was lost while committing; whether the "
-        "transaction was committed is unknown. " +
+        "The connection to the PostgreSQL server was lost while committing, so whether the "
+        "transaction was committed is unknown: " +
         AnsiString(reason));
   }
   Check(r);

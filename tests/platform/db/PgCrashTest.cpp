@@ -1,0 +1,110 @@
+// A PostgreSQL server killed while a TTable posts rows: every Post that returned is in the table
+// after the server recovers, the one in flight is there whole or not at all, the failure is a
+// clear error, and the same table goes on posting once the server is back. The test runs its
+// own server, so the other tests keep theirs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/db/PgTestDatabase.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+using voskel::test::PgRaw;
+using voskel::test::PgServer;
+
+// The values a row with this id is posted with, as the server writes them.
+std::string AmountText(int id) {
+  const std::int64_t raw = static_cast<std::int64_t>(id) * 10101;  // 1.0101 per id
+  std::string places = std::to_string(raw % 10000);
+  places.insert(0, 4 - places.size(), '0');
+  return std::to_string(raw / 10000) + "." + places;
+}
+std::string NameText(int id) {
+  return "payment " + std::to_string(id);
+}
+std::string NoteText(int id) {
+  std::string note;
+  for (int i = 0; i < 20; ++i) note += "line " + std::to_string(id) + "; ";
+  return note;
+}
+
+TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
+  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  PgServer server;
+  PgRaw(server.Uri())
+      .Exec(
+          "CREATE TABLE payments (id integer PRIMARY KEY, amount numeric(18,4) NOT NULL, "
+          "name varchar(40) NOT NULL, note text NOT NULL)");
+  TTable table(nullptr);
+  table.SetDatabaseName(server.Uri().c_str());
+  table.SetTableName("payments");
+  table.Open();
+
+  std::mt19937 rng(std::random_device{}());
+  std::set<int> acknowledged;
+  int next = 1;
+  for (int round = 0; round < 3; ++round) {
+    const auto delay = std::chrono::milliseconds(100 + rng() % 300);
+    std::thread killer([&] {
+      std::this_thread::sleep_for(delay);
+      server.Kill();
+    });
+    int inFlight = 0;
+    std::string error;
+    const int first = next;
+    for (;;) {
+      inFlight = next++;
+      try {
+        table.Append();
+        table.FieldByName("id")->SetAsInteger(inFlight);
+        table.FieldByName("amount")->SetAsCurrency(Currency::FromRaw(inFlight * 10101LL));
+        table.FieldByName("name")->SetAsString(NameText(inFlight).c_str());
+        table.FieldByName("note")->SetAsString(NoteText(inFlight).c_str());
+        table.Post();
+        acknowledged.insert(inFlight);
+      } catch (const EDatabaseError& e) {
+        error = e.Message.str();
+        table.Cancel();
+        break;
+      }
+    }
+    killer.join();
+    EXPECT_NE(error.find("connection to the PostgreSQL server was lost"), std::string::npos)
+        << error;
+    EXPECT_GT(inFlight, first) << "round " << round << " posted nothing before the kill";
+
+    server.Start();  // recovers from the WAL
+    std::set<int> found;
+    for (const auto& row :
+         PgRaw(server.Uri()).Query("SELECT id, amount, name, note FROM payments")) {
+      const int id = std::stoi(*row[0]);
+      found.insert(id);
+      EXPECT_EQ(row[1], AmountText(id)) << id;
+      EXPECT_EQ(row[2], NameText(id)) << id;
+      EXPECT_EQ(row[3], NoteText(id)) << id;
+    }
+    for (int id : acknowledged)
+      EXPECT_EQ(found.count(id), 1u) << "acknowledged row " << id << " lost";
+    for (int id : found)
+      EXPECT_TRUE(acknowledged.count(id) || id == inFlight) << "row " << id << " never posted";
+    // The Post in flight may have committed before the server died; then it is there whole.
+    if (found.count(inFlight)) acknowledged.insert(inFlight);
+  }
+  // The table's session comes back with the server.
+  table.Append();
+  table.FieldByName("id")->SetAsInteger(next);
+  table.FieldByName("amount")->SetAsCurrency(Currency::FromRaw(next * 10101LL));
+  table.FieldByName("name")->SetAsString(NameText(next).c_str());
+  table.FieldByName("note")->SetAsString(NoteText(next).c_str());
+  table.Post();
+  EXPECT_EQ(PgRaw(server.Uri()).Query("SELECT count(*) FROM payments")[0][0],
+            std::to_string(acknowledged.size() + 1));
+}
+
+}  // namespace
