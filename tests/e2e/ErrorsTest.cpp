@@ -97,6 +97,18 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
   EXPECT_NE(::access(missing.c_str(), F_OK), 0);
 }
 
+// Output that cannot be written is a failure, not a success.
+TEST(Errors, UnwritableOutputFails) {
+  RunOptions full;
+  full.OutFile = "/dev/full";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"calc", "1 + 1"}, std::vector<std::string>{"palette"}}) {
+    const RunResult r = RunVoskel(args, full);
+    EXPECT_EQ(r.ExitCode, 1) << args[0];
+    EXPECT_EQ(r.Err, "voskel: cannot write the output\n") << args[0];
+  }
+}
+
 TEST(Errors, EveryCommandHasHelp) {
   for (const char* command : {"palette", "query", "table", "form", "calc", "example"}) {
     const RunResult r = RunVoskel({command, "--help"});

@@ -19,6 +19,8 @@ struct RunOptions {
   std::map<std::string, std::string> Env;
   // Gives the program a pseudo-terminal as its stderr (what it writes there lands in Err).
   bool ErrIsTerminal = false;
+  // When set, stdout goes to this file instead of Out.
+  std::string OutFile;
 };
 
 RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options = {});

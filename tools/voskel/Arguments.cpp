@@ -128,8 +128,16 @@ std::string HelpText(const CommandSpec& Spec) {
   std::size_t width = 0;
   for (const auto& r : rows) width = std::max(width, r.first.size());
   out << "\noptions:\n";
-  for (const auto& r : rows)
-    out << "  " << r.first << std::string(width - r.first.size() + 2, ' ') << r.second << "\n";
+  // A help text may run over several lines; the later ones line up under the first.
+  const std::string indent(width + 4, ' ');
+  for (const auto& r : rows) {
+    out << "  " << r.first << std::string(width - r.first.size() + 2, ' ');
+    for (char c : r.second) {
+      out << c;
+      if (c == '\n') out << indent;
+    }
+    out << "\n";
+  }
   if (!Spec.Details.empty()) out << "\n" << Spec.Details;
   return out.str();
 }

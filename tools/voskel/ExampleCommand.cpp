@@ -28,8 +28,8 @@ const CommandSpec& Spec() {
       {},
       false,
       {{"create", OptionKind::Value, "DATABASE",
-        "run the shop script on DATABASE (an SQLite file, created with its directory when\n"
-        "                     missing, or a postgresql:// URI); its tables are made afresh"},
+        "run the shop script on DATABASE (an SQLite file, made with its directory\n"
+        "when missing, or a postgresql:// URI); its tables are made afresh"},
        {"sql", OptionKind::Flag, "", "print the shop script"}},
       "Then, for example:\n"
       "  voskel query shop.db 'select ID, AMOUNT from INVOICES'\n"

@@ -51,5 +51,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   cli::InitializeEncoding();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return cli::RunReportingErrors([&] { return Run(args); });
+  const int code = cli::RunReportingErrors([&] { return Run(args); });
+  // Output that never arrived (a full disk, a closed descriptor) is a failure, not a success.
+  std::cout.flush();
+  if (!std::cout) {
+    cli::PrintError("cannot write the output");
+    return code == cli::ExitOk ? cli::ExitFailure : code;
+  }
+  return code;
 }
