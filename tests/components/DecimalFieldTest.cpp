@@ -1,0 +1,410 @@
+// TDecimalField on real databases: rounding on the way in (checked with the engine's own client)
+// and on the way out, Decimal exchange, nulls, values beyond or at the edge of the Currency range,
+// the display and edit texts, and overrides in a further subclass.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "components/ComponentTesting.h"
+#include "platform/db/TestDatabase.h"
+#include "voskel/DecimalField.h"
+#include "voskel/DecimalQuery.h"
+#include "voskel/DecimalTable.h"
+
+namespace {
+
+using voskel::test::DatabaseTest;
+using voskel::test::PrecisionMessage;
+using voskel::test::RawOf;
+
+constexpr std::int64_t MaxRaw = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t MinRaw = std::numeric_limits<std::int64_t>::min();
+
+Currency Raw(std::int64_t Value) {
+  return Currency::FromRaw(Value);
+}
+
+void ExpectPrecisionError(const std::function<void()>& Action) {
+  try {
+    Action();
+    ADD_FAILURE() << "no precision error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message, PrecisionMessage);
+  }
+}
+
+TEST(DecimalFieldPrecision, DefaultsToTwoAndRefusesMoreThanFourKeepingThePrevious) {
+  TDecimalField f(nullptr);
+  EXPECT_EQ(f.GetPrecision(), 2u);
+  EXPECT_EQ(f.GetDataType(), ftBCD);
+  for (unsigned int bad : {5u, 7u, 100u, UINT_MAX}) {
+    ExpectPrecisionError([&] { f.SetPrecision(bad); });
+    EXPECT_EQ(f.GetPrecision(), 2u) << bad;
+  }
+  f.SetPrecision(0);
+  EXPECT_EQ(f.GetPrecision(), 0u);
+  f.SetPrecision(4);
+  ExpectPrecisionError([&] { f.SetPrecision(5); });
+  EXPECT_EQ(f.GetPrecision(), 4u);
+}
+
+TEST(DecimalFieldPrecision, PublishedAsCardinalWithDefaultTwoHidingTheColumnDigits) {
+  const TPropInfo* info = GetPropInfo(TDecimalField::StaticClass(), "Precision");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->Kind, tkInteger);
+  EXPECT_EQ(info->TypeName, "Cardinal");
+  EXPECT_EQ(info->MinValue, 0);
+  EXPECT_EQ(info->MaxValue, 4294967295);
+  EXPECT_TRUE(info->HasDefault);
+  EXPECT_EQ(info->Default, 2);
+  int named = 0;
+  for (const TPropInfo* p : TDecimalField::StaticClass()->Properties())
+    named += SameText(p->Name, "Precision");
+  EXPECT_EQ(named, 1);
+
+  TDecimalField f(nullptr);
+  SetOrdProp(&f, info, 4);
+  EXPECT_EQ(f.GetPrecision(), 4u);
+  EXPECT_EQ(GetOrdProp(&f, info), 4);
+  ExpectPrecisionError([&] { SetOrdProp(&f, info, 7); });
+  EXPECT_EQ(f.GetPrecision(), 4u);
+  // The column's total digits stay TBCDField's own.
+  f.TBCDField::SetPrecision(12);
+  EXPECT_EQ(f.TBCDField::GetPrecision(), 12);
+  EXPECT_EQ(f.GetPrecision(), 4u);
+}
+
+// A table of amounts: AMOUNT as DECIMAL(12,4), BIG as NUMERIC(30,4) for values beyond the
+// Currency range.
+class DecimalFieldTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    db->Exec(
+        "CREATE TABLE AMOUNTS (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT DECIMAL(12,4), BIG "
+        "NUMERIC(30,4))");
+  }
+
+  std::unique_ptr<TDecimalTable> OpenTable() {
+    auto t = std::make_unique<TDecimalTable>(nullptr);
+    t->SetDatabaseName(db->DatabaseName());
+    t->SetTableName("AMOUNTS");
+    t->Open();
+    return t;
+  }
+  std::unique_ptr<TDecimalQuery> OpenQuery(const char* Sql) {
+    auto q = std::make_unique<TDecimalQuery>(nullptr);
+    q->SetDatabaseName(db->DatabaseName());
+    q->GetSQL()->SetText(Sql);
+    q->Open();
+    return q;
+  }
+  static TDecimalField& Field(TDataSet& DataSet, const char* Name) {
+    auto* f = dynamic_cast<TDecimalField*>(DataSet.FieldByName(Name));
+    if (!f) throw std::runtime_error(std::string(Name) + " is not a TDecimalField");
+    return *f;
+  }
+  std::map<int, std::optional<std::int64_t>> StoredAmounts() {
+    std::map<int, std::optional<std::int64_t>> stored;
+    for (const auto& row : db->Query("SELECT ID, AMOUNT FROM AMOUNTS"))
+      stored[std::stoi(*row[0])] = RawOf(row[1]);
+    return stored;
+  }
+
+  voskel::test::UsLocale locale;
+};
+
+TEST_P(DecimalFieldTest, WritesAreRoundedHalfAwayFromZeroToThePrecisionBeforeTheyAreStored) {
+  using Write = std::function<void(TDecimalField&)>;
+  auto currency = [](std::int64_t raw) -> Write {
+    return [raw](TDecimalField& f) { f.SetAsCurrency(Raw(raw)); };
+  };
+  auto decimal = [](const char* text, unsigned int precision) -> Write {
+    return [=](TDecimalField& f) { f.SetAsDecimal(Decimal(AnsiString(text), precision)); };
+  };
+  struct Case {
+    unsigned int precision;
+    Write write;
+    std::int64_t stored;
+  };
+  const Case cases[] = {
+      {2, currency(12350), 12400},  // 1.2350 -> 1.24
+      {2, currency(-12350), -12400},
+      {2, currency(12349), 12300},
+      {2, currency(50), 100},  // 0.005 -> 0.01
+      {2, currency(49), 0},
+      {2, currency(-50), -100},
+      {0, currency(25000), 30000},  // 2.5 -> 3
+      {0, currency(-25000), -30000},
+      {0, currency(24999), 20000},
+      {4, currency(12345), 12345},  // every Currency unchanged
+      {4, currency(-1), -1},
+      {4, currency(99999999), 99999999},
+      {1, currency(-14499), -14000},
+      {1, currency(-14500), -15000},
+      {3, currency(5), 10},
+      // A Decimal's raw value goes through the field's rounding, whatever the Decimal's precision.
+      {2, decimal("1.2345", 4), 12300},
+      {4, decimal("3", 0), 30000},
+      {0, decimal("2.5", 1), 30000},
+      {3, decimal("-0.0005", 4), -10},
+      {1, decimal("0.05", 2), 1000},
+      // The platform's other setters reach the rounding through the virtual SetAsCurrency.
+      {2, [](TDecimalField& f) { f.SetAsString("1.235"); }, 12400},
+      {0, [](TDecimalField& f) { f.SetAsFloat(2.5); }, 30000},
+      {1, [](TDecimalField& f) { f.SetAsInteger(7); }, 70000},
+      {2, [](TDecimalField& f) { f.SetAsVariant(Variant(Raw(11150))); }, 11200},
+  };
+  auto t = OpenTable();
+  TDecimalField& amount = Field(*t, "AMOUNT");
+  int id = 0;
+  for (const Case& c : cases) {
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(++id);
+    amount.SetPrecision(c.precision);
+    c.write(amount);
+    t->Post();
+  }
+  const auto stored = StoredAmounts();
+  id = 0;
+  for (const Case& c : cases) {
+    ++id;
+    EXPECT_EQ(stored.at(id), c.stored) << "case " << id;
+  }
+}
+
+TEST_P(DecimalFieldTest, ReadsRoundTheStoredValueWithoutChangingIt) {
+  struct Row {
+    const char* stored;
+    std::int64_t at[5];  // precision 0 to 4
+  };
+  const Row rows[] = {
+      {"1.2345", {10000, 12000, 12300, 12350, 12345}},
+      {"-1.2345", {-10000, -12000, -12300, -12350, -12345}},
+      {"0.005", {0, 0, 100, 50, 50}},
+      {"0.0049", {0, 0, 0, 50, 49}},
+      {"2.5", {30000, 25000, 25000, 25000, 25000}},
+      {"-2.5", {-30000, -25000, -25000, -25000, -25000}},
+      {"-0.5", {-10000, -5000, -5000, -5000, -5000}},
+      {"12345678.9999", {123456790000, 123456790000, 123456790000, 123456790000, 123456789999}},
+  };
+  int id = 0;
+  for (const Row& r : rows)
+    db->Exec("INSERT INTO AMOUNTS (ID, AMOUNT) VALUES (" + std::to_string(++id) + ", " + r.stored +
+             ")");
+  const auto before = StoredAmounts();
+
+  auto q = OpenQuery("SELECT AMOUNT FROM AMOUNTS ORDER BY ID");
+  TDecimalField& amount = Field(*q, "AMOUNT");
+  for (const Row& r : rows) {
+    // Precision 2 first, as a new field has it; 4 then gives every digit back.
+    for (unsigned int p : {2u, 4u, 0u, 1u, 3u}) {
+      amount.SetPrecision(p);
+      const std::int64_t expected = r.at[p];
+      SCOPED_TRACE(std::string(r.stored) + " at precision " + std::to_string(p));
+      EXPECT_EQ(amount.GetAsCurrency().Val, expected);
+      const Decimal d = amount.GetAsDecimal();
+      EXPECT_EQ(d.GetPrecision(), p);
+      EXPECT_EQ(d.GetRaw(), expected);
+      EXPECT_EQ(amount.GetAsString(), CurrToStr(Raw(expected)));
+      EXPECT_EQ(amount.GetDisplayText(), CurrToStrF(Raw(expected), ffGeneral, 0));
+      EXPECT_EQ(amount.GetAsFloat(), static_cast<double>(Raw(expected)));
+    }
+    q->Next();
+  }
+  EXPECT_EQ(q->GetState(), dsBrowse);
+  EXPECT_EQ(StoredAmounts(), before);
+}
+
+TEST_P(DecimalFieldTest, NullReadsAsZeroButShowsAsEmptyText) {
+  db->Exec("INSERT INTO AMOUNTS (ID) VALUES (1)");
+  auto q = OpenQuery("SELECT AMOUNT FROM AMOUNTS");
+  TDecimalField& amount = Field(*q, "AMOUNT");
+  amount.SetPrecision(3);
+  EXPECT_EQ(amount.GetAsCurrency().Val, 0);
+  const Decimal d = amount.GetAsDecimal();
+  EXPECT_EQ(d.GetPrecision(), 3u);
+  EXPECT_EQ(d.GetRaw(), 0);
+  EXPECT_EQ(amount.GetAsString(), "0");  // the text of zero, not an empty text
+  for (bool currency : {false, true})
+    for (const char* format : {"", "0.00"}) {
+      amount.SetCurrency(currency);
+      amount.SetDisplayFormat(format);
+      EXPECT_EQ(amount.GetDisplayText(), "") << currency << format;
+      EXPECT_EQ(amount.GetEditText(), "") << currency << format;
+    }
+  EXPECT_TRUE(amount.IsNull());
+}
+
+TEST_P(DecimalFieldTest, BeyondTheCurrencyRangeTheTextsSayBcdOverflowAndNothingIsRaised) {
+  db->Exec("INSERT INTO AMOUNTS (ID, BIG) VALUES (1, 1000000000000000), (2, -1000000000000000)");
+  auto q = OpenQuery("SELECT BIG FROM AMOUNTS ORDER BY ID");
+  TDecimalField& big = Field(*q, "BIG");
+  for (int row = 0; row < 2; ++row, q->Next())
+    for (unsigned int p : {0u, 2u, 4u})
+      for (bool currency : {false, true})
+        for (const char* format : {"", "#,##0.00"}) {
+          big.SetPrecision(p);
+          big.SetCurrency(currency);
+          big.SetDisplayFormat(format);
+          EXPECT_EQ(big.GetDisplayText(), "BCD Overflow") << row << p << currency << format;
+          EXPECT_EQ(big.GetEditText(), "BCD Overflow") << row << p << currency << format;
+        }
+  // The values themselves cannot be handed out: the platform's read raises, and no accessor
+  // invents a number.
+  EXPECT_THROW(big.GetAsCurrency(), EDatabaseError);
+  EXPECT_THROW(big.GetAsDecimal(), EDatabaseError);
+  EXPECT_THROW(big.GetAsString(), EDatabaseError);
+}
+
+// Currency's own limits in the record buffer: where rounding to the precision would leave the
+// range, the accessors raise EIntOverflow instead of wrapping around and the default texts say
+// "BCD Overflow"; nothing is stored by a write that cannot be rounded.
+TEST_P(DecimalFieldTest, RoundingPastTheCurrencyLimitRaisesOrShowsBcdOverflow) {
+  auto t = OpenTable();
+  TDecimalField& big = Field(*t, "BIG");
+  struct Case {
+    std::int64_t stored;
+    unsigned int precision;
+    std::optional<std::int64_t> read;  // nullopt: the rounding overflows
+  };
+  const Case cases[] = {
+      {MaxRaw, 4, MaxRaw},
+      {MaxRaw, 3, std::nullopt},  // ...477.5807 -> ...477.581
+      {MaxRaw, 2, MaxRaw - 7},    // -> ...477.58
+      {MaxRaw, 1, std::nullopt},
+      {MaxRaw, 0, std::nullopt},
+      {MaxRaw - 7, 1, std::nullopt},  // ...477.58 -> ...477.6
+      {MinRaw, 4, MinRaw},
+      {MinRaw, 3, std::nullopt},
+      {MinRaw, 2, MinRaw + 8},
+      {MinRaw, 0, std::nullopt},
+      {MaxRaw - 5807, 0, MaxRaw - 5807},  // 922337203685477 itself
+  };
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " at precision " + std::to_string(c.precision));
+    big.SetPrecision(4);
+    big.SetAsCurrency(Raw(c.stored));
+    big.SetPrecision(c.precision);
+    big.SetDisplayFormat("");
+    big.SetCurrency(false);
+    if (c.read) {
+      EXPECT_EQ(big.GetAsCurrency().Val, *c.read);
+      EXPECT_EQ(big.GetAsDecimal().GetRaw(), *c.read);
+      EXPECT_EQ(big.GetDisplayText(), CurrToStr(Raw(*c.read)));
+      continue;
+    }
+    EXPECT_THROW(big.GetAsCurrency(), EIntOverflow);
+    EXPECT_THROW(big.GetAsDecimal(), EIntOverflow);
+    EXPECT_THROW(big.GetAsString(), EIntOverflow);
+    EXPECT_EQ(big.GetDisplayText(), "BCD Overflow");
+    EXPECT_EQ(big.GetEditText(), "BCD Overflow");
+    big.SetCurrency(true);
+    EXPECT_EQ(big.GetDisplayText(), "BCD Overflow");
+    // A format shows the stored value, which fits.
+    big.SetDisplayFormat("0.0000");
+    EXPECT_EQ(big.GetDisplayText(), FormatCurr("0.0000", Raw(c.stored)));
+    // Writes that cannot be rounded store nothing.
+    EXPECT_THROW(big.SetAsCurrency(Raw(c.stored)), EIntOverflow);
+    EXPECT_THROW(big.SetAsDecimal(Decimal(c.stored, 4)), EIntOverflow);
+    Currency kept;
+    ASSERT_TRUE(big.GetValue(kept));
+    EXPECT_EQ(kept.Val, c.stored);
+  }
+  t->Cancel();
+}
+
+TEST_P(DecimalFieldTest, TextsFollowTheFormatsAndTheCurrencyFlag) {
+  struct Case {
+    const char* stored;
+    const char* displayFormat;
+    const char* editFormat;
+    bool currency;
+    unsigned char displayDecimals, editDecimals;  // CurrencyDecimals at each call
+    const char* display;
+    const char* edit;
+  };
+  // Precision 2: default texts show the rounded value, formats the stored one.
+  const Case cases[] = {
+      {"1234.5678", "", "", false, 3, 1, "1234.57", "1234.57"},
+      {"1234.5678", "", "", true, 4, 1, "$1,234.5700", "1234.6"},
+      {"-1234.5678", "", "", true, 2, 0, "($1,234.57)", "-1235"},
+      {"1234.5678", "", "#,##0.0", false, 2, 2, "1234.57", "1,234.6"},
+      {"1234.5678", "", "#,##0.0", true, 0, 3, "$1,235", "1,234.6"},
+      {"1234.5678", "0.0000", "", false, 2, 2, "1234.5678", "1234.5678"},
+      {"1234.5678", "0.0000", "", true, 1, 3, "1234.5678", "1234.5678"},
+      {"1234.5678", "0.0000", "#,##0.0", false, 2, 2, "1234.5678", "1,234.6"},
+      {"1234.5678", "0.0000", "#,##0.0", true, 4, 0, "1234.5678", "1,234.6"},
+      {"0.005", "", "", false, 2, 2, "0.01", "0.01"},
+      {"0.0049", "", "", true, 4, 4, "$0.0000", "0.0000"},
+  };
+  int id = 0;
+  for (const Case& c : cases)
+    db->Exec("INSERT INTO AMOUNTS (ID, AMOUNT) VALUES (" + std::to_string(++id) + ", " + c.stored +
+             ")");
+  auto q = OpenQuery("SELECT AMOUNT FROM AMOUNTS ORDER BY ID");
+  TDecimalField& amount = Field(*q, "AMOUNT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " '" + c.displayFormat + "' '" + c.editFormat + "' " +
+                 (c.currency ? "currency" : "plain"));
+    amount.SetDisplayFormat(c.displayFormat);
+    amount.SetEditFormat(c.editFormat);
+    amount.SetCurrency(c.currency);
+    CurrencyDecimals = c.displayDecimals;
+    EXPECT_EQ(amount.GetDisplayText(), c.display);
+    CurrencyDecimals = c.editDecimals;
+    EXPECT_EQ(amount.GetEditText(), c.edit);
+    q->Next();
+  }
+}
+
+// A further subclass: it adds one unit to what it reads and takes in, unrounded.
+class TPlusOneField : public TDecimalField {
+  VCL_DECLARE_CLASS(TPlusOneField)
+ public:
+  explicit TPlusOneField(TComponent* AOwner) : TDecimalField(AOwner) {}
+  Currency GetAsCurrency() const override { return Raw(TBCDField::GetAsCurrency().Val + 10000); }
+  void SetAsCurrency(Currency Value) override {
+    TDecimalField::SetAsCurrency(Raw(Value.Val + 10000));
+  }
+};
+
+VCL_IMPLEMENT_CLASS(TPlusOneField, TDecimalField) {}
+
+TEST_P(DecimalFieldTest, AFurtherSubclassOverridesTakeEffectThroughTheVirtualAccessors) {
+  db->Exec("INSERT INTO AMOUNTS (ID, AMOUNT) VALUES (1, 1.2345)");
+  TDecimalTable t(nullptr);
+  t.SetDatabaseName(db->DatabaseName());
+  t.SetTableName("AMOUNTS");
+  auto* amount = new TPlusOneField(&t);  // a persistent field, owned and freed by the table
+  amount->SetFieldName("AMOUNT");
+  amount->SetDataSet(&t);
+  t.Open();
+  ASSERT_EQ(t.FieldByName("AMOUNT"), amount);
+
+  EXPECT_EQ(amount->GetAsCurrency().Val, 22345);
+  EXPECT_EQ(amount->GetAsString(), "2.2345");         // CurrToStr of the override, as it is
+  EXPECT_EQ(amount->GetDisplayText(), "2.23");        // the override, rounded once more
+  EXPECT_EQ(amount->GetAsDecimal().GetRaw(), 12300);  // the stored value, not the override
+  amount->SetCurrency(true);
+  EXPECT_EQ(amount->GetDisplayText(), "$2.23");
+  EXPECT_EQ(amount->GetEditText(), "2.23");
+  amount->SetDisplayFormat("0.0000");
+  EXPECT_EQ(amount->GetDisplayText(), "1.2345");  // a format shows the stored value
+
+  t.Edit();
+  amount->SetAsDecimal(Decimal(AnsiString("1.005"), 3));  // 2.005 reaches TDecimalField
+  t.Post();
+  EXPECT_EQ(StoredAmounts().at(1), 20100);
+}
+
+VOSKEL_INSTANTIATE_DATABASE_TESTS(DecimalFieldTest);
+
+}  // namespace
