@@ -160,6 +160,25 @@ TEST(Errors, APasswordInTheDatabaseNameNeverShows) {
   }
 }
 
+// A form that stores a password in its DatabaseName is written back without it.
+TEST(Errors, AFormsPasswordIsMaskedWhenWrittenBack) {
+  TempDir dir;
+  const std::string form = dir / "Secret.dfm";
+  const std::string text =
+      "object Q: TDecimalQuery\n"
+      "  DatabaseName = 'postgresql://shop:s3cret-pw@127.0.0.1:1/shop'\n"
+      "end\n";
+  FILE* f = std::fopen(form.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  const RunResult r = RunVoskel({"form", form, "--write"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "object Q: TDecimalQuery\n"
+            "  DatabaseName = 'postgresql://shop:***@127.0.0.1:1/shop'\n"
+            "end\n");
+}
+
 TEST(Errors, ExampleScriptIsPrintedAndRerunsCleanly) {
   const RunResult sql = RunVoskel({"example", "--sql"});
   EXPECT_EQ(sql.ExitCode, 0);
