@@ -90,6 +90,7 @@ TEST(Calc, FailuresAreOneLine) {
       {{"1 +"}, 1, "voskel: calc: the expression ends too early\n"},
       {{"(1 + 2"}, 1, "voskel: calc: the parenthesis at position 1 is not closed\n"},
       {{"1 ) 2"}, 1, "voskel: calc: unexpected ')' at position 3\n"},
+      {{"2 \xc3\x97 3"}, 1, "voskel: calc: unexpected character at position 3\n"},
       {{"7 % 2.5"},
        1,
        "voskel: calc: the right operand of % (at position 5) must be a whole number\n"},

@@ -130,8 +130,11 @@ class Parser {
     while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\t')) ++FPos;
   }
   [[noreturn]] void Unexpected() const {
-    Fail("unexpected '" + std::string(1, FText[FPos]) + "' at position " +
-         std::to_string(FPos + 1));
+    const unsigned char c = static_cast<unsigned char>(FText[FPos]);
+    // One byte of a multi-byte character would print as garbage; name the position only.
+    const std::string what =
+        c >= 0x20 && c < 0x7F ? "'" + std::string(1, FText[FPos]) + "'" : std::string("character");
+    Fail("unexpected " + what + " at position " + std::to_string(FPos + 1));
   }
   [[noreturn]] static void Fail(const std::string& Message) { throw Failure("calc: " + Message); }
 
