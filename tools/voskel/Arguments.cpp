@@ -10,14 +10,14 @@ namespace cli {
 
 namespace {
 
-const OptionSpec* FindOption(const CommandSpec& Spec, const std::string& Name) {
-  for (const OptionSpec& o : Spec.Options)
+const OptionDef* FindOption(const CommandSyntax& Syntax, const std::string& Name) {
+  for (const OptionDef& o : Syntax.Options)
     if (o.Name == Name) return &o;
   return nullptr;
 }
 
-std::string SeeHelp(const CommandSpec& Spec) {
-  return " (see 'voskel " + Spec.Name + " --help')";
+std::string SeeHelp(const CommandSyntax& Syntax) {
+  return " (see 'voskel " + Syntax.Name + " --help')";
 }
 
 bool IsOptionLike(const std::string& Arg) {
@@ -37,7 +37,7 @@ const std::vector<std::string>& ParsedArguments::Values(const std::string& Optio
   return it == FOptions.end() ? none : it->second;
 }
 
-ParsedArguments ParseArguments(const CommandSpec& Spec, const std::vector<std::string>& Args) {
+ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<std::string>& Args) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < Args.size(); ++i) {
@@ -62,8 +62,8 @@ ParsedArguments ParseArguments(const CommandSpec& Spec, const std::vector<std::s
       inlineValue = name.substr(eq + 1);
       name.erase(eq);
     }
-    const OptionSpec* option = FindOption(Spec, name);
-    if (!option) throw UsageError("unknown option '--" + name + "'" + SeeHelp(Spec));
+    const OptionDef* option = FindOption(Syntax, name);
+    if (!option) throw UsageError("unknown option '--" + name + "'" + SeeHelp(Syntax));
     std::vector<std::string>& values = parsed.FOptions[name];
     switch (option->Kind) {
       case OptionKind::Flag:
@@ -92,33 +92,33 @@ ParsedArguments ParseArguments(const CommandSpec& Spec, const std::vector<std::s
   }
   if (parsed.FHelp) return parsed;
 
-  const std::size_t wanted = Spec.Positionals.size();
+  const std::size_t wanted = Syntax.Positionals.size();
   std::vector<std::string>& pos = parsed.FPositionals;
-  if (Spec.JoinLastPositional && wanted > 0 && pos.size() > wanted) {
+  if (Syntax.JoinLastPositional && wanted > 0 && pos.size() > wanted) {
     std::string joined = pos[wanted - 1];
     for (std::size_t k = wanted; k < pos.size(); ++k) joined += " " + pos[k];
     pos.resize(wanted - 1);
     pos.push_back(joined);
   }
   if (pos.size() < wanted)
-    throw UsageError("missing " + Spec.Positionals[pos.size()] + "; usage: " + UsageLine(Spec));
+    throw UsageError("missing " + Syntax.Positionals[pos.size()] + "; usage: " + UsageLine(Syntax));
   if (pos.size() > wanted)
-    throw UsageError("unexpected argument '" + pos[wanted] + "'; usage: " + UsageLine(Spec));
+    throw UsageError("unexpected argument '" + pos[wanted] + "'; usage: " + UsageLine(Syntax));
   return parsed;
 }
 
-std::string UsageLine(const CommandSpec& Spec) {
-  std::string line = "voskel " + Spec.Name;
-  for (const std::string& p : Spec.Positionals) line += " " + p;
-  if (!Spec.Options.empty()) line += " [options]";
+std::string UsageLine(const CommandSyntax& Syntax) {
+  std::string line = "voskel " + Syntax.Name;
+  for (const std::string& p : Syntax.Positionals) line += " " + p;
+  if (!Syntax.Options.empty()) line += " [options]";
   return line;
 }
 
-std::string HelpText(const CommandSpec& Spec) {
+std::string HelpText(const CommandSyntax& Syntax) {
   std::ostringstream out;
-  out << "usage: " << UsageLine(Spec) << "\n\n" << Spec.Summary << "\n";
+  out << "usage: " << UsageLine(Syntax) << "\n\n" << Syntax.Summary << "\n";
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const OptionSpec& o : Spec.Options) {
+  for (const OptionDef& o : Syntax.Options) {
     std::string left = "--" + o.Name;
     if (!o.ValueName.empty()) left += " " + o.ValueName;
     if (o.Kind == OptionKind::Assignments) left += "...";
@@ -138,7 +138,7 @@ std::string HelpText(const CommandSpec& Spec) {
     }
     out << "\n";
   }
-  if (!Spec.Details.empty()) out << "\n" << Spec.Details;
+  if (!Syntax.Details.empty()) out << "\n" << Syntax.Details;
   return out.str();
 }
 

@@ -24,21 +24,21 @@ enum class OptionKind {
   Assignments,  // --append A=1 B=2 ...: every following argument with '=' that is no option
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string Name;  // without the leading "--"
   OptionKind Kind;
   std::string ValueName;  // "N", "NAME=VALUE"; empty for a flag
   std::string Help;
 };
 
-struct CommandSpec {
+struct CommandSyntax {
   std::string Name;                      // "query"
   std::string Summary;                   // one line for the command list
   std::vector<std::string> Positionals;  // names in order, all required
   // When set, the last positional takes every remaining non-option argument, joined by spaces
   // (calc 1.5 * 0.25 works as well as calc "1.5 * 0.25").
   bool JoinLastPositional = false;
-  std::vector<OptionSpec> Options;
+  std::vector<OptionDef> Options;
   std::string Details;  // further help text, already laid out
 };
 
@@ -54,7 +54,7 @@ class ParsedArguments {
   bool HelpRequested() const noexcept { return FHelp; }
 
  private:
-  friend ParsedArguments ParseArguments(const CommandSpec&, const std::vector<std::string>&);
+  friend ParsedArguments ParseArguments(const CommandSyntax&, const std::vector<std::string>&);
   std::vector<std::string> FPositionals;
   std::map<std::string, std::vector<std::string>> FOptions;
   bool FHelp = false;
@@ -63,12 +63,12 @@ class ParsedArguments {
 // Options start with "--" ("-h" is --help); anything else, "-1.5" included, is positional, and
 // "--" ends the options. Raises UsageError for an unknown option, a missing value, a value given
 // to a flag, or the wrong number of positionals (unless --help was asked for).
-ParsedArguments ParseArguments(const CommandSpec& Spec, const std::vector<std::string>& Args);
+ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<std::string>& Args);
 
 // "usage: voskel query DATABASE SQL [options]", the summary, the options and the details.
-std::string HelpText(const CommandSpec& Spec);
+std::string HelpText(const CommandSyntax& Syntax);
 // The one-line usage, as error messages point to it.
-std::string UsageLine(const CommandSpec& Spec);
+std::string UsageLine(const CommandSyntax& Syntax);
 
 // Splits NAME=VALUE at the first '='; UsageError naming Option when there is none or NAME is
 // empty.

@@ -13,8 +13,8 @@ namespace cli {
 
 namespace {
 
-const CommandSpec& Spec() {
-  static const CommandSpec spec = {
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = {
       "calc",
       CommandSummary("calc"),
       {"EXPRESSION"},
@@ -31,7 +31,7 @@ const CommandSpec& Spec() {
       "  1.5 * 0.25 = 0.38 (precision 2)\n"
       "  $ voskel calc '2.0000 / 3' --precision 2\n"
       "  2.0000 / 3 = 0.67 (precision 2; 0.6666 rounded half away from zero)\n"};
-  return spec;
+  return syntax;
 }
 
 std::string Trim(const std::string& Text) {
@@ -43,9 +43,9 @@ std::string Trim(const std::string& Text) {
 }  // namespace
 
 int RunCalc(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Spec(), Args);
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
   if (args.HelpRequested()) {
-    std::cout << HelpText(Spec());
+    std::cout << HelpText(Syntax());
     return 0;
   }
   const std::string expression = Trim(args.Positional(0));

@@ -21,8 +21,8 @@ extern const unsigned long kShopScriptSize;
 
 namespace {
 
-const CommandSpec& Spec() {
-  static const CommandSpec spec = {
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = {
       "example",
       CommandSummary("example"),
       {},
@@ -34,15 +34,15 @@ const CommandSpec& Spec() {
       "Then, for example:\n"
       "  voskel query shop.db 'select ID, AMOUNT from INVOICES'\n"
       "  voskel form examples/Invoices.dfm --database shop.db\n"};
-  return spec;
+  return syntax;
 }
 
 }  // namespace
 
 int RunExample(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Spec(), Args);
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
   if (args.HelpRequested()) {
-    std::cout << HelpText(Spec());
+    std::cout << HelpText(Syntax());
     return ExitOk;
   }
   const std::string script(kShopScript, kShopScriptSize);

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-std::vector<OptionSpec> FieldOptions::Specs() {
+std::vector<OptionDef> FieldOptions::Definitions() {
   return {
       {"precision", OptionKind::Value, "N", "set Precision (0 to 4) of every TDecimalField"},
       {"display-format", OptionKind::Value, "F",

@@ -19,7 +19,7 @@ struct FieldOptions {
   bool Csv = false;
 
   // The option descriptions, for a command's description.
-  static std::vector<OptionSpec> Specs();
+  static std::vector<OptionDef> Definitions();
   // Reads the options. A precision is checked at once by the field class itself (a field that
   // is set to it), so that a bad one is refused with the component's own message before any
   // database is opened.

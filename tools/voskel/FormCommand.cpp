@@ -21,8 +21,8 @@ namespace cli {
 
 namespace {
 
-const CommandSpec& Spec() {
-  static const CommandSpec spec = {
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = {
       "form",
       CommandSummary("form"),
       {"FILE"},
@@ -38,7 +38,7 @@ const CommandSpec& Spec() {
       "TDecimalTable, TQuery and TTable with their persistent fields, TDecimalField among them.\n"
       "\n"
       "  voskel form examples/Invoices.dfm --database shop.db\n"};
-  return spec;
+  return syntax;
 }
 
 AnsiString ReadFile(const std::string& Path) {
@@ -81,9 +81,9 @@ void Open(Db::TDataSet& DataSet, const std::string* Database) {
 }  // namespace
 
 int RunForm(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Spec(), Args);
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
   if (args.HelpRequested()) {
-    std::cout << HelpText(Spec());
+    std::cout << HelpText(Syntax());
     return ExitOk;
   }
   const std::string* database = args.Value("database");

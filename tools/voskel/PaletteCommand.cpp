@@ -23,8 +23,8 @@ namespace cli {
 
 namespace {
 
-const CommandSpec& Spec() {
-  static const CommandSpec spec = {
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = {
       "palette",
       CommandSummary("palette"),
       {},
@@ -37,7 +37,7 @@ const CommandSpec& Spec() {
       "The package is loaded as the design environment loads it: LoadPackage starts its units,\n"
       "then the Register procedure of each unit it contains is called. Classes registered\n"
       "without a button are listed after the pages.\n"};
-  return spec;
+  return syntax;
 }
 
 struct Entry {
@@ -157,9 +157,9 @@ void PrintListing(const std::string& Path, HMODULE Module, const std::vector<Ent
 }  // namespace
 
 int RunPalette(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Spec(), Args);
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
   if (args.HelpRequested()) {
-    std::cout << HelpText(Spec());
+    std::cout << HelpText(Syntax());
     return ExitOk;
   }
   const std::string path = PackagePath(args);

@@ -18,14 +18,14 @@ namespace cli {
 
 namespace {
 
-const CommandSpec& Spec() {
-  static const CommandSpec spec = [] {
-    CommandSpec s{
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = [] {
+    CommandSyntax s{
         "query",
         CommandSummary("query"),
         {"DATABASE", "SQL"},
         false,
-        FieldOptions::Specs(),
+        FieldOptions::Definitions(),
         "DATABASE is an SQLite file (it must exist) or a postgresql:// URI; a password\n"
         "is best left to PGPASSWORD or ~/.pgpass, and is never printed.\n"
         "--param binds :NAME in the SQL: a whole number as an integer, a number with a\n"
@@ -37,7 +37,7 @@ const CommandSpec& Spec() {
                      {"param", OptionKind::Repeated, "NAME=VALUE", "bind the parameter :NAME"});
     return s;
   }();
-  return spec;
+  return syntax;
 }
 
 // A sign, digits and at most one '.', with at least one digit; Point tells whether it had one.
@@ -82,9 +82,9 @@ void BindParameter(TQuery& Query, const std::string& Assignment) {
 }  // namespace
 
 int RunQuery(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Spec(), Args);
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
   if (args.HelpRequested()) {
-    std::cout << HelpText(Spec());
+    std::cout << HelpText(Syntax());
     return ExitOk;
   }
   const std::string& database = args.Positional(0);

@@ -19,14 +19,14 @@ namespace cli {
 
 namespace {
 
-const CommandSpec& Spec() {
-  static const CommandSpec spec = [] {
-    CommandSpec s{
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = [] {
+    CommandSyntax s{
         "table",
         CommandSummary("table"),
         {"DATABASE", "TABLE"},
         false,
-        FieldOptions::Specs(),
+        FieldOptions::Definitions(),
         "With --append a record is added, posted (written in a transaction of its own) and\n"
         "shown as the database stored it. Fields not named stay null. A decimal field's\n"
         "value is a plain number (optional sign, digits, optionally the decimal separator\n"
@@ -38,7 +38,7 @@ const CommandSpec& Spec() {
                          "append a record with these values and show it"});
     return s;
   }();
-  return spec;
+  return syntax;
 }
 
 void SetField(Db::TDataSet& Table, const std::string& Assignment) {
@@ -56,9 +56,9 @@ void SetField(Db::TDataSet& Table, const std::string& Assignment) {
 }  // namespace
 
 int RunTable(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Spec(), Args);
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
   if (args.HelpRequested()) {
-    std::cout << HelpText(Spec());
+    std::cout << HelpText(Syntax());
     return ExitOk;
   }
   const std::string& database = args.Positional(0);
