@@ -183,40 +183,18 @@ bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept {
 }
 
 std::string SafeDatabaseName(std::string_view DatabaseName) {
+  // Errs on the side of hiding: malformed names must not show their secrets either.
   std::string s(DatabaseName);
   const std::size_t scheme = s.find("://");
   if (scheme != std::string::npos) {
-    // postgresql://user:secret@host/db -> postgresql://user:***@host/db
-    const std::size_t start = scheme + 3;
-    const std::size_t at = s.find('@', start);
-    const std::size_t slash = s.find('/', start);
-    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
-      const std::size_t colon = s.find(':', start);
-      if (colon != std::string::npos && colon < at) s.replace(colon + 1, at - colon - 1, "***");
-    }
+    // postgresql://user:secret@host/db -> postgresql://***@host/db, up to the last '@'
+    const std::size_t at = s.rfind('@');
+    if (at != std::string::npos && at > scheme) s.replace(scheme + 3, at - scheme - 3, "***");
   }
-  // password=secret in a keyword string or a URI query.
-  for (std::size_t pos = 0; (pos = s.find("password", pos)) != std::string::npos;) {
-    std::size_t v = pos + 8;
-    while (v < s.size() && s[v] == ' ') ++v;
-    if (v >= s.size() || s[v] != '=') {
-      pos += 8;
-      continue;
-    }
-    ++v;
-    while (v < s.size() && s[v] == ' ') ++v;
-    std::size_t end = v;
-    if (end < s.size() && s[end] == '\'') {
-      ++end;
-      while (end < s.size() && s[end] != '\'') end += (s[end] == '\\') ? 2 : 1;
-      if (end < s.size()) ++end;
-    } else {
-      while (end < s.size() && s[end] != ' ' && s[end] != '&') ++end;
-    }
-    if (end > s.size()) end = s.size();
-    s.replace(v, end - v, "***");
-    pos = v + 3;
-  }
+  std::string lower = s;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t password = lower.find("password");
+  if (password != std::string::npos) s = s.substr(0, password) + "password=***";
   return s;
 }
 
