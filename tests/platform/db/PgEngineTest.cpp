@@ -270,6 +270,33 @@ TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) 
   EXPECT_THROW(view->Open(), EDatabaseError);
 }
 
+TEST_F(PgEngineTest, ColumnsTheServerFillsMayBeLeftNullAndComeBackAfterPost) {
+  db->Exec(
+      "CREATE TABLE orders (id serial PRIMARY KEY, n integer GENERATED ALWAYS AS IDENTITY, "
+      "placed date NOT NULL DEFAULT '2024-01-02', total numeric(10,2) NOT NULL, "
+      "twice numeric(11,2) GENERATED ALWAYS AS (total * 2) STORED)");
+  auto t = OpenTable("orders");
+  EXPECT_FALSE(t->FieldByName("id")->GetRequired());
+  EXPECT_FALSE(t->FieldByName("placed")->GetRequired());
+  EXPECT_TRUE(t->FieldByName("total")->GetRequired());
+  for (int i = 1; i <= 2; ++i) {
+    t->Append();
+    t->FieldByName("total")->SetAsString("12.5");
+    t->Post();
+    EXPECT_EQ(t->FieldByName("id")->GetAsInteger(), i);
+    EXPECT_EQ(t->FieldByName("n")->GetAsInteger(), i);
+    EXPECT_EQ(t->FieldByName("placed")->GetAsString(), "2024-01-02");
+    EXPECT_EQ(t->FieldByName("twice")->GetAsString(), "25");
+  }
+  t->Append();
+  try {
+    t->Post();
+    FAIL() << "posted without a total";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("Field 'total' must have a value"), 0) << e.Message;
+  }
+}
+
 TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   db->Exec("CREATE TABLE big (id integer PRIMARY KEY, v numeric(12,2))");
   db->Exec("INSERT INTO big SELECT g, g / 100.0 FROM generate_series(1, 3000) g");

@@ -48,7 +48,7 @@ void TPgConnection::Open() {
   FConn = conn;
   ++FSession;
   FPendingDeallocations.clear();
-  FNotNull.clear();
+  FRequired.clear();
   SetUpSession();
 }
 
@@ -214,36 +214,41 @@ void TPgConnection::Rollback() noexcept {
   PQclear(PQexec(FConn, "ROLLBACK"));
 }
 
-bool TPgConnection::IsNotNull(Oid Table, int Column) {
-  const auto found = FNotNull.find(Table);
-  if (found == FNotNull.end() || Column < 1) return false;
+bool TPgConnection::IsRequired(Oid Table, int Column) {
+  const auto found = FRequired.find(Table);
+  if (found == FRequired.end() || Column < 1) return false;
   const std::vector<bool>& columns = found->second;
   return static_cast<std::size_t>(Column) < columns.size() &&
          columns[static_cast<std::size_t>(Column)];
 }
 
-void TPgConnection::LoadNotNull(const std::vector<Oid>& Tables) {
+void TPgConnection::LoadRequired(const std::vector<Oid>& Tables) {
   std::string list;
   for (Oid t : Tables) {
-    if (t == InvalidOid || FNotNull.count(t)) continue;
+    if (t == InvalidOid || FRequired.count(t)) continue;
     list += (list.empty() ? "{" : ",") + std::to_string(t);
   }
   if (list.empty()) return;
-  PGresult* r = Query(
-      "SELECT attrelid::pg_catalog.int8, attnum FROM pg_catalog.pg_attribute "
-      "WHERE attrelid = ANY($1::pg_catalog.oid[]) AND attnum > 0 AND attnotnull",
-      {list + "}"});
+  // A NOT NULL column the server fills itself (a default, serial, identity or generated
+  // column) may be left null in a new row.
+  const std::string sql =
+      std::string(
+          "SELECT attrelid::pg_catalog.int8, attnum FROM pg_catalog.pg_attribute "
+          "WHERE attrelid = ANY($1::pg_catalog.oid[]) AND attnum > 0 AND attnotnull "
+          "AND NOT atthasdef") +
+      (PQserverVersion(FConn) >= 100000 ? " AND attidentity = ''" : "");
+  PGresult* r = Query(sql.c_str(), {list + "}"});
   for (int row = 0; row < PQntuples(r); ++row) {
     const Oid table = static_cast<Oid>(std::strtoull(PQgetvalue(r, row, 0), nullptr, 10));
     const long column = std::strtol(PQgetvalue(r, row, 1), nullptr, 10);
     if (column < 1 || column > 1600) continue;  // a table has at most 1600 columns
-    std::vector<bool>& columns = FNotNull[table];
+    std::vector<bool>& columns = FRequired[table];
     if (columns.size() <= static_cast<std::size_t>(column))
       columns.resize(static_cast<std::size_t>(column) + 1);
     columns[static_cast<std::size_t>(column)] = true;
   }
   PQclear(r);
-  for (Oid t : Tables) FNotNull[t];  // known now, also with no NOT NULL column
+  for (Oid t : Tables) FRequired[t];  // known now, also with no NOT NULL column
 }
 
 }  // namespace Db::Engine

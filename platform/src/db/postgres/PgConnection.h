@@ -52,11 +52,12 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   PGresult* Check(PGresult* Result) const { return CheckPg(FConn, Result, FOptions.Secrets); }
   // Raises EDatabaseError with the session's last error.
   [[noreturn]] void Fail() const;
-  // Column Column (1-based) of table Table is NOT NULL, read once per table and session.
-  bool IsNotNull(Oid Table, int Column);
-  // Reads the NOT NULL columns of the tables not yet known (before a statement runs, since the
+  // Column Column (1-based) of table Table must be given a value: NOT NULL, and not filled by
+  // the server (default, identity). Read once per table and session.
+  bool IsRequired(Oid Table, int Column);
+  // Reads the required columns of the tables not yet known (before a statement runs, since the
   // session is busy while rows arrive).
-  void LoadNotNull(const std::vector<Oid>& Tables);
+  void LoadRequired(const std::vector<Oid>& Tables);
 
  private:
   void Open();
@@ -72,7 +73,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::uint64_t FStatements = 0;
   std::vector<std::string> FPendingDeallocations;
   bool FInTransaction = false;
-  std::map<Oid, std::vector<bool>> FNotNull;
+  std::map<Oid, std::vector<bool>> FRequired;
 };
 
 }  // namespace Db::Engine

@@ -285,9 +285,9 @@ void TPgCursor::PrepareStatement() {
     FColumns.push_back(std::move(col));
   }
   PQclear(d);
-  FConnection->LoadNotNull(tables);
+  FConnection->LoadRequired(tables);
   for (TColumn& col : FColumns)
-    col.Desc.Required = FConnection->IsNotNull(col.Table, col.TableColumn);
+    col.Desc.Required = FConnection->IsRequired(col.Table, col.TableColumn);
 }
 
 void TPgCursor::Bind(int Index, const TBindValue& Value) {

@@ -1,0 +1,244 @@
+// Reading a NUMERIC(12,4) column of 10^5 and 10^6 rows from PostgreSQL through a forward-only
+// TQuery and TBCDField::GetAsCurrency, beside raw libpq reading the same rows in single-row mode
+// and converting the same text; raw libpq taking the whole result at once is shown for its
+// memory. Each run reports the growth of the process's peak resident memory (libpq allocates
+// with malloc, outside the C++ heap counter).
+//
+//   VOSKEL_PG_URI=... taskset -c 1 bench_PgReadBench --benchmark_counters_tabular=true
+//
+// Without VOSKEL_PG_URI the program starts a throw-away server with scripts/pg-server (best
+// pinned to the other core: start it with taskset -c 0 and pass its URI instead). The tables
+// are made once per size in a schema of the program's own, dropped at the end.
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "DbBenchFixture.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+std::string Quoted(const std::string& Text) {
+  std::string out = "'";
+  for (char c : Text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RunScript(const std::string& Command) {
+  FILE* pipe = popen(Command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + Command);
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+  if (pclose(pipe) != 0) throw std::runtime_error(Command + " failed");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+PGresult* Exec(PGconn* conn, const std::string& Sql) {
+  PGresult* r = PQexec(conn, Sql.c_str());
+  const ExecStatusType s = PQresultStatus(r);
+  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+    const std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    throw std::runtime_error(message);
+  }
+  return r;
+}
+
+// The server, and a schema of this process on it that the DatabaseName searches first.
+class BenchServer {
+ public:
+  BenchServer() {
+    const char* uri = std::getenv("VOSKEL_PG_URI");
+    if (uri && *uri) {
+      FServer = uri;
+    } else {
+      FDir = voskel::bench::TempRoot() + "/pg";
+      FScript = (std::filesystem::path(__FILE__).parent_path() / "../scripts/pg-server")
+                    .lexically_normal()
+                    .string();
+      FServer = RunScript(Quoted(FScript) + " start " + Quoted(FDir));
+    }
+    FSchema = "voskel_bench_" + std::to_string(getpid());
+    PGconn* admin = Connect(FServer);
+    PQclear(Exec(admin, "CREATE SCHEMA " + FSchema));
+    PQfinish(admin);
+    const bool uriForm =
+        FServer.rfind("postgres", 0) == 0 && FServer.find("://") != std::string::npos;
+    FName = uriForm ? FServer + (FServer.find('?') == std::string::npos ? "?" : "&") +
+                          "options=-csearch_path%3D" + FSchema
+                    : FServer + " options='-csearch_path=" + FSchema + "'";
+  }
+  ~BenchServer() {
+    try {
+      PGconn* admin = Connect(FServer);
+      PQclear(Exec(admin, "DROP SCHEMA " + FSchema + " CASCADE"));
+      PQfinish(admin);
+      if (!FDir.empty()) RunScript(Quoted(FScript) + " stop " + Quoted(FDir));
+    } catch (...) {
+    }
+  }
+  static PGconn* Connect(const std::string& Name) {
+    PGconn* conn = PQconnectdb(Name.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+      const std::string message = PQerrorMessage(conn);
+      PQfinish(conn);
+      throw std::runtime_error(message);
+    }
+    return conn;
+  }
+  // The DatabaseName of the schema.
+  const std::string& Name() const { return FName; }
+
+ private:
+  std::string FServer, FDir, FScript, FSchema, FName;
+};
+
+BenchServer& Server() {
+  static BenchServer server;
+  return server;
+}
+
+struct PgTable {
+  std::string Name;
+  std::int64_t Rows = 0;
+  std::int64_t RawSum = 0;  // the sum of the amounts in ten-thousandths
+};
+
+// Amounts up to 10^8 with four places, spread over both signs.
+const PgTable& Table(std::int64_t rows) {
+  static std::map<std::int64_t, PgTable> made;
+  auto found = made.find(rows);
+  if (found != made.end()) return found->second;
+  PgTable t;
+  t.Name = "bench_" + std::to_string(rows);
+  t.Rows = rows;
+  PGconn* conn = BenchServer::Connect(Server().Name());
+  PQclear(Exec(
+      conn, "CREATE TABLE " + t.Name + " (id integer PRIMARY KEY, amount numeric(12,4) NOT NULL)"));
+  PQclear(Exec(conn, "INSERT INTO " + t.Name +
+                         " SELECT g, ((g::numeric * 982451653) % 1999999999999 - 999999999999) "
+                         "/ 10000 FROM generate_series(1, " +
+                         std::to_string(rows) + ") g"));
+  PQclear(Exec(conn, "VACUUM ANALYZE " + t.Name));
+  PGresult* r = Exec(conn, "SELECT (sum(amount) * 10000)::int8 FROM " + t.Name);
+  t.RawSum = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
+  PQclear(r);
+  PQfinish(conn);
+  return made.emplace(rows, t).first->second;
+}
+
+// Growth of the peak resident memory over a run (peak reset at the start).
+class PeakRss {
+ public:
+  PeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    FBase = Read("VmRSS:");
+  }
+  double KiB() const { return static_cast<double>(Read("VmHWM:") - FBase); }
+
+ private:
+  static long Read(const char* Key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+      if (word == Key) {
+        long kib = 0;
+        status >> kib;
+        return kib;
+      }
+    return 0;
+  }
+  long FBase = 0;
+};
+
+std::int64_t QuerySum(const PgTable& t) {
+  TQuery q(nullptr);
+  q.SetDatabaseName(Server().Name().c_str());
+  q.SetUniDirectional(true);
+  q.GetSQL()->SetText(("SELECT amount FROM " + t.Name).c_str());
+  q.Open();
+  TField* amount = q.FieldByName("amount");
+  std::int64_t sum = 0;
+  for (; !q.GetEof(); q.Next()) sum += amount->GetAsCurrency().Val;
+  return sum;
+}
+
+// The peer: the same statement through libpq's extended protocol, one row at a time.
+std::int64_t RawSingleRowSum(const PgTable& t) {
+  PGconn* conn = BenchServer::Connect(Server().Name());
+  const std::string sql = "SELECT amount FROM " + t.Name;
+  if (!PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+      !PQsetSingleRowMode(conn))
+    throw std::runtime_error(PQerrorMessage(conn));
+  std::int64_t sum = 0;
+  while (PGresult* r = PQgetResult(conn)) {
+    if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      std::int64_t raw = 0;
+      if (!voskel::bench::ParseRaw(PQgetvalue(r, 0, 0), raw))
+        throw std::runtime_error("unexpected text");
+      sum += raw;
+    } else if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      throw std::runtime_error(PQresultErrorMessage(r));
+    }
+    PQclear(r);
+  }
+  PQfinish(conn);
+  return sum;
+}
+
+// libpq's plain way: the whole result in memory, then a loop over it.
+std::int64_t RawWholeResultSum(const PgTable& t) {
+  PGconn* conn = BenchServer::Connect(Server().Name());
+  PGresult* r = Exec(conn, "SELECT amount FROM " + t.Name);
+  std::int64_t sum = 0;
+  for (int row = 0; row < PQntuples(r); ++row) {
+    std::int64_t raw = 0;
+    if (!voskel::bench::ParseRaw(PQgetvalue(r, row, 0), raw))
+      throw std::runtime_error("unexpected text");
+    sum += raw;
+  }
+  PQclear(r);
+  PQfinish(conn);
+  return sum;
+}
+
+template <class F>
+void RunPg(benchmark::State& state, F&& Sum) {
+  const PgTable& t = Table(state.range(0));
+  double peak = 0;
+  for (auto _ : state) {
+    PeakRss rss;
+    const std::int64_t sum = Sum(t);
+    peak = std::max(peak, rss.KiB());
+    if (sum != t.RawSum) {
+      state.SkipWithError("wrong sum");
+      break;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * t.Rows);
+  state.counters["peak_rss_growth_KiB"] = peak;
+}
+
+void BM_RawLibpqSingleRow(benchmark::State& state) {
+  RunPg(state, RawSingleRowSum);
+}
+void BM_TQueryBCDField(benchmark::State& state) {
+  RunPg(state, QuerySum);
+}
+void BM_RawLibpqWholeResult(benchmark::State& state) {
+  RunPg(state, RawWholeResultSum);
+}
+
+BENCHMARK(BM_RawLibpqSingleRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TQueryBCDField)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLibpqWholeResult)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
