@@ -253,6 +253,24 @@ TEST_P(TableTest, TableNamesAreAlwaysQuoted) {
 
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TableTest);
 
+// A NOT NULL column with a default need not be given a value: the database fills it in, and
+// the posted record shows it.
+TEST_P(TableTest, NotNullColumnsWithADefaultAreNotRequired) {
+  db->Exec(
+      "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, STATUS VARCHAR(10) NOT NULL "
+      "DEFAULT 'new')");
+  TTable t(nullptr);
+  t.SetDatabaseName(db->DatabaseName());
+  t.SetTableName("ORDERS");
+  t.Open();
+  EXPECT_TRUE(t.FieldByName("ID")->GetRequired());
+  EXPECT_FALSE(t.FieldByName("STATUS")->GetRequired());
+  t.Append();
+  t.FieldByName("ID")->SetAsInteger(1);
+  t.Post();
+  EXPECT_EQ(t.FieldByName("STATUS")->GetAsString(), "new");
+}
+
 // SQLite tables without a primary key are written by rowid, which the dataset keeps hidden.
 TEST(SqliteTable, TablesWithoutAKeyAreWrittenByRowid) {
   voskel::test::SqliteTestDatabase db;

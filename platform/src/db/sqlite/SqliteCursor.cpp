@@ -93,6 +93,21 @@ void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
   }
 }
 
+bool TSqliteCursor::HasDefault(const char* Database, const char* Table, const char* Column) const {
+  sqlite3* db = FConnection->Handle();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT dflt_value FROM pragma_table_info(?1, ?2) WHERE name = ?3", -1,
+                         &stmt, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_text(stmt, 1, Table, -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, Database ? Database : "main", -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 3, Column, -1, SQLITE_TRANSIENT);
+  const bool found =
+      sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+  sqlite3_finalize(stmt);
+  return found;
+}
+
 bool TSqliteCursor::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return FHasRow = true;
@@ -149,7 +164,8 @@ TColumnDesc TSqliteCursor::Describe(int Column) const {
     int notNull = 0, primaryKey = 0, autoInc = 0;
     if (sqlite3_table_column_metadata(FConnection->Handle(), database, table, origin, nullptr,
                                       nullptr, &notNull, &primaryKey, &autoInc) == SQLITE_OK)
-      d.Required = notNull != 0;
+      // A NOT NULL column with a default gets its value from the database when left null.
+      d.Required = notNull != 0 && !HasDefault(database, table, origin);
   }
   return d;
 }

@@ -25,6 +25,7 @@ class TSqliteCursor : public TCursor {
 
  private:
   bool Step();
+  bool HasDefault(const char* Database, const char* Table, const char* Column) const;
   void BindExact(int Index, const Bde::FMTBcd& Value);
 
   std::shared_ptr<TSqliteConnection> FConnection;
