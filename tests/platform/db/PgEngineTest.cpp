@@ -313,7 +313,8 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   EXPECT_EQ(expected, 3001);
   EXPECT_EQ(db->ServerQuery("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
   // A long read abandoned part way leaves the session ready.
-  auto endless = Open("SELECT g FROM generate_series(1, 100000000) g", true);
+  // (In the select list the series streams; in FROM it would be made whole first.)
+  auto endless = Open("SELECT generate_series(1, 100000000) AS g", true);
   endless->Next();
   endless->Close();
   EXPECT_EQ(Open("SELECT count(*) AS n FROM big")->FieldByName("n")->GetAsInteger(), 3000);
