@@ -1,6 +1,6 @@
 // Reading a DECIMAL(12,4) column through a forward-only TDecimalQuery and TDecimalField (as
 // Currency at precisions 2 and 4, and as Decimal), beside TQuery with the platform's TBCDField and
-// the raw sqlite3 loop, at 10^5 and 10^6 rows, in one run.
+// the raw sqlite3 loop, at 10^5 and 10^6 rows, in one run; and each accessor alone.
 //   taskset -c 1 bench_DecimalFieldBench --benchmark_counters_tabular=true
 #include <map>
 
@@ -113,6 +113,33 @@ void BM_TDecimalFieldAsCurrencyP4(benchmark::State& state) {
 void BM_TDecimalFieldAsDecimalP2(benchmark::State& state) {
   RunRounded(state, 2, [](const BenchDatabase& d) { return DecimalDecimalSum(d, 2); });
 }
+
+// The accessor alone, on the current record of an open query: what the field adds per value.
+template <class Q, class Read>
+void RunAccessor(benchmark::State& state, unsigned int Precision, Read&& Value) {
+  Q q(nullptr);
+  Open(q, voskel::bench::Database(100000));
+  TField* amount = q.FieldByName("AMOUNT");
+  if (auto* decimal = dynamic_cast<TDecimalField*>(amount)) decimal->SetPrecision(Precision);
+  for (auto _ : state) benchmark::DoNotOptimize(Value(amount));
+}
+
+void BM_AccessorTBCDFieldAsCurrency(benchmark::State& state) {
+  RunAccessor<TQuery>(state, 4, [](TField* f) { return f->GetAsCurrency().Val; });
+}
+
+void BM_AccessorTDecimalFieldAsCurrencyP2(benchmark::State& state) {
+  RunAccessor<TDecimalQuery>(state, 2, [](TField* f) { return f->GetAsCurrency().Val; });
+}
+
+void BM_AccessorTDecimalFieldAsDecimalP2(benchmark::State& state) {
+  RunAccessor<TDecimalQuery>(
+      state, 2, [](TField* f) { return static_cast<TDecimalField*>(f)->GetAsDecimal().GetRaw(); });
+}
+
+BENCHMARK(BM_AccessorTBCDFieldAsCurrency);
+BENCHMARK(BM_AccessorTDecimalFieldAsCurrencyP2);
+BENCHMARK(BM_AccessorTDecimalFieldAsDecimalP2);
 
 #define VOSKEL_READ_BENCH(name) \
   BENCHMARK(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
