@@ -248,6 +248,25 @@ TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
             (RawRows{{"1", "1.00"}, {"2", "5.00"}}));
 }
 
+TEST_F(PgEngineTest, ExecSqlCountsTheRowsWrittenOnly) {
+  db->Exec("CREATE TABLE a (id integer PRIMARY KEY)");
+  TQuery q(nullptr);
+  q.SetDatabaseName(("  " + db->DatabaseName().str() + " ").c_str());  // blanks around are fine
+  const std::pair<const char*, int> cases[] = {
+      {"INSERT INTO a SELECT generate_series(1, 5)", 5},
+      {"UPDATE a SET id = id + 10 WHERE id > 3 RETURNING id", 2},  // read to its end
+      {"SELECT * FROM a", 0},
+      {"DELETE FROM a WHERE id < 3", 2},
+      {"CREATE INDEX ON a (id)", 0},
+  };
+  for (const auto& [sql, rows] : cases) {
+    q.GetSQL()->SetText(sql);
+    q.ExecSQL();
+    EXPECT_EQ(q.GetRowsAffected(), rows) << sql;
+  }
+  EXPECT_EQ(db->ServerQuery("SELECT id FROM a ORDER BY id"), (RawRows{{"3"}, {"14"}, {"15"}}));
+}
+
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
   db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
   db->Exec("INSERT INTO loose VALUES ('a', 1), ('a', 1), ('b', 2)");

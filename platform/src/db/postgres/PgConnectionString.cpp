@@ -185,6 +185,7 @@ std::string DescriptionValue(const std::string& Value) {
 }  // namespace
 
 TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName) {
+  DatabaseName = TrimBlanks(DatabaseName);
   CheckUriCredentials(DatabaseName);
   const std::string name(DatabaseName);
   char* error = nullptr;

@@ -228,9 +228,16 @@ std::string_view WithoutZone(std::string_view Text) noexcept {
   return zone == std::string_view::npos ? Text : Text.substr(0, zone);
 }
 
+// Rows an INSERT, UPDATE, DELETE or MERGE wrote; 0 for other statements (a SELECT's count is
+// no change).
 std::int64_t CommandRows(const PGresult* Result) noexcept {
-  const char* n = PQcmdTuples(const_cast<PGresult*>(Result));
-  return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+  PGresult* r = const_cast<PGresult*>(Result);
+  const char* tag = PQcmdStatus(r);
+  bool writes = false;
+  for (const char* verb : {"INSERT ", "UPDATE ", "DELETE ", "MERGE "})
+    writes = writes || std::strncmp(tag, verb, std::strlen(verb)) == 0;
+  const char* n = PQcmdTuples(r);
+  return writes && n && *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
 }  // namespace
