@@ -168,6 +168,24 @@ void BM_Float50(benchmark::State& State) {
 }
 #endif
 
+// The same plain sum kept scalar, to show what the vectorizer contributes to int64/add.
+#if defined(__clang__)
+#define VOSKEL_SCALAR
+#else
+#define VOSKEL_SCALAR __attribute__((optimize("no-tree-vectorize")))
+#endif
+VOSKEL_SCALAR void BM_Int64ScalarAdd(benchmark::State& State) {
+  const auto& A = Data().Amount;
+  std::vector<std::int64_t> Out(Batch);
+  for (auto _ : State) {
+    for (int I = 0; I < Batch; ++I) Out[I] = A[I] + A[Batch - 1 - I];
+    benchmark::DoNotOptimize(Out.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(State);
+}
+BENCHMARK(BM_Int64ScalarAdd)->Name("int64_scalar/add");
+
 #define VOSKEL_ARITH(Op, K)                                \
   BENCHMARK_TEMPLATE(BM_Decimal, K)->Name("Decimal/" #Op); \
   BENCHMARK_TEMPLATE(BM_Int64, K)->Name("int64/" #Op);     \

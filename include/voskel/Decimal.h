@@ -307,28 +307,29 @@ class VOSKEL_API Decimal {
   }
   static std::int64_t Units(int Value) noexcept { return static_cast<std::int64_t>(Value) * 10000; }
 
-  // Half away from zero to a multiple of Step; a constant Step lets the compiler multiply
-  // instead of divide. Value - Rest is the truncated multiple and always fits.
-  template <std::int64_t Step>
+  // Half away from zero to a multiple of 10^Digits: add the signed half-step, divide truncating,
+  // multiply back. A constant step lets the compiler multiply instead of divide. Within a
+  // half-step of either limit the sum overflows; the exact path then decides.
+  template <unsigned int Digits>
   static std::int64_t RoundBy(std::int64_t Value) {
-    const std::int64_t Rest = Value % Step;
-    const std::int64_t Adjust = (Rest >= Step / 2 ? Step : 0) - (Rest <= -Step / 2 ? Step : 0);
-    std::int64_t Result;
-    if (__builtin_add_overflow(Value - Rest, Adjust, &Result)) Fail(Fault::Overflow);
-    return Result;
+    constexpr std::int64_t Step = Digits == 1 ? 10 : Digits == 2 ? 100 : Digits == 3 ? 1000 : 10000;
+    std::int64_t Biased;
+    if (__builtin_add_overflow(Value, Value < 0 ? -Step / 2 : Step / 2, &Biased))
+      return WideSum(Digits, Value, 0, false);
+    return Biased / Step * Step;
   }
   static std::int64_t Round(unsigned int Digits, std::int64_t Value) {
     switch (Digits) {
       case 0:
         return Value;
       case 1:
-        return RoundBy<10>(Value);
+        return RoundBy<1>(Value);
       case 2:
-        return RoundBy<100>(Value);
+        return RoundBy<2>(Value);
       case 3:
-        return RoundBy<1000>(Value);
+        return RoundBy<3>(Value);
       case 4:
-        return RoundBy<10000>(Value);
+        return RoundBy<4>(Value);
     }
     Fail(Fault::Precision);
   }
