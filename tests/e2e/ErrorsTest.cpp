@@ -95,6 +95,9 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
   }
   // SQLite would have made an empty file of a missing database.
   EXPECT_NE(::access(missing.c_str(), F_OK), 0);
+  // A file name with '=' in it is still a file name, unless it starts with a libpq keyword.
+  EXPECT_EQ(RunVoskel({"query", "rate=1.db", "select 1"}).Err,
+            "voskel: database 'rate=1.db' does not exist\n");
 }
 
 // Output that cannot be written is a failure, not a success.

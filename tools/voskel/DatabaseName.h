@@ -10,6 +10,8 @@ namespace cli {
 
 enum class DatabaseKind { SqliteFile, SqliteMemory, PostgreSql };
 
+// Read as the datasets read it (leading blanks skipped, the scheme in any case, a keyword string
+// starting with a libpq keyword and "=").
 DatabaseKind KindOf(const std::string& Name);
 
 // Registers the password a PostgreSQL name holds (user:password@ in a URI, password= in the
