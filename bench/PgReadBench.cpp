@@ -12,6 +12,8 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -235,9 +237,41 @@ void BM_RawLibpqWholeResult(benchmark::State& state) {
   RunPg(state, RawWholeResultSum);
 }
 
+double Seconds(clockid_t Clock) {
+  timespec ts{};
+  clock_gettime(Clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// TQuery and the raw single-row loop run back to back in each iteration (in turn first), so a
+// machine shared with other work slows both alike; the counters are their time ratios.
+void BM_TQueryOverRawSingleRow(benchmark::State& state) {
+  const PgTable& t = Table(state.range(0));
+  double wall[2] = {0, 0}, cpu[2] = {0, 0};
+  bool queryFirst = false;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool query = (turn == 0) == queryFirst;
+      const double w = Seconds(CLOCK_MONOTONIC), c = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+      const std::int64_t sum = query ? QuerySum(t) : RawSingleRowSum(t);
+      wall[query] += Seconds(CLOCK_MONOTONIC) - w;
+      cpu[query] += Seconds(CLOCK_PROCESS_CPUTIME_ID) - c;
+      if (sum != t.RawSum) state.SkipWithError("wrong sum");
+    }
+    queryFirst = !queryFirst;
+  }
+  state.counters["wall_ratio"] = wall[1] / wall[0];
+  state.counters["cpu_ratio"] = cpu[1] / cpu[0];
+}
+
 BENCHMARK(BM_RawLibpqSingleRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TQueryBCDField)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibpqWholeResult)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TQueryOverRawSingleRow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

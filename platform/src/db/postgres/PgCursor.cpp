@@ -517,6 +517,11 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
     case ckZoned:
       return StoreText(Slot, Record, WithoutZone(text));
     case ckPlain:
+      // The common case first: NUMERIC text into a BCD slot (a failure is worded below).
+      if (Slot.DataType == ftBCD) {
+        Bde::FMTBcd bcd;
+        if (Bde::TextToFMTBCD(text, bcd)) return PutSlot(Slot, Record, bcd);
+      }
       break;
   }
   StoreText(Slot, Record, text);

@@ -11,7 +11,7 @@
 
 namespace Db::Engine {
 
-class TPgCursor : public TCursor {
+class TPgCursor final : public TCursor {
  public:
   // Prepares Sql on the server and reads its parameter and column descriptions.
   TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql);

@@ -7,7 +7,9 @@
 //
 // A session is set up with lc_monetary 'C' (money columns are read and written as "$1,234.56")
 // and DateStyle ISO; time zones of timestamptz and timetz values are dropped, leaving the
-// session's local time.
+// session's local time. Text travels in the session's client encoding, byte for byte: the
+// database's encoding unless the DatabaseName (client_encoding=WIN1251) or PGCLIENTENCODING
+// names another.
 #pragma once
 
 #include <libpq-fe.h>
