@@ -155,6 +155,14 @@ TEST(PgPassword, APasswordFromEachSourceLogsIn) {
     ScopedEnv env("VOSKEL_PG_SETTINGS", WriteSettings(dir, "password = s3cr3t w0rd'Q@X\n", 0600));
     EXPECT_EQ(OpenError(WithPgOption(uri, "application_name", "file")), "");
   }
+  {
+    // A service file entry, named by a keyword string whose first keyword is not the usual.
+    const std::string services = (dir.Path() / "services").string();
+    std::ofstream(services) << "[shop]\nhost=" << server.Directory().string()
+                            << "\ndbname=voskel_test\nuser=voskel\npassword=" << password << "\n";
+    ScopedEnv env("PGSERVICEFILE", services);
+    EXPECT_EQ(OpenError("keepalives=1 service=shop", "SELECT current_database() AS one"), "");
+  }
   // In the name itself (discouraged, but it works and stays out of messages).
   const std::string inName = WithPgOption(uri, "password", password);
   EXPECT_EQ(OpenError(inName), "");

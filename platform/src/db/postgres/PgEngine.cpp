@@ -3,6 +3,8 @@
 #include "PgEngine.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "PgConnection.h"
 #include "PgConnectionString.h"
@@ -11,11 +13,34 @@ namespace Db::Engine {
 
 namespace {
 
+// Whether Name starts with "keyword =" for any keyword this libpq knows ("keepalives=1 ...").
+bool StartsWithLibpqKeyword(std::string_view Name) noexcept {
+  try {
+    static const std::set<std::string, std::less<>> keywords = [] {
+      std::set<std::string, std::less<>> known;
+      if (PQconninfoOption* defaults = PQconndefaults()) {
+        for (const PQconninfoOption* o = defaults; o->keyword; ++o) known.insert(o->keyword);
+        PQconninfoFree(defaults);
+      }
+      return known;
+    }();
+    std::size_t i = 0;
+    while (i < Name.size() && (Name[i] == ' ' || Name[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < Name.size() && ((Name[i] >= 'a' && Name[i] <= 'z') || Name[i] == '_')) ++i;
+    const std::string_view keyword = Name.substr(start, i - start);
+    while (i < Name.size() && (Name[i] == ' ' || Name[i] == '\t')) ++i;
+    return i < Name.size() && Name[i] == '=' && keywords.count(keyword) > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 class TPgEngine : public TEngine {
  public:
   const char* Name() const noexcept override { return "postgresql"; }
   bool Accepts(std::string_view DatabaseName) const noexcept override {
-    return IsPostgresDatabaseName(DatabaseName);
+    return IsPostgresDatabaseName(DatabaseName) || StartsWithLibpqKeyword(DatabaseName);
   }
   std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) override {
     return std::make_shared<TPgConnection>(DatabaseName);
