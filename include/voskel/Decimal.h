@@ -350,10 +350,34 @@ class VOSKEL_API Decimal {
     if (__builtin_sub_overflow(A, B, &D)) return WideSum(Digits, A, B, true);
     return Rounded ? Round(Digits, D) : D;
   }
+  // The product cut to ten-thousandths and rounded to 10^Digits in one division: the rounding
+  // boundaries are whole numbers, so truncating first never moves a value across one, and
+  // rounding P directly at 10^(4 + Digits) gives the same result.
+  template <unsigned int Digits>
+  static std::int64_t ScaleProduct(std::int64_t P) {
+    constexpr std::int64_t Step = Digits == 1 ? 10 : Digits == 2 ? 100 : Digits == 3 ? 1000 : 10000;
+    constexpr std::int64_t Scaled = Step * 10000;
+    std::int64_t Biased;
+    if (__builtin_add_overflow(P, P < 0 ? -Scaled / 2 : Scaled / 2, &Biased))
+      return RoundBy<Digits>(P / 10000);
+    return Biased / Scaled * Step;
+  }
   static std::int64_t Product(unsigned int Digits, std::int64_t A, std::int64_t B) {
     std::int64_t P;
     if (__builtin_mul_overflow(A, B, &P)) return WideProduct(Digits, A, B);
-    return Round(Digits, P / 10000);
+    switch (Digits) {
+      case 0:
+        return P / 10000;
+      case 1:
+        return ScaleProduct<1>(P);
+      case 2:
+        return ScaleProduct<2>(P);
+      case 3:
+        return ScaleProduct<3>(P);
+      case 4:
+        return ScaleProduct<4>(P);
+    }
+    Fail(Fault::Precision);
   }
   static std::int64_t Quotient(unsigned int Digits, std::int64_t A, std::int64_t B) {
     if (B == 0) Fail(Fault::DivByZero);

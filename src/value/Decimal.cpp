@@ -65,9 +65,9 @@ void Decimal::Fail(Fault Kind) {
     case Fault::BadDouble:
       throw EInvalidOp(BadDoubleMessage);
     case Fault::IntRange:
-      break;
+      throw EIntOverflow(IntRangeMessage);
   }
-  throw EIntOverflow(IntRangeMessage);
+  throw Exception(OverflowMessage);  // not reached: every fault has its case
 }
 
 namespace {
