@@ -318,7 +318,9 @@ TEST_F(PgEngineTest, ColumnsTheServerFillsMayBeLeftNullAndComeBackAfterPost) {
 
 TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   db->Exec("CREATE TABLE big (id integer PRIMARY KEY, v numeric(12,2))");
-  db->Exec("INSERT INTO big SELECT g, g / 100.0 FROM generate_series(1, 3000) g");
+  db->Exec(
+      "INSERT INTO big SELECT g, CASE WHEN g % 7 > 0 THEN g / 100.0 END "
+      "FROM generate_series(1, 3000) g");
   auto reader = Open("SELECT id, v FROM big ORDER BY id", true);
   for (int i = 0; i < 10; ++i) reader->Next();
   // A write on the same connection while rows are still arriving.
@@ -326,9 +328,16 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   t->Edit();
   t->FieldByName("v")->SetAsInteger(-1);
   t->Post();
+  // The rows still to come were kept for the reader while the write ran.
   int expected = 11;
-  for (; !reader->GetEof(); reader->Next(), ++expected)
+  for (; !reader->GetEof(); reader->Next(), ++expected) {
     ASSERT_EQ(reader->FieldByName("id")->GetAsInteger(), expected);
+    TField* v = reader->FieldByName("v");
+    if (expected % 7 == 0)
+      ASSERT_TRUE(v->IsNull()) << expected;
+    else
+      ASSERT_EQ(v->GetAsCurrency().Val, expected * 100LL) << expected;
+  }
   EXPECT_EQ(expected, 3001);
   EXPECT_EQ(db->ServerQuery("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
   // A long read abandoned part way leaves the session ready.

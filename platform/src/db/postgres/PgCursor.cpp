@@ -392,9 +392,11 @@ bool TPgCursor::FetchRow() {
     FRow = nullptr;
   }
   FRowIndex = 0;
+  FRowStored = false;
   if (!FReceived.empty()) {
-    FRow = FReceived.front();
+    FStored = std::move(FReceived.front());
     FReceived.pop_front();
+    FRowStored = true;
     return true;
   }
   if (!FReceivedError.empty()) {
@@ -431,6 +433,24 @@ void TPgCursor::Finish() noexcept {
   FConnection->StreamingEnded(this);
 }
 
+void TPgCursor::Store(const PGresult* Result) {
+  PGresult* r = const_cast<PGresult*>(Result);
+  const int columns = PQnfields(r);
+  for (int row = 0; row < PQntuples(r); ++row) {
+    TStoredRow stored;
+    stored.Ends.reserve(static_cast<std::size_t>(columns));
+    stored.Null.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      const bool null = PQgetisnull(r, row, c);
+      if (!null)
+        stored.Text.append(PQgetvalue(r, row, c), static_cast<std::size_t>(PQgetlength(r, row, c)));
+      stored.Ends.push_back(static_cast<std::uint32_t>(stored.Text.size()));
+      stored.Null.push_back(null);
+    }
+    FReceived.push_back(std::move(stored));
+  }
+}
+
 void TPgCursor::Drain() noexcept {
   PGconn* conn = FConnection->Handle();
   while (FStreaming) {
@@ -438,22 +458,20 @@ void TPgCursor::Drain() noexcept {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     try {
       if (status == PGRES_SINGLE_TUPLE) {
-        FReceived.push_back(r);
-        continue;
-      }
-      Finish();
-      if (status == PGRES_TUPLES_OK) {
-        FRowsAffected = CommandRows(r);
-        if (PQntuples(r) > 0) {
-          FReceived.push_back(r);
-          r = nullptr;
-        }
+        Store(r);
       } else {
-        FReceivedError = PgErrorText(conn, r, FConnection->Secrets());
+        Finish();
+        if (status == PGRES_TUPLES_OK) {
+          FRowsAffected = CommandRows(r);
+          Store(r);
+        } else {
+          FReceivedError = PgErrorText(conn, r, FConnection->Secrets());
+        }
       }
     } catch (...) {
       // Out of memory: the rows cannot be kept, which their reader learns.
       Abandon();
+      FReceived.clear();
       FReceivedError = "Out of memory receiving the rows of a PostgreSQL statement";
     }
     PQclear(r);
@@ -479,7 +497,7 @@ void TPgCursor::ClearRows() noexcept {
   PQclear(FRow);
   FRow = nullptr;
   FRowIndex = 0;
-  for (PGresult* r : FReceived) PQclear(r);
+  FRowStored = false;
   FReceived.clear();
   FReceivedError.clear();
 }
@@ -491,11 +509,19 @@ TColumnDesc TPgCursor::Describe(int Column) const {
 }
 
 void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
-  if (!FRow || Column < 0 || Column >= ColumnCount())
+  if ((!FRow && !FRowStored) || Column < 0 || Column >= ColumnCount())
     ColumnError(Slot, "there is no current row to read");
-  if (PQgetisnull(FRow, FRowIndex, Column)) return SetSlotNull(Slot, Record);
-  const std::string_view text(PQgetvalue(FRow, FRowIndex, Column),
-                              static_cast<std::size_t>(PQgetlength(FRow, FRowIndex, Column)));
+  std::string_view text;
+  if (FRow) {
+    if (PQgetisnull(FRow, FRowIndex, Column)) return SetSlotNull(Slot, Record);
+    text = std::string_view(PQgetvalue(FRow, FRowIndex, Column),
+                            static_cast<std::size_t>(PQgetlength(FRow, FRowIndex, Column)));
+  } else {
+    const std::size_t c = static_cast<std::size_t>(Column);
+    if (FStored.Null[c]) return SetSlotNull(Slot, Record);
+    const std::uint32_t start = c == 0 ? 0 : FStored.Ends[c - 1];
+    text = std::string_view(FStored.Text).substr(start, FStored.Ends[c] - start);
+  }
   switch (FColumns[static_cast<std::size_t>(Column)].Kind) {
     case ckMoney: {
       std::string plain;

@@ -65,9 +65,20 @@ class TPgCursor final : public TCursor {
   std::vector<Oid> FParamTypes;
   std::vector<TParam> FParams;
   std::vector<TColumn> FColumns;
-  PGresult* FRow = nullptr;  // the result holding the current row
+  // A row received ahead of its reading, kept compactly (a result of one row is kilobytes).
+  struct TStoredRow {
+    std::string Text;                 // the values one after another
+    std::vector<std::uint32_t> Ends;  // where each value ends in Text
+    std::vector<bool> Null;
+  };
+  // Keeps every row of Result in FReceived.
+  void Store(const PGresult* Result);
+
+  PGresult* FRow = nullptr;  // the result holding the current row, or null
   int FRowIndex = 0;
-  std::deque<PGresult*> FReceived;
+  TStoredRow FStored;  // the current row when it was received ahead
+  bool FRowStored = false;
+  std::deque<TStoredRow> FReceived;
   std::string FReceivedError;
   bool FStreaming = false;
   std::int64_t FRowsAffected = 0;
