@@ -1,12 +1,34 @@
-// Built against the installed package: money arithmetic with the public header alone.
-#include <voskel/Decimal.h>
+// An application built against the installed package: the README's example, kept compiling and
+// checked by CI.
+#include <voskel/DecimalQuery.h>
 
+#include <cstdio>
 #include <iostream>
 
-int main() {
-  DecimalSeparator = '.';
-  const Decimal price(AnsiString("19.99"), 2);
-  const Decimal total = price * 3 + Decimal(AnsiString("0.035"), 2);
-  std::cout << "3 x " << price << " + 0.04 = " << total << "\n";
-  return AnsiString(total) == "60.01" ? 0 : 1;
+namespace {
+
+void Exec(const char* db, const char* sql) {
+  TQuery q(nullptr);
+  q.SetDatabaseName(db);
+  q.GetSQL()->SetText(sql);
+  q.ExecSQL();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* db = argc > 1 ? argv[1] : "consumer.db";
+  std::remove(db);
+  Exec(db, "create table INVOICES (ID integer primary key, AMOUNT decimal(12,4))");
+  Exec(db, "insert into INVOICES (AMOUNT) values (1.2350), (-1.2350), (2.4999)");
+
+  TDecimalQuery q(nullptr);  // every BCD column gets a TDecimalField at precision 2
+  q.SetDatabaseName(db);
+  q.GetSQL()->SetText("select AMOUNT from INVOICES order by ID");
+  q.Open();
+  auto* amount = static_cast<TDecimalField*>(q.FieldByName("AMOUNT"));
+  Decimal total(0, 2);
+  for (; !q.GetEof(); q.Next()) total += amount->GetAsDecimal();  // 1.24 - 1.24 + 2.50
+  std::cout << "total " << total << " at precision " << total.GetPrecision() << "\n";
+  return AnsiString(total) == "2.5" ? 0 : 1;
 }
