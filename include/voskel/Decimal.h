@@ -27,7 +27,8 @@
 //   else happens; a negative int passed as precision becomes a large unsigned value and fails too.
 //
 // Assignment keeps the target's precision: with a at precision 2, a = Decimal("1.2355", 4) gives
-// 1.24 and a = 2.5 stays at precision 2 (2.50). Copy construction takes the source's precision.
+// 1.24 and a = 2.5 stays at precision 2 (2.50). Copy construction takes the source's precision,
+// so to keep a result as it is, construct from it (Decimal r = a * b;) rather than assign it.
 //
 // Precision of results
 //   a += b, -=, *=, /=, %=           a keeps its own precision

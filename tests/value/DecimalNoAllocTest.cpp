@@ -108,8 +108,8 @@ TEST(DecimalNoAlloc, ArithmeticComparisonAndRoundingDoNotAllocate) {
   // The 128-bit paths: 64-bit intermediates overflow, the results fit.
   Decimal Top = Raw(std::numeric_limits<std::int64_t>::max() - 7, 2);
   Top += Raw(8, 4);
-  Sink += Top.GetRaw() + (Raw(1000000000000, 4) * Raw(50000000, 4)).GetRaw() +
-          (Raw(1000000000000000, 4) / Raw(20000, 4)).GetRaw();
+  Sink += Top.GetRaw() / 4 + (Raw(1000000000000, 4) * Raw(50000000, 4)).GetRaw() / 4 +
+          (Raw(1000000000000000, 4) / Raw(20000, 4)).GetRaw() / 4;
   const long After = Allocations.load();
   EXPECT_EQ(After, Before);
   EXPECT_NE(Sink, 0);
