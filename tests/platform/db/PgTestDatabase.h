@@ -119,26 +119,27 @@ class PgRaw {
 class PgTestDatabase : public TestDatabase {
  public:
   explicit PgTestDatabase(const std::string& Server)
-      : FServer(Server), FSchema(NewSchemaName()), FAdmin(Server) {
-    FAdmin.Exec("CREATE SCHEMA " + FSchema);
-    FName = WithPgOption(Server, "options", "-c search_path=" + FSchema);
-    FRaw.emplace(FName);
+      : FSchema(NewSchemaName()),
+        FName(WithPgOption(Server, "options", "-c search_path=" + FSchema)),
+        FRaw(FName) {
+    FRaw.Exec("CREATE SCHEMA " + FSchema);
   }
   ~PgTestDatabase() override {
-    FRaw.reset();
     try {
-      FAdmin.Exec("DROP SCHEMA " + FSchema + " CASCADE");
+      // A session of the test still holding a table must not make this wait for ever.
+      FRaw.Exec("SET lock_timeout TO '10s'");
+      FRaw.Exec("DROP SCHEMA " + FSchema + " CASCADE");
     } catch (...) {
-      // A server killed by the test leaves its schema to die with it.
+      // Left to the throw-away server.
     }
   }
   std::string Engine() const override { return "PostgreSQL"; }
   System::AnsiString DatabaseName() const override { return FName; }
-  void Exec(const std::string& Sql) override { FRaw->Exec(Sql); }
+  void Exec(const std::string& Sql) override { FRaw.Exec(Sql); }
   // For the suites shared with SQLite: NUMERIC values as SQLite writes them.
-  RawRows Query(const std::string& Sql) override { return FRaw->Query(Sql, true); }
+  RawRows Query(const std::string& Sql) override { return FRaw.Query(Sql, true); }
   // Values exactly as the server writes them.
-  RawRows ServerQuery(const std::string& Sql) { return FRaw->Query(Sql); }
+  RawRows ServerQuery(const std::string& Sql) { return FRaw.Query(Sql); }
   const std::string& Schema() const { return FSchema; }
 
  private:
@@ -149,11 +150,9 @@ class PgTestDatabase : public TestDatabase {
            std::to_string(random() % 1000000);
   }
 
-  std::string FServer;
   std::string FSchema;
-  PgRaw FAdmin;
   std::string FName;
-  std::optional<PgRaw> FRaw;
+  PgRaw FRaw;  // on the search path of the schema, which need not exist yet
 };
 
 // A server of a test's own, made with scripts/pg-server in a temporary directory, for tests that
