@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "../engine/Values.h"
@@ -444,6 +445,7 @@ void TPgCursor::Store(const PGresult* Result) {
       const bool null = PQgetisnull(r, row, c);
       if (!null)
         stored.Text.append(PQgetvalue(r, row, c), static_cast<std::size_t>(PQgetlength(r, row, c)));
+      if (stored.Text.size() > UINT32_MAX) throw std::length_error("row too long");
       stored.Ends.push_back(static_cast<std::uint32_t>(stored.Text.size()));
       stored.Null.push_back(null);
     }
@@ -469,10 +471,11 @@ void TPgCursor::Drain() noexcept {
         }
       }
     } catch (...) {
-      // Out of memory: the rows cannot be kept, which their reader learns.
+      // Out of memory (or a row beyond 4 GiB): the rows cannot be kept, which their reader
+      // learns.
       Abandon();
       FReceived.clear();
-      FReceivedError = "Out of memory receiving the rows of a PostgreSQL statement";
+      FReceivedError = "Out of memory keeping the rows of a PostgreSQL statement";
     }
     PQclear(r);
   }
