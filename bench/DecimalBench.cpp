@@ -1,5 +1,6 @@
 // Decimal beside its peers, in one run: plain int64_t doing the same arithmetic without checks
-// (the physical limit), GCC's std::decimal::decimal64, Boost's cpp_dec_float_50, and for text
+// (the physical limit), GCC's std::decimal::decimal64 (GCC builds only), Boost's cpp_dec_float_50,
+// and for text
 // std::from_chars / std::to_chars of an int64_t. Inputs are random and prepared before timing;
 // every benchmark processes a batch of Batch operations per iteration and reports ns per
 // operation in the ns/op counter.
@@ -9,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <decimal/decimal>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,12 +20,20 @@
 #if defined(VOSKEL_HAVE_BOOST)
 #include <boost/multiprecision/cpp_dec_float.hpp>
 #endif
+// GCC's decimal floating point is a GCC extension that clang does not compile.
+#if !defined(__clang__) && __has_include(<decimal/decimal>)
+#include <decimal/decimal>
+#define VOSKEL_HAVE_DECIMAL64 1
+#endif
 
 namespace {
 
 constexpr int Batch = 4096;
 
+#if defined(VOSKEL_HAVE_DECIMAL64)
 using Dec64 = std::decimal::decimal64;
+#endif
+
 #if defined(VOSKEL_HAVE_BOOST)
 using Float50 = boost::multiprecision::cpp_dec_float_50;
 #endif
@@ -72,12 +80,14 @@ std::vector<Decimal> Decimals(const std::vector<std::int64_t>& Raw, unsigned int
   return Out;
 }
 
+#if defined(VOSKEL_HAVE_DECIMAL64)
 std::vector<Dec64> Dec64s(const std::vector<std::int64_t>& Raw) {
   std::vector<Dec64> Out;
   for (const std::int64_t R : Raw)
     Out.push_back(std::decimal::make_decimal64(static_cast<long long>(R), -4));
   return Out;
 }
+#endif
 
 #if defined(VOSKEL_HAVE_BOOST)
 std::vector<Float50> Float50s(const std::vector<std::int64_t>& Raw) {
@@ -136,6 +146,7 @@ void BM_Int64(benchmark::State& State) {
   });
 }
 
+#if defined(VOSKEL_HAVE_DECIMAL64)
 template <Arith K>
 void BM_Decimal64(benchmark::State& State) {
   const auto A = Dec64s(Data().Amount);
@@ -150,6 +161,7 @@ void BM_Decimal64(benchmark::State& State) {
     if constexpr (K == Arith::Div) return X / Y;
   });
 }
+#endif
 
 #if defined(VOSKEL_HAVE_BOOST)
 template <Arith K>
@@ -186,10 +198,15 @@ VOSKEL_SCALAR void BM_Int64ScalarAdd(benchmark::State& State) {
 }
 BENCHMARK(BM_Int64ScalarAdd)->Name("int64_scalar/add");
 
+#if defined(VOSKEL_HAVE_DECIMAL64)
+#define VOSKEL_DECIMAL64(Registration) Registration
+#else
+#define VOSKEL_DECIMAL64(Registration)
+#endif
 #define VOSKEL_ARITH(Op, K)                                \
   BENCHMARK_TEMPLATE(BM_Decimal, K)->Name("Decimal/" #Op); \
   BENCHMARK_TEMPLATE(BM_Int64, K)->Name("int64/" #Op);     \
-  BENCHMARK_TEMPLATE(BM_Decimal64, K)->Name("decimal64/" #Op);
+  VOSKEL_DECIMAL64(BENCHMARK_TEMPLATE(BM_Decimal64, K)->Name("decimal64/" #Op);)
 VOSKEL_ARITH(add, Arith::Add)
 VOSKEL_ARITH(subtract, Arith::Sub)
 VOSKEL_ARITH(multiply, Arith::Mul)
@@ -213,6 +230,9 @@ void BM_Int64Remainder(benchmark::State& State) {
   RunBinary(State, A, Data().Small, Out,
             [](std::int64_t X, int N) { return PlainRound2(X % (std::int64_t{N} * 10000)); });
 }
+BENCHMARK(BM_DecimalRemainder)->Name("Decimal/remainder");
+BENCHMARK(BM_Int64Remainder)->Name("int64/remainder");
+#if defined(VOSKEL_HAVE_DECIMAL64)
 void BM_Decimal64Remainder(benchmark::State& State) {
   // No fmod for decimal64 in libstdc++: the remainder through a truncated quotient.
   const auto A = Dec64s(Data().Amount);
@@ -223,9 +243,9 @@ void BM_Decimal64Remainder(benchmark::State& State) {
     return X - M * Dec64(std::decimal::decimal64_to_long_long(X / M));
   });
 }
-BENCHMARK(BM_DecimalRemainder)->Name("Decimal/remainder");
-BENCHMARK(BM_Int64Remainder)->Name("int64/remainder");
 BENCHMARK(BM_Decimal64Remainder)->Name("decimal64/remainder");
+#endif
+
 #if defined(VOSKEL_HAVE_BOOST)
 void BM_Float50Remainder(benchmark::State& State) {
   const auto A = Float50s(Data().Amount);
@@ -261,12 +281,18 @@ void BM_DecimalCompare(benchmark::State& State) {
 void BM_Int64Compare(benchmark::State& State) {
   RunCompare(State, Data().Amount, Shuffled());
 }
+#if defined(VOSKEL_HAVE_DECIMAL64)
 void BM_Decimal64Compare(benchmark::State& State) {
   RunCompare(State, Dec64s(Data().Amount), Dec64s(Shuffled()));
 }
+#endif
+
 BENCHMARK(BM_DecimalCompare)->Name("Decimal/compare");
 BENCHMARK(BM_Int64Compare)->Name("int64/compare");
+#if defined(VOSKEL_HAVE_DECIMAL64)
 BENCHMARK(BM_Decimal64Compare)->Name("decimal64/compare");
+#endif
+
 #if defined(VOSKEL_HAVE_BOOST)
 void BM_Float50Compare(benchmark::State& State) {
   RunCompare(State, Float50s(Data().Amount), Float50s(Shuffled()));
@@ -288,6 +314,7 @@ void BM_Int64Round(benchmark::State& State) {
   const auto& A = Data().Rate;
   RunBinary(State, A, A, Out, [](std::int64_t X, std::int64_t) { return PlainRound2(X); });
 }
+#if defined(VOSKEL_HAVE_DECIMAL64)
 void BM_Decimal64Round(benchmark::State& State) {
   // libstdc++'s decimal64 has no quantize: scale, add the signed half, truncate, scale back.
   const auto A = Dec64s(Data().Rate);
@@ -298,9 +325,14 @@ void BM_Decimal64Round(benchmark::State& State) {
                                         -2);
   });
 }
+#endif
+
 BENCHMARK(BM_RoundRaw)->Name("Decimal/round");
 BENCHMARK(BM_Int64Round)->Name("int64/round");
+#if defined(VOSKEL_HAVE_DECIMAL64)
 BENCHMARK(BM_Decimal64Round)->Name("decimal64/round");
+#endif
+
 #if defined(VOSKEL_HAVE_BOOST)
 void BM_Float50Round(benchmark::State& State) {
   const auto A = Float50s(Data().Rate);
@@ -330,12 +362,17 @@ void BM_DecimalFromDouble(benchmark::State& State) {
 void BM_Int64FromDouble(benchmark::State& State) {
   RunFromDouble<std::int64_t>(State, [](double X) { return std::llrint(X * 100.0) * 100; });
 }
+#if defined(VOSKEL_HAVE_DECIMAL64)
 void BM_Decimal64FromDouble(benchmark::State& State) {
   RunFromDouble<Dec64>(State, [](double X) { return Dec64(X); });
 }
+#endif
 BENCHMARK(BM_DecimalFromDouble)->Name("Decimal/from_double");
 BENCHMARK(BM_Int64FromDouble)->Name("int64/from_double");
+#if defined(VOSKEL_HAVE_DECIMAL64)
 BENCHMARK(BM_Decimal64FromDouble)->Name("decimal64/from_double");
+#endif
+
 #if defined(VOSKEL_HAVE_BOOST)
 void BM_Float50FromDouble(benchmark::State& State) {
   RunFromDouble<Float50>(State, [](double X) { return Float50(X); });
@@ -469,6 +506,7 @@ void BM_Int64Telco(benchmark::State& State) {
   }
   Finish(State);
 }
+#if defined(VOSKEL_HAVE_DECIMAL64)
 Dec64 Dec64Round2(Dec64 X) {
   const Dec64 Half = X < Dec64(0) ? Dec64(-0.5) : Dec64(0.5);
   return std::decimal::make_decimal64(std::decimal::decimal64_to_long_long(X * Dec64(100) + Half),
@@ -495,9 +533,14 @@ void BM_Decimal64Telco(benchmark::State& State) {
   }
   Finish(State);
 }
+#endif
+
 BENCHMARK(BM_DecimalTelco)->Name("Decimal/telco");
 BENCHMARK(BM_Int64Telco)->Name("int64/telco");
+#if defined(VOSKEL_HAVE_DECIMAL64)
 BENCHMARK(BM_Decimal64Telco)->Name("decimal64/telco");
+#endif
+
 #if defined(VOSKEL_HAVE_BOOST)
 void BM_Float50Telco(benchmark::State& State) {
   const auto& Duration = Data().Duration;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "DecimalTesting.h"
 #include "value/RoundRaw.h"
@@ -73,7 +74,7 @@ using voskel_test::Raw;
 
 TEST(DecimalNoAlloc, TheCountingAllocatorSeesAllocations) {
   const long Before = Allocations.load();
-  delete new int(1);
+  const AnsiString Long(std::string(100, 'x'));
   EXPECT_GT(Allocations.load(), Before);
 }
 

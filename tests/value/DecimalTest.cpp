@@ -278,7 +278,8 @@ TEST(Decimal, CopiesKeepTheSourcePrecisionAssignmentsKeepTheTarget) {
   Whole = 2.5;
   EXPECT_DECIMAL(Whole, 20000, 0u);
   Decimal Self = Raw(12355, 4);
-  Self = Self;
+  Decimal& Alias = Self;
+  Self = Alias;
   EXPECT_DECIMAL(Self, 12355, 4u);
   Decimal Moved = Raw(0, 1);
   Moved = Decimal(Raw(12355, 4));
