@@ -1,9 +1,8 @@
 // Decimal beside its peers, in one run: plain int64_t doing the same arithmetic without checks
-// (the physical limit), GCC's std::decimal::decimal64 (GCC builds only), Boost's cpp_dec_float_50,
-// and for text
-// std::from_chars / std::to_chars of an int64_t. Inputs are random and prepared before timing;
-// every benchmark processes a batch of Batch operations per iteration and reports ns per
-// operation in the ns/op counter.
+// (the physical limit), GCC's std::decimal::decimal64 (GCC builds only), Boost's
+// cpp_dec_float_50, and for text std::from_chars / std::to_chars of an int64_t. Inputs are random
+// and prepared before timing; every benchmark processes a batch of Batch operations per iteration
+// and reports ns per operation in the ns/op counter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
