@@ -15,7 +15,9 @@ set(allowed
   "^Voskel::"
   "^(vtable|typeinfo|typeinfo name|VTT) for Voskel::"
   "^((vtable|typeinfo|typeinfo name|VTT) for )?([A-Za-z_]+::)?TDecimal(Field|Query|Table)(::|$)"
-  "^(__bss_start|_edata|_end|_init|_fini)$")
+  "^(__bss_start|_edata|_end|_init|_fini)$"
+  # the sanitizers' own bookkeeping symbols, present only in sanitizer builds
+  "^__(odr_asan|asan|ubsan|sancov|lsan)")
 set(leaks "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^[0-9a-fA-F]* ([A-Za-z]) (.*)$")
