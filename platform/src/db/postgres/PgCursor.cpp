@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "../engine/SqlText.h"
 #include "../engine/Values.h"
 
 namespace Db::Engine {
@@ -33,21 +34,8 @@ constexpr int kMoneyPlaces = 2;
 // Significant digits a double holds exactly, for money read into a currency field.
 constexpr int kDoubleDigits = 15;
 
-const char* SkipBlanksAndComments(const char* p) noexcept {
-  for (;;) {
-    if (*p && (static_cast<unsigned char>(*p) <= 32 || *p == ';' || *p == '(')) {
-      ++p;
-    } else if (p[0] == '-' && p[1] == '-') {
-      while (*p && *p != '\n') ++p;
-    } else if (p[0] == '/' && p[1] == '*') {
-      p += 2;
-      while (*p && !(p[0] == '*' && p[1] == '/')) ++p;
-      if (*p) p += 2;
-    } else {
-      return p;
-    }
-  }
-}
+// Skipped ahead of a statement: separators and the brackets of a bracketed query.
+constexpr std::string_view kBetweenStatements = ";(";
 
 bool IsWordChar(char c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -101,7 +89,7 @@ bool HoldsSeveralStatements(const std::string& Sql) noexcept {
         i = j;
       }
     } else if (c == ';') {
-      return *SkipBlanksAndComments(Sql.c_str() + i) != 0;
+      return *SkipBlanksAndComments(Sql.c_str() + i, kBetweenStatements) != 0;
     } else {
       ++i;
     }
@@ -245,7 +233,7 @@ std::int64_t CommandRows(const PGresult* Result) noexcept {
 
 TPgCursor::TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql)
     : FConnection(std::move(Connection)), FSql(std::move(Sql)) {
-  const char* start = SkipBlanksAndComments(FSql.c_str());
+  const char* start = SkipBlanksAndComments(FSql.c_str(), kBetweenStatements);
   if (!*start) DatabaseError("The SQL statement is empty");
   FOnlyReads = StartsWithWord(start, "SELECT") || StartsWithWord(start, "VALUES") ||
                StartsWithWord(start, "TABLE") || StartsWithWord(start, "SHOW");

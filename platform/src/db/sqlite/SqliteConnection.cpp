@@ -5,30 +5,10 @@
 
 #include <algorithm>
 
+#include "../engine/SqlText.h"
 #include "SqliteCursor.h"
 
 namespace Db::Engine {
-
-namespace {
-
-bool OnlyBlanksAndComments(const char* p) {
-  while (*p) {
-    if (static_cast<unsigned char>(*p) <= 32 || *p == ';') {
-      ++p;
-    } else if (p[0] == '-' && p[1] == '-') {
-      while (*p && *p != '\n') ++p;
-    } else if (p[0] == '/' && p[1] == '*') {
-      p += 2;
-      while (*p && !(p[0] == '*' && p[1] == '/')) ++p;
-      if (*p) p += 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 TSqliteConnection::TSqliteConnection(const std::string& Path) {
   const int rc =
@@ -86,7 +66,7 @@ std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
               sqlite3_prepare_v2(FDb, Sql.c_str(), static_cast<int>(Sql.size()) + 1, &stmt, &tail));
   if (!stmt) DatabaseError("The SQL statement is empty");
   auto cursor = std::make_unique<TSqliteCursor>(shared_from_this(), stmt);
-  if (tail && !OnlyBlanksAndComments(tail))
+  if (tail && *SkipBlanksAndComments(tail, ";"))
     DatabaseError("Only one SQL statement can be run at a time");
   return cursor;
 }
