@@ -66,6 +66,8 @@ struct TFormatSettings {
 
   // The global settings as they stand now.
   static TFormatSettings Current();
+  // Writes these settings into the globals.
+  void MakeCurrent() const;
 };
 
 // What the C library's locale says about numbers and money (the fields of localeconv), with texts

@@ -154,15 +154,6 @@ TLocaleConventions ReadConventions(locale_t loc) {
   return c;
 }
 
-void Apply(const TFormatSettings& s) {
-  DecimalSeparator = s.DecimalSeparator;
-  ThousandSeparator = s.ThousandSeparator;
-  CurrencyString = s.CurrencyString;
-  CurrencyFormat = s.CurrencyFormat;
-  NegCurrFormat = s.NegCurrFormat;
-  CurrencyDecimals = s.CurrencyDecimals;
-}
-
 }  // namespace
 
 TFormatSettings TFormatSettings::Current() {
@@ -174,6 +165,15 @@ TFormatSettings TFormatSettings::Current() {
   s.NegCurrFormat = Sysutils::NegCurrFormat;
   s.CurrencyDecimals = Sysutils::CurrencyDecimals;
   return s;
+}
+
+void TFormatSettings::MakeCurrent() const {
+  Sysutils::DecimalSeparator = DecimalSeparator;
+  Sysutils::ThousandSeparator = ThousandSeparator;
+  Sysutils::CurrencyString = CurrencyString;
+  Sysutils::CurrencyFormat = CurrencyFormat;
+  Sysutils::NegCurrFormat = NegCurrFormat;
+  Sysutils::CurrencyDecimals = CurrencyDecimals;
 }
 
 TFormatSettings FormatSettingsFromConventions(const TLocaleConventions& c) {
@@ -223,7 +223,7 @@ bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings) 
 void GetFormatSettings() {
   TFormatSettings s;
   GetLocaleFormatSettings("", s);
-  Apply(s);
+  s.MakeCurrent();
 }
 
 namespace {

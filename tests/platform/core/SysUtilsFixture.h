@@ -14,14 +14,7 @@ class SysUtilsSettings : public ::testing::Test {
   }
   void TearDown() override { Use(saved_); }
 
-  static void Use(const TFormatSettings& s) {
-    DecimalSeparator = s.DecimalSeparator;
-    ThousandSeparator = s.ThousandSeparator;
-    CurrencyString = s.CurrencyString;
-    CurrencyFormat = s.CurrencyFormat;
-    NegCurrFormat = s.NegCurrFormat;
-    CurrencyDecimals = s.CurrencyDecimals;
-  }
+  static void Use(const TFormatSettings& s) { s.MakeCurrent(); }
 
   static TFormatSettings Separators(char decimal, char thousand) {
     TFormatSettings s;
