@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "Console.h"
+#include "vcl/DBTables.h"
 
 namespace cli {
 
@@ -80,49 +81,6 @@ void KeywordPasswords(const std::string& Text) {
   }
 }
 
-// The connection parameters libpq knows: a keyword string starts with one of them and '='.
-const char* const kLibpqKeywords[] = {"host",
-                                      "hostaddr",
-                                      "port",
-                                      "dbname",
-                                      "user",
-                                      "password",
-                                      "passfile",
-                                      "require_auth",
-                                      "channel_binding",
-                                      "connect_timeout",
-                                      "client_encoding",
-                                      "options",
-                                      "application_name",
-                                      "fallback_application_name",
-                                      "keepalives",
-                                      "keepalives_idle",
-                                      "keepalives_interval",
-                                      "keepalives_count",
-                                      "tcp_user_timeout",
-                                      "replication",
-                                      "gssencmode",
-                                      "sslmode",
-                                      "requiressl",
-                                      "sslcompression",
-                                      "sslcert",
-                                      "sslkey",
-                                      "sslpassword",
-                                      "sslcertmode",
-                                      "sslrootcert",
-                                      "sslcrl",
-                                      "sslcrldir",
-                                      "sslsni",
-                                      "requirepeer",
-                                      "ssl_min_protocol_version",
-                                      "ssl_max_protocol_version",
-                                      "krbsrvname",
-                                      "gsslib",
-                                      "gssdelegation",
-                                      "service",
-                                      "target_session_attrs",
-                                      "load_balance_hosts"};
-
 std::string Lower(std::string Text) {
   for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return Text;
@@ -130,21 +88,8 @@ std::string Lower(std::string Text) {
 
 }  // namespace
 
-// The datasets' own rule: leading blanks do not count, the URI scheme is read regardless of case,
-// and a keyword string begins with a libpq keyword and '='.
 DatabaseKind KindOf(const std::string& Name) {
-  std::size_t i = 0;
-  while (i < Name.size() && std::isspace(static_cast<unsigned char>(Name[i]))) ++i;
-  const std::string s = Lower(Name.substr(i));
-  if (StartsWith(s, "postgresql://") || StartsWith(s, "postgres://"))
-    return DatabaseKind::PostgreSql;
-  std::size_t k = 0;
-  while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_')) ++k;
-  const std::string key = s.substr(0, k);
-  while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
-  if (k < s.size() && s[k] == '=')
-    for (const char* known : kLibpqKeywords)
-      if (key == known) return DatabaseKind::PostgreSql;
+  if (!Dbtables::IsSqliteDatabaseName(AnsiString(Name))) return DatabaseKind::PostgreSql;
   if (Name == ":memory:") return DatabaseKind::SqliteMemory;
   return DatabaseKind::SqliteFile;
 }

@@ -10,8 +10,7 @@ namespace cli {
 
 enum class DatabaseKind { SqliteFile, SqliteMemory, PostgreSql };
 
-// Read as the datasets read it (leading blanks skipped, the scheme in any case, a keyword string
-// starting with a libpq keyword and "=").
+// Read as the datasets read it: the platform's own rule decides.
 DatabaseKind KindOf(const std::string& Name);
 
 // Registers the password a PostgreSQL name holds (user:password@ in a URI, password= in the

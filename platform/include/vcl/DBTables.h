@@ -45,6 +45,10 @@ class TDBDataSet : public Db::TDataSet {
   std::unique_ptr<TConnectionHolder> FConnection;
 };
 
+// Whether a dataset takes DatabaseName for an SQLite database (a file's path or ":memory:") rather
+// than a PostgreSQL URI or libpq keyword string: the choice TDBDataSet makes when it connects.
+bool IsSqliteDatabaseName(const AnsiString& DatabaseName);
+
 // One ":NAME" parameter of a query. Setting a value also sets its type; a parameter that was
 // never given a value (nor cleared to null) makes the query raise EDatabaseError, rather than run
 // with a made-up value.

@@ -19,6 +19,10 @@ void TDBDataSet::SetDatabaseName(const AnsiString& Value) {
   FConnection->Connection.reset();
 }
 
+bool IsSqliteDatabaseName(const AnsiString& DatabaseName) {
+  return Engine::IsSqliteDatabaseName(DatabaseName.str());
+}
+
 TDBDataSet::TConnectionHolder& TDBDataSet::Connection() {
   if (!FConnection->Connection) {
     try {

@@ -170,4 +170,22 @@ TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {
   }
 }
 
+TEST(DatabaseNames, SqliteTakesWhatNoServerEngineClaims) {
+  const struct {
+    const char* Name;
+    bool Sqlite;
+  } cases[] = {
+      {"shop.db", true},
+      {":memory:", true},
+      {"hostname=x.db", true},  // not a libpq keyword
+      {"dir/host=x.db", true},
+      {"postgresql://h/db", false},
+      {"  POSTGRES://h/db", false},
+      {"host=x dbname=y", false},
+      {"HOST = x", false},
+      {"keepalives=1 service=shop", false},  // a keyword only libpq itself lists
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSqliteDatabaseName(c.Name), c.Sqlite) << c.Name;
+}
+
 }  // namespace

@@ -108,6 +108,13 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) noexcept {
   return true;
 }
 
+// The first registered engine that takes Name, or nullptr; the caller holds the lock.
+TEngine* AcceptingEngine(const TRegistry& r, std::string_view Name) noexcept {
+  for (TEngine* e : r.Engines)
+    if (e->Accepts(Name)) return e;
+  return nullptr;
+}
+
 const char* const kLibpqKeywords[] = {"host",
                                       "hostaddr",
                                       "port",
@@ -146,12 +153,7 @@ std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName) {
   if (found != r.Connections.end()) {
     if (std::shared_ptr<TConnection> alive = found->second.lock()) return alive;
   }
-  TEngine* engine = nullptr;
-  for (TEngine* e : r.Engines)
-    if (e->Accepts(name)) {
-      engine = e;
-      break;
-    }
+  TEngine* engine = AcceptingEngine(r, name);
   if (!engine) {
     if (IsPostgresDatabaseName(name))
       DatabaseError("No PostgreSQL engine is available for '" + AnsiString(SafeDatabaseName(name)) +
@@ -164,6 +166,12 @@ std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName) {
   for (auto it = r.Connections.begin(); it != r.Connections.end();)
     it = it->second.expired() ? r.Connections.erase(it) : std::next(it);
   return connection;
+}
+
+bool IsSqliteDatabaseName(std::string_view DatabaseName) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  return !AcceptingEngine(r, DatabaseName) && !IsPostgresDatabaseName(DatabaseName);
 }
 
 bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept {

@@ -166,6 +166,9 @@ std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName);
 
 // A "postgresql://" or "postgres://" URI, or a libpq keyword string ("host=x dbname=y").
 bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept;
+// Whether Connect takes DatabaseName to SQLite: no registered engine accepts it and it is not a
+// PostgreSQL name (which, with no PostgreSQL engine registered, Connect refuses).
+bool IsSqliteDatabaseName(std::string_view DatabaseName);
 // The name for messages: a password in a URI or keyword string is replaced by "***".
 std::string SafeDatabaseName(std::string_view DatabaseName);
 
