@@ -10,24 +10,13 @@
 
 #include "../engine/SqlText.h"
 #include "../engine/Values.h"
+#include "PgEngine.h"
 
 namespace Db::Engine {
 
 namespace {
 
-enum : Oid {
-  kBool = 16,
-  kBytea = 17,
-  kInt8 = 20,
-  kInt2 = 21,
-  kInt4 = 23,
-  kFloat4 = 700,
-  kFloat8 = 701,
-  kMoney = 790,
-  kTimestamptz = 1184,
-  kTimetz = 1266,
-  kNumeric = 1700
-};
+using namespace PgTypes;
 
 // Places a money value has in the session's 'C' monetary locale.
 constexpr int kMoneyPlaces = 2;

@@ -13,6 +13,8 @@ namespace Db::Engine {
 
 namespace {
 
+using namespace PgTypes;
+
 // Whether Name starts with "keyword =" for any keyword this libpq knows ("keepalives=1 ...").
 bool StartsWithLibpqKeyword(std::string_view Name) noexcept {
   try {
@@ -49,29 +51,6 @@ class TPgEngine : public TEngine {
 
 // Registered when the library is loaded, ahead of any dataset.
 const bool kRegistered = (RegisterEngine(&PgEngine()), true);
-
-// Type numbers of the built-in types (pg_type.oid), fixed since the first releases.
-enum : Oid {
-  kBool = 16,
-  kBytea = 17,
-  kChar = 18,
-  kName = 19,
-  kInt8 = 20,
-  kInt2 = 21,
-  kInt4 = 23,
-  kOid = 26,
-  kFloat4 = 700,
-  kFloat8 = 701,
-  kMoney = 790,
-  kBpchar = 1042,
-  kVarchar = 1043,
-  kDate = 1082,
-  kTime = 1083,
-  kTimestamp = 1114,
-  kTimestamptz = 1184,
-  kTimetz = 1266,
-  kNumeric = 1700
-};
 
 constexpr int kVarHeader = 4;  // type modifiers count the length word of a value
 

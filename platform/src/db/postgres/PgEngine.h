@@ -23,6 +23,31 @@ namespace Db::Engine {
 
 TEngine& PgEngine();
 
+// Type numbers of the built-in types (pg_type.oid), fixed since the first releases.
+namespace PgTypes {
+enum : Oid {
+  kBool = 16,
+  kBytea = 17,
+  kChar = 18,
+  kName = 19,
+  kInt8 = 20,
+  kInt2 = 21,
+  kInt4 = 23,
+  kOid = 26,
+  kFloat4 = 700,
+  kFloat8 = 701,
+  kMoney = 790,
+  kBpchar = 1042,
+  kVarchar = 1043,
+  kDate = 1082,
+  kTime = 1083,
+  kTimestamp = 1114,
+  kTimestamptz = 1184,
+  kTimetz = 1266,
+  kNumeric = 1700
+};
+}  // namespace PgTypes
+
 // The field type, size and precision of a column of type Oid with modifier TypeMod (PQfmod):
 //   numeric(p,s)           ftBCD, Size s, Precision p; numeric without them: Size 4,
 //                          Precision 32 (the platform's default for a bare DECIMAL)
