@@ -81,6 +81,9 @@ class TParam {
 
  private:
   friend class TQuery;
+  // Every setter ends here: the value, its type, and the mark that one was given.
+  void Bind(Db::TFieldType Type, Variant Value);
+
   AnsiString FName;
   Db::TFieldType FDataType = Db::ftUnknown;
   Variant FValue;

@@ -1,14 +1,19 @@
 // TParam and TParams: the values of a query's :NAME parameters.
 #include <cmath>
+#include <utility>
 
 #include "vcl/DBTables.h"
 
 namespace Dbtables {
 
-void TParam::SetAsCurrency(Currency Value) {
-  FDataType = Db::ftCurrency;
-  FValue = Variant(Value);
+void TParam::Bind(Db::TFieldType Type, Variant Value) {
+  FDataType = Type;
+  FValue = std::move(Value);
   FBound = true;
+}
+
+void TParam::SetAsCurrency(Currency Value) {
+  Bind(Db::ftCurrency, Variant(Value));
 }
 
 Currency TParam::GetAsCurrency() const {
@@ -22,9 +27,7 @@ Currency TParam::GetAsCurrency() const {
 }
 
 void TParam::SetAsInteger(int Value) {
-  FDataType = Db::ftInteger;
-  FValue = Variant(Value);
-  FBound = true;
+  Bind(Db::ftInteger, Variant(Value));
 }
 
 int TParam::GetAsInteger() const {
@@ -32,18 +35,14 @@ int TParam::GetAsInteger() const {
 }
 
 void TParam::SetAsLargeInt(std::int64_t Value) {
-  FDataType = Db::ftLargeint;
-  FValue = Variant(Value);
-  FBound = true;
+  Bind(Db::ftLargeint, Variant(Value));
 }
 
 void TParam::SetAsFloat(double Value) {
   // An engine would store NaN as null, or reject it later with a less clear message.
   if (!std::isfinite(Value))
     Db::DatabaseError("Parameter '" + FName + "' cannot take a value that is not a finite number");
-  FDataType = Db::ftFloat;
-  FValue = Variant(Value);
-  FBound = true;
+  Bind(Db::ftFloat, Variant(Value));
 }
 
 double TParam::GetAsFloat() const {
@@ -52,9 +51,7 @@ double TParam::GetAsFloat() const {
 }
 
 void TParam::SetAsString(const AnsiString& Value) {
-  FDataType = Db::ftString;
-  FValue = Variant(Value);
-  FBound = true;
+  Bind(Db::ftString, Variant(Value));
 }
 
 AnsiString TParam::GetAsString() const {
@@ -63,24 +60,18 @@ AnsiString TParam::GetAsString() const {
 }
 
 void TParam::SetAsBoolean(bool Value) {
-  FDataType = Db::ftBoolean;
-  FValue = Variant(Value);
-  FBound = true;
+  Bind(Db::ftBoolean, Variant(Value));
 }
 
 void TParam::SetAsDateTime(Db::TDateTime Value) {
-  FDataType = Db::ftDateTime;
-  FValue = Variant::FromDateTime(Value);
-  FBound = true;
+  Bind(Db::ftDateTime, Variant::FromDateTime(Value));
 }
 
 void TParam::SetAsBCD(const Bde::FMTBcd& Value) {
   if (!Bde::IsValidFMTBcd(Value))
     Db::DatabaseError("Invalid BCD value for parameter '" + FName + "'");
-  FDataType = Db::ftBCD;
+  Bind(Db::ftBCD, Variant(Bde::FMTBCDToText(Value)));
   FBcd = Value;
-  FValue = Variant(Bde::FMTBCDToText(Value));
-  FBound = true;
 }
 
 void TParam::SetAsVariant(const Variant& Value) {
