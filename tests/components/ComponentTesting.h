@@ -1,5 +1,5 @@
-// Shared pieces of the component tests: fixed locale settings, the precision message, and the
-// exact value of a number as a database's own client renders it.
+// Shared pieces of the component tests: fixed locale settings (UsLocale), the precision message,
+// and the exact value of a number as a database's own client renders it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/UsLocale.h"
 #include "vcl/Bde.h"
 #include "vcl/SysUtils.h"
 
@@ -16,40 +17,6 @@ namespace voskel::test {
 // "Неправильная точность." in Windows-1251.
 inline const char* const PrecisionMessage =
     "\xcd\xe5\xef\xf0\xe0\xe2\xe8\xeb\xfc\xed\xe0\xff \xf2\xee\xf7\xed\xee\xf1\xf2\xfc.";
-
-// Fixes the settings the texts read to the US defaults, and restores them.
-class UsLocale {
- public:
-  UsLocale()
-      : FDecimal(Sysutils::DecimalSeparator),
-        FThousand(Sysutils::ThousandSeparator),
-        FCurrency(Sysutils::CurrencyString),
-        FFormat(Sysutils::CurrencyFormat),
-        FNeg(Sysutils::NegCurrFormat),
-        FDecimals(Sysutils::CurrencyDecimals) {
-    Sysutils::DecimalSeparator = '.';
-    Sysutils::ThousandSeparator = ',';
-    Sysutils::CurrencyString = "$";
-    Sysutils::CurrencyFormat = 0;
-    Sysutils::NegCurrFormat = 0;
-    Sysutils::CurrencyDecimals = 2;
-  }
-  ~UsLocale() {
-    Sysutils::DecimalSeparator = FDecimal;
-    Sysutils::ThousandSeparator = FThousand;
-    Sysutils::CurrencyString = FCurrency;
-    Sysutils::CurrencyFormat = FFormat;
-    Sysutils::NegCurrFormat = FNeg;
-    Sysutils::CurrencyDecimals = FDecimals;
-  }
-  UsLocale(const UsLocale&) = delete;
-  UsLocale& operator=(const UsLocale&) = delete;
-
- private:
-  char FDecimal, FThousand;
-  System::AnsiString FCurrency;
-  unsigned char FFormat, FNeg, FDecimals;
-};
 
 // The value in ten-thousandths of a number as the engine's client wrote it ("1.24", "1.2400",
 // "3", "1e+15"); nullopt for NULL. Fails the test for text that is not a number in the Currency

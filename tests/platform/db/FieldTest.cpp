@@ -4,44 +4,14 @@
 
 #include <cstring>
 
+#include "platform/core/UsLocale.h"
 #include "platform/db/TestDatabase.h"
 #include "vcl/DBTables.h"
 
 namespace {
 
 using voskel::test::DatabaseTest;
-
-// Fixes the locale settings the default texts read, and restores them.
-class UsLocale {
- public:
-  UsLocale()
-      : FDecimal(DecimalSeparator),
-        FThousand(ThousandSeparator),
-        FCurrency(CurrencyString),
-        FFormat(CurrencyFormat),
-        FNeg(NegCurrFormat),
-        FDecimals(CurrencyDecimals) {
-    DecimalSeparator = '.';
-    ThousandSeparator = ',';
-    CurrencyString = "$";
-    CurrencyFormat = 0;
-    NegCurrFormat = 0;
-    CurrencyDecimals = 2;
-  }
-  ~UsLocale() {
-    DecimalSeparator = FDecimal;
-    ThousandSeparator = FThousand;
-    CurrencyString = FCurrency;
-    CurrencyFormat = FFormat;
-    NegCurrFormat = FNeg;
-    CurrencyDecimals = FDecimals;
-  }
-
- private:
-  char FDecimal, FThousand;
-  AnsiString FCurrency;
-  unsigned char FFormat, FNeg, FDecimals;
-};
+using voskel::test::UsLocale;
 
 // A BCD field class of another library: it rounds what it hands out and takes in to 2 places,
 // calling TBCDField's own implementations directly.
