@@ -64,6 +64,41 @@ struct TPairTable {
 };
 constexpr TPairTable kPairs;
 
+// Eight bytes as one word, the first byte lowest / highest, whatever the host's byte order.
+std::uint64_t LoadLittle64(const void* p) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+std::uint64_t LoadBig64(const void* p) noexcept {
+  return __builtin_bswap64(LoadLittle64(p));
+}
+
+void StoreLittle32(void* p, std::uint32_t v) noexcept {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The value of up to 16 packed decimal digits (each nibble 0..9), the last digit lowest: pairs,
+// then groups of four and eight digits are combined in place, no lane ever overflowing.
+std::uint64_t PackedDigitsValue(std::uint64_t x) noexcept {
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) * 10 + (x & 0x0F0F0F0F0F0F0F0Full);
+  x = ((x >> 8) & 0x00FF00FF00FF00FFull) * 100 + (x & 0x00FF00FF00FF00FFull);
+  x = ((x >> 16) & 0x0000FFFF0000FFFFull) * 10000 + (x & 0x0000FFFF0000FFFFull);
+  return (x >> 32) * 100000000 + (x & 0xFFFFFFFFull);
+}
+
+// Whether some nibble of x is above 9 (bit 3 set together with bit 2 or bit 1).
+bool HasNonDigitNibble(std::uint64_t x) noexcept {
+  return (x & ((x << 1) | (x << 2)) & 0x8888888888888888ull) != 0;
+}
+
 }  // namespace
 
 bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
@@ -74,34 +109,42 @@ bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
     return false;
   const int kept = places < 4 ? places : 4;
   const int used = prec - places + kept;  // integer digits and up to 4 places
-  const std::uint8_t* bytes = Bcd.iFraction;
-  // Two digits a byte: the used digits are accumulated, checked for overflow before each step.
-  constexpr std::uint64_t kStepLimit = (UINT64_MAX - 99) / 100;
   std::uint64_t raw = 0;
-  bool overflow = false;
-  int i = 0;
-  for (; i + 1 < used; i += 2) {
-    const unsigned v = kPairs.Value[bytes[i >> 1]];
-    if (v == 0xFF) return false;
-    overflow |= raw > kStepLimit;
-    raw = raw * 100 + v;
-  }
   int roundDigit = 0;
-  if (i < used) {  // an odd count: the high nibble of the next byte is the last used digit
-    const std::uint8_t byte = bytes[i >> 1];
-    if (kPairs.Value[byte & 0xF0] == 0xFF || (i + 1 < prec && (byte & 0x0F) > 9)) return false;
-    overflow |= raw > (UINT64_MAX - 9) / 10;
-    raw = raw * 10 + (byte >> 4);
-    roundDigit = byte & 0x0F;
-    i += 2;
-  } else if (i < prec) {
-    const std::uint8_t byte = bytes[i >> 1];
-    roundDigit = byte >> 4;
-  }
-  // The digits beyond those used must be digits too.
-  for (int k = used; k < prec; ++k) {
-    const std::uint8_t byte = bytes[k >> 1];
-    if (((k & 1) ? (byte & 0x0Fu) : (byte >> 4u)) > 9) return false;
+  bool overflow = false;
+  if (prec <= 16) {
+    // The common case, all digits in one word: checked and converted at once.
+    const std::uint64_t digits = LoadBig64(Bcd.iFraction) & (~std::uint64_t{0} << (64 - 4 * prec));
+    if (HasNonDigitNibble(digits)) return false;
+    raw = PackedDigitsValue(digits >> (64 - 4 * used));  // used >= 1
+    if (used < prec) roundDigit = static_cast<int>((digits >> (60 - 4 * used)) & 0x0F);
+  } else {
+    const std::uint8_t* bytes = Bcd.iFraction;
+    // Two digits a byte: the used digits are accumulated, checked for overflow before each step.
+    constexpr std::uint64_t kStepLimit = (UINT64_MAX - 99) / 100;
+    int i = 0;
+    for (; i + 1 < used; i += 2) {
+      const unsigned v = kPairs.Value[bytes[i >> 1]];
+      if (v == 0xFF) return false;
+      overflow |= raw > kStepLimit;
+      raw = raw * 100 + v;
+    }
+    if (i < used) {  // an odd count: the high nibble of the next byte is the last used digit
+      const std::uint8_t byte = bytes[i >> 1];
+      if (kPairs.Value[byte & 0xF0] == 0xFF || (i + 1 < prec && (byte & 0x0F) > 9)) return false;
+      overflow |= raw > (UINT64_MAX - 9) / 10;
+      raw = raw * 10 + (byte >> 4);
+      roundDigit = byte & 0x0F;
+      i += 2;
+    } else if (i < prec) {
+      const std::uint8_t byte = bytes[i >> 1];
+      roundDigit = byte >> 4;
+    }
+    // The digits beyond those used must be digits too.
+    for (int k = used; k < prec; ++k) {
+      const std::uint8_t byte = bytes[k >> 1];
+      if (((k & 1) ? (byte & 0x0Fu) : (byte >> 4u)) > 9) return false;
+    }
   }
   if (overflow || __builtin_mul_overflow(raw, kPow10[4 - kept], &raw)) return false;
   if (places > 4 && roundDigit >= 5 && __builtin_add_overflow(raw, std::uint64_t{1}, &raw))
@@ -155,78 +198,56 @@ void Int64ToFMTBCD(std::int64_t Value, FMTBcd& Bcd) noexcept {
 
 namespace {
 
-// Packs a run of digit characters two a byte. Works on local copies, so the byte stores (which
-// may alias anything) do not force the counters through memory.
-struct TPacker {
-  unsigned N, Any, Pending;
+// Whether eight characters are all decimal digits: each byte's high nibble is 3, and stays 3
+// with 6 added (a carry out of a byte comes only from one that already fails).
+bool EightDigits(std::uint64_t x) noexcept {
+  return ((x & 0xF0F0F0F0F0F0F0F0ull) |
+          (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
+}
 
-  const char* Pack(const char* p, const char* end, std::uint8_t* bytes) noexcept {
-    unsigned n = N, any = Any, pending = Pending;
-    // Two digits a step: the parity of n, and so the branch taken, stays the same all along.
-    while (end - p >= 2) {
-      const unsigned d0 = static_cast<unsigned>(static_cast<unsigned char>(p[0]) - '0');
-      const unsigned d1 = static_cast<unsigned>(static_cast<unsigned char>(p[1]) - '0');
-      if (d0 > 9 || d1 > 9) break;
-      any |= d0 | d1;
-      if (n & 1) {
-        bytes[(n >> 1) & 31] = static_cast<std::uint8_t>(pending | d0);
-        pending = d1 << 4;
-      } else {
-        bytes[(n >> 1) & 31] = static_cast<std::uint8_t>((d0 << 4) | d1);
-      }
-      n += 2;
-      p += 2;
-    }
-    if (p < end) {
-      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
-      if (d <= 9) {
-        any |= d;
-        if (n & 1)
-          bytes[(n >> 1) & 31] = static_cast<std::uint8_t>(pending | d);
-        else
-          pending = d << 4;
-        ++n;
-        ++p;
-      }
-    }
-    N = n;
-    Any = any;
-    Pending = pending;
-    return p;
-  }
-};
+// Eight digit characters (the first lowest) as four bytes of two digits, high nibble first.
+std::uint32_t PackEightDigits(std::uint64_t x) noexcept {
+  const std::uint64_t d = x - 0x3030303030303030ull;                // each byte 0..9
+  std::uint64_t t = ((d << 4) | (d >> 8)) & 0x00FF00FF00FF00FFull;  // even bytes hold the pairs
+  t = (t | (t >> 8)) & 0x0000FFFF0000FFFFull;
+  return static_cast<std::uint32_t>(t | (t >> 16));
+}
 
 // Plain "[-]digits[.digits]", the form engines hand out, read fast; false (nothing written) for
-// anything else, which the general reader then handles.
+// anything else, which the general reader then handles. The digits are gathered without the
+// point, padded with '0', and packed eight at a time.
 bool PlainTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
   const char* p = Text.data();
   const char* const end = p + Text.size();
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (p == end) return false;
   const char* const first = p;
   while (p < end && *p == '0') ++p;  // leading zeros of the integer part
+  const char* const point =
+      static_cast<const char*>(std::memchr(p, '.', static_cast<std::size_t>(end - p)));
+  const std::size_t intLen = static_cast<std::size_t>((point ? point : end) - p);
+  const std::size_t places = point ? static_cast<std::size_t>(end - point - 1) : 0;
+  if (point == first && places == 0) return false;  // "." alone
+  const std::size_t n = intLen + places;
+  if (n > static_cast<std::size_t>(MaxFMTBcdDigits) || places > MaxFMTBcdPlaces) return false;
+  char digits[MaxFMTBcdDigits + 8];
+  std::memcpy(digits, p, intLen);
+  if (places > 0) std::memcpy(digits + intLen, point + 1, places);
+  std::memcpy(digits + n, "00000000", 8);
   FMTBcd out;
   std::memset(&out, 0, sizeof out);
-  // Digits are packed as they are read: a high nibble waits in pending for its low one.
-  TPacker packer{0, 0, 0};
-  p = packer.Pack(p, end, out.iFraction);
-  const bool intDigits = p > first;
-  unsigned places = 0;
-  if (p < end && *p == '.') {
-    const unsigned before = packer.N;
-    p = packer.Pack(p + 1, end, out.iFraction);
-    places = packer.N - before;
-    if (!intDigits && places == 0) return false;
-  } else if (!intDigits) {
-    return false;
+  std::uint32_t any = 0;
+  for (std::size_t k = 0; k < n; k += 8) {
+    const std::uint64_t chars = LoadLittle64(digits + k);
+    if (!EightDigits(chars)) return false;
+    const std::uint32_t packed = PackEightDigits(chars);
+    any |= packed;
+    StoreLittle32(out.iFraction + k / 2, packed);
   }
-  const unsigned n = packer.N;
-  if (p != end || n > static_cast<unsigned>(MaxFMTBcdDigits) || places > MaxFMTBcdPlaces)
-    return false;
-  if (n & 1) out.iFraction[n >> 1] = static_cast<std::uint8_t>(packer.Pending);
   out.iPrecision = static_cast<std::uint8_t>(n == 0 ? 1 : n);
   out.iSignSpecialPlaces =
-      static_cast<std::uint8_t>(places | (negative && packer.Any ? FMTBcdNegative : 0u));
+      static_cast<std::uint8_t>(places | (negative && any ? FMTBcdNegative : 0u));
   Bcd = out;
   return true;
 }
