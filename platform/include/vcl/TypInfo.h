@@ -160,6 +160,8 @@ class TClassDescription {
 
   template <class R, class W>
   TClassDescription& Property(const char* Name, R Read, W Write) {
+    static_assert(!std::is_enum_v<std::decay_t<decltype(Get(std::declval<const T&>(), Read))>>,
+                  "describe an enumeration with EnumProperty");
     TPropInfo info = Make(Name, Read, Write);
     FMeta.AddProperty(std::move(info));
     return *this;
@@ -168,6 +170,8 @@ class TClassDescription {
   // An ordinal property with a declared default: a stored form leaves it out at that value.
   template <class R, class W, class D>
   TClassDescription& Property(const char* Name, R Read, W Write, D Default) {
+    static_assert(!std::is_enum_v<std::decay_t<decltype(Get(std::declval<const T&>(), Read))>>,
+                  "describe an enumeration with EnumProperty");
     TPropInfo info = Make(Name, Read, Write);
     info.HasDefault = true;
     info.Default = static_cast<std::int64_t>(Default);
