@@ -99,6 +99,41 @@ bool HasNonDigitNibble(std::uint64_t x) noexcept {
   return (x & ((x << 1) | (x << 2)) & 0x8888888888888888ull) != 0;
 }
 
+// The first used digits of Bcd as a number in raw (overflow set when it passes 2^64), the digit
+// after them in roundDigit; false when some digit of the record is not 0..9. Records of more than
+// 16 digits come here, out of line, so the common case stays lean.
+[[gnu::noinline]] bool WideDigitsValue(const FMTBcd& Bcd, int used, std::uint64_t& raw,
+                                       int& roundDigit, bool& overflow) noexcept {
+  const int prec = Bcd.iPrecision;
+  const std::uint8_t* bytes = Bcd.iFraction;
+  // Two digits a byte: the used digits are accumulated, checked for overflow before each step.
+  constexpr std::uint64_t kStepLimit = (UINT64_MAX - 99) / 100;
+  int i = 0;
+  for (; i + 1 < used; i += 2) {
+    const unsigned v = kPairs.Value[bytes[i >> 1]];
+    if (v == 0xFF) return false;
+    overflow |= raw > kStepLimit;
+    raw = raw * 100 + v;
+  }
+  if (i < used) {  // an odd count: the high nibble of the next byte is the last used digit
+    const std::uint8_t byte = bytes[i >> 1];
+    if (kPairs.Value[byte & 0xF0] == 0xFF || (i + 1 < prec && (byte & 0x0F) > 9)) return false;
+    overflow |= raw > (UINT64_MAX - 9) / 10;
+    raw = raw * 10 + (byte >> 4);
+    roundDigit = byte & 0x0F;
+    i += 2;
+  } else if (i < prec) {
+    const std::uint8_t byte = bytes[i >> 1];
+    roundDigit = byte >> 4;
+  }
+  // The digits beyond those used must be digits too.
+  for (int k = used; k < prec; ++k) {
+    const std::uint8_t byte = bytes[k >> 1];
+    if (((k & 1) ? (byte & 0x0Fu) : (byte >> 4u)) > 9) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
@@ -118,33 +153,8 @@ bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
     if (HasNonDigitNibble(digits)) return false;
     raw = PackedDigitsValue(digits >> (64 - 4 * used));  // used >= 1
     if (used < prec) roundDigit = static_cast<int>((digits >> (60 - 4 * used)) & 0x0F);
-  } else {
-    const std::uint8_t* bytes = Bcd.iFraction;
-    // Two digits a byte: the used digits are accumulated, checked for overflow before each step.
-    constexpr std::uint64_t kStepLimit = (UINT64_MAX - 99) / 100;
-    int i = 0;
-    for (; i + 1 < used; i += 2) {
-      const unsigned v = kPairs.Value[bytes[i >> 1]];
-      if (v == 0xFF) return false;
-      overflow |= raw > kStepLimit;
-      raw = raw * 100 + v;
-    }
-    if (i < used) {  // an odd count: the high nibble of the next byte is the last used digit
-      const std::uint8_t byte = bytes[i >> 1];
-      if (kPairs.Value[byte & 0xF0] == 0xFF || (i + 1 < prec && (byte & 0x0F) > 9)) return false;
-      overflow |= raw > (UINT64_MAX - 9) / 10;
-      raw = raw * 10 + (byte >> 4);
-      roundDigit = byte & 0x0F;
-      i += 2;
-    } else if (i < prec) {
-      const std::uint8_t byte = bytes[i >> 1];
-      roundDigit = byte >> 4;
-    }
-    // The digits beyond those used must be digits too.
-    for (int k = used; k < prec; ++k) {
-      const std::uint8_t byte = bytes[k >> 1];
-      if (((k & 1) ? (byte & 0x0Fu) : (byte >> 4u)) > 9) return false;
-    }
+  } else if (!WideDigitsValue(Bcd, used, raw, roundDigit, overflow)) {
+    return false;
   }
   if (overflow || __builtin_mul_overflow(raw, kPow10[4 - kept], &raw)) return false;
   if (places > 4 && roundDigit >= 5 && __builtin_add_overflow(raw, std::uint64_t{1}, &raw))
@@ -252,10 +262,9 @@ bool PlainTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
   return true;
 }
 
-}  // namespace
-
-bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
-  if (PlainTextToFMTBCD(Text, Bcd)) return true;
+// Any other form: blanks around, an exponent, more digits than fit (trailing zeros of the
+// fraction dropped). Kept out of line so the plain reader stays lean.
+[[gnu::noinline]] bool AnyTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
   std::size_t b = 0, e = Text.size();
   while (b < e && IsBlank(Text[b])) ++b;
   while (e > b && IsBlank(Text[e - 1])) --e;
@@ -332,6 +341,12 @@ bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
       static_cast<std::uint8_t>(places | (negative ? FMTBcdNegative : std::uint8_t{0}));
   Bcd = out;
   return true;
+}
+
+}  // namespace
+
+bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
+  return PlainTextToFMTBCD(Text, Bcd) || AnyTextToFMTBCD(Text, Bcd);
 }
 
 std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept {

@@ -273,7 +273,9 @@ bool TDataSet::FetchNext() {
   const int columns = p.Layout.GetCount();
   for (int c = 0; c < columns; ++c) p.Cursor->Read(c, p.Layout[c], p.Scratch);
   if (FUniDirectional && !p.Records.empty()) {
-    std::swap(p.Records.front(), p.Scratch);
+    // Member by member: the buffers trade their storage without a moved-from temporary.
+    p.Records.front().Data.swap(p.Scratch.Data);
+    p.Records.front().Strings.swap(p.Scratch.Strings);
   } else {
     p.Records.push_back(std::move(p.Scratch));
   }

@@ -493,9 +493,11 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
     ColumnError(Slot, "there is no current row to read");
   std::string_view text;
   if (FRow) {
-    if (PQgetisnull(FRow, FRowIndex, Column)) return SetSlotNull(Slot, Record);
+    // A null value has length 0, so only an empty value needs asking whether it is null.
+    const int length = PQgetlength(FRow, FRowIndex, Column);
+    if (length <= 0 && PQgetisnull(FRow, FRowIndex, Column)) return SetSlotNull(Slot, Record);
     text = std::string_view(PQgetvalue(FRow, FRowIndex, Column),
-                            static_cast<std::size_t>(PQgetlength(FRow, FRowIndex, Column)));
+                            static_cast<std::size_t>(length > 0 ? length : 0));
   } else {
     const std::size_t c = static_cast<std::size_t>(Column);
     if (FStored.Null[c]) return SetSlotNull(Slot, Record);
