@@ -119,6 +119,41 @@ TEST(FMTBcd, ToCurrencyIsExactToFourPlacesAndRoundsHalfAwayFromZeroBeyond) {
   }
 }
 
+// Digits are read eight characters and sixteen nibbles at a time: every length and every place
+// of the point around those steps, and nibbles just inside and just outside the precision.
+TEST(FMTBcd, DigitsAcrossWordBoundariesAreExact) {
+  const std::string digits = "1234567890123456789";
+  for (int n = 1; n <= 19; ++n) {
+    for (int places = 0; places <= n; ++places) {
+      const std::string intPart = digits.substr(0, static_cast<std::size_t>(n - places));
+      const std::string frac =
+          digits.substr(static_cast<std::size_t>(n - places), static_cast<std::size_t>(places));
+      const std::string text = "-" + intPart + (places ? "." + frac : "");
+      const FMTBcd b = FromText(text);
+      EXPECT_EQ(b.iPrecision, n) << text;
+      EXPECT_EQ(FMTBCDToText(b),
+                "-" + (intPart.empty() ? "0" : intPart) + (places ? "." + frac : ""))
+          << text;
+      if (places > 4 || n - places > 14) continue;
+      Currency v;
+      ASSERT_TRUE(FMTBCDToCurr(b, v)) << text;
+      std::int64_t raw = std::stoll(digits.substr(0, static_cast<std::size_t>(n)));
+      for (int k = places; k < 4; ++k) raw *= 10;
+      EXPECT_EQ(v.Val, -raw) << text;
+    }
+  }
+  for (int prec : {15, 16, 17}) {
+    FMTBcd b = FromText("1." + std::string(static_cast<std::size_t>(prec - 1), '1'));
+    Currency v;
+    // A non-digit nibble after the last digit is outside the value.
+    b.iFraction[prec / 2] |= prec % 2 ? 0x0F : 0xF0;
+    ASSERT_TRUE(FMTBCDToCurr(b, v)) << prec;
+    EXPECT_EQ(v.Val, 11111) << prec;
+    b.iFraction[(prec - 1) / 2] |= prec % 2 ? 0xF0 : 0x0F;  // the last digit itself
+    EXPECT_FALSE(FMTBCDToCurr(b, v)) << prec;
+  }
+}
+
 TEST(FMTBcd, InvalidRecordsAreRefused) {
   FMTBcd good = FromText("12.5");
   FMTBcd badNibble = good;
