@@ -51,7 +51,13 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
   int next = 1;
   for (int round = 0; round < 3; ++round) {
     const auto delay = std::chrono::milliseconds(100 + rng() % 300);
+    // The kill comes a random while after the round's first acknowledged Post, so a slow
+    // reconnection on a loaded machine cannot leave a round with nothing in flight.
+    std::atomic<int> postedThisRound{0};
     std::thread killer([&] {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (postedThisRound.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(delay);
       server.Kill();
     });
@@ -68,6 +74,7 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
         table.FieldByName("note")->SetAsString(NoteText(inFlight).c_str());
         table.Post();
         acknowledged.insert(inFlight);
+        ++postedThisRound;
       } catch (const EDatabaseError& e) {
         error = e.Message.str();
         table.Cancel();
