@@ -267,6 +267,23 @@ TEST_F(PgEngineTest, ExecSqlCountsTheRowsWrittenOnly) {
   EXPECT_EQ(db->ServerQuery("SELECT id FROM a ORDER BY id"), (RawRows{{"3"}, {"14"}, {"15"}}));
 }
 
+// The framework's texts are Windows-1251: the session asks the server to convert, so Russian
+// text reaches a UTF-8 database as proper UTF-8 and comes back as the same 8-bit bytes.
+TEST_F(PgEngineTest, TextsTravelInTheFrameworksCodePage) {
+  const char* cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2";  // "Privet" in Cyrillic, Windows-1251
+  const char* utf8 = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+  db->Exec("CREATE TABLE t (id integer PRIMARY KEY, name text)");
+  db->Exec(std::string("INSERT INTO t VALUES (1, '") + utf8 + "')");
+  TQuery q(nullptr);
+  q.SetDatabaseName(db->DatabaseName());
+  q.GetSQL()->SetText("INSERT INTO t VALUES (2, :NAME)");
+  q.ParamByName("NAME")->SetAsString(cp1251);
+  q.ExecSQL();
+  EXPECT_EQ(db->ServerQuery("SELECT name FROM t WHERE id = 2"), (RawRows{{utf8}}));
+  auto read = Open("SELECT name FROM t ORDER BY id");
+  for (; !read->GetEof(); read->Next()) EXPECT_EQ(read->FieldByName("name")->GetAsString(), cp1251);
+}
+
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
   db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
   db->Exec("INSERT INTO loose VALUES ('a', 1), ('a', 1), ('b', 2)");

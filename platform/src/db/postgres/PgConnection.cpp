@@ -1,6 +1,7 @@
 // Connecting, session set-up, transactions and table descriptions on a PostgreSQL server.
 #include "PgConnection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,15 @@ void TPgConnection::Open() {
   for (std::size_t i = 0; i < FOptions.Keywords.size(); ++i) {
     keywords.push_back(FOptions.Keywords[i].c_str());
     values.push_back(FOptions.Values[i].c_str());
+  }
+  // The framework's texts are 8-bit Windows-1251; the server converts to and from its own
+  // encoding unless the name or PGCLIENTENCODING asks for another client encoding.
+  const bool encodingGiven = std::getenv("PGCLIENTENCODING") ||
+                             std::find(FOptions.Keywords.begin(), FOptions.Keywords.end(),
+                                       "client_encoding") != FOptions.Keywords.end();
+  if (!encodingGiven) {
+    keywords.push_back("client_encoding");
+    values.push_back("WIN1251");
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
