@@ -197,9 +197,11 @@ TEST_F(VoskelResourceTest, VersionRecordCarriesVersionOneAndEmptyStrings) {
 TEST_F(VoskelResourceTest, ResourceScriptDescribesTheSameResources) {
   if (std::string(LLVM_RC).empty()) GTEST_SKIP() << "no resource compiler (llvm-rc) installed";
   const std::string out = ::testing::TempDir() + "voskel-" + std::to_string(getpid()) + ".res";
+  // Dash options and "--": llvm-rc also reads "/x" as an option, so an absolute input path
+  // such as /check/... would be taken for /C (code page).
   const std::string command = std::string(LLVM_RC) +
-                              " /no-preprocess /I " VOSKEL_RC_INPUTS " /FO " + out +
-                              " " VOSKEL_RC " 2>&1";
+                              " -no-preprocess -I " VOSKEL_RC_INPUTS " -FO " + out +
+                              " -- " VOSKEL_RC " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream file(out, std::ios::binary);
   const Bytes res((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
