@@ -2,6 +2,9 @@
 
 add_library(voskel_build_options INTERFACE)
 target_compile_options(voskel_build_options INTERFACE -Wall -Wextra)
+# Nothing replaces our libraries' functions from outside, so calls inside a library may be
+# direct and inlined rather than going through the PLT on every row.
+target_compile_options(voskel_build_options INTERFACE -fno-semantic-interposition)
 if(VOSKEL_WERROR)
   target_compile_options(voskel_build_options INTERFACE -Werror)
 endif()

@@ -34,11 +34,10 @@ int TBCDField::DefaultDisplayWidth() const {
 }
 
 bool TBCDField::GetValue(Currency& Value) const {
-  // Converted where it lies: the record holds an FMTBcd, which may sit unaligned.
+  // Converted where it lies (an FMTBcd is bytes, so it may sit unaligned), with no copy.
   const void* data = GetDataPointer();
   if (!data) return false;
-  Bde::FMTBcd bcd;
-  std::memcpy(&bcd, data, sizeof bcd);
+  const Bde::FMTBcd& bcd = *static_cast<const Bde::FMTBcd*>(data);
   Currency c;
   if (!Bde::FMTBCDToCurr(bcd, c))
     FieldError("value " + Bde::FMTBCDToText(bcd) + " does not fit a Currency (BCD overflow)");

@@ -223,6 +223,97 @@ std::uint32_t PackEightDigits(std::uint64_t x) noexcept {
   return static_cast<std::uint32_t>(t | (t >> 16));
 }
 
+void StoreBig64(void* p, std::uint64_t v) noexcept {
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  std::memcpy(p, &v, sizeof v);
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+
+// The high bit of each byte of x that is zero (exact: no carry crosses a byte).
+std::uint64_t ZeroBytes(std::uint64_t x) noexcept {
+  return ~(((x & 0x7F * kEachByte) + 0x7F * kEachByte) | x) & 0x80 * kEachByte;
+}
+
+// The N (1..16) characters at p as two words, the first character lowest, padded with '0';
+// only [p, p + N) is read, with overlapping loads of the widest size that fits.
+void LoadUpTo16(const char* p, std::size_t N, std::uint64_t& Low, std::uint64_t& High) noexcept {
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  const std::uint64_t pad = '0' * kEachByte;
+  if (N >= 8) {
+    Low = LoadLittle64(p);
+    High = N == 16 ? LoadLittle64(p + 8)
+           : N > 8 ? LoadLittle64(p + N - 8) >> (8 * (16 - N)) | pad << (8 * (N - 8))
+                   : pad;
+    return;
+  }
+  std::uint64_t v;
+  if (N >= 4) {
+    const auto load32 = [&byte](std::size_t i) {
+      return byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24;
+    };
+    v = load32(0) | load32(N - 4) << (8 * (N - 4));
+  } else {
+    v = byte(0) | byte(N / 2) << (8 * (N / 2)) | byte(N - 1) << (8 * (N - 1));
+  }
+  Low = v | pad << (8 * N);
+  High = pad;
+}
+
+// Plain text of at most 16 characters after the sign, the size of nearly every amount, read in
+// two words: the point found and turned into a '0', the characters checked and packed sixteen at
+// a time, the point's nibble then squeezed out; false (nothing written) for anything else.
+bool ShortTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
+  const char* p = Text.data();
+  std::size_t n = Text.size();
+  if (n == 0) return false;
+  // Signs are as likely as not, so they are stepped over without a branch.
+  const bool negative = *p == '-';
+  const std::size_t sign = negative || *p == '+';
+  p += sign;
+  n -= sign;
+  if (n - 1 >= 16) return false;  // nothing after the sign, or too long
+  std::uint64_t low, high;
+  LoadUpTo16(p, n, low, high);
+  const std::uint64_t pointLow = ZeroBytes(low ^ '.' * kEachByte);
+  const std::uint64_t pointHigh = ZeroBytes(high ^ '.' * kEachByte);
+  std::size_t intLen = n;
+  if (pointLow | pointHigh) {
+    // At most one point, and more than the point alone.
+    if ((pointLow & (pointLow - 1)) | (pointHigh & (pointHigh - 1)) |
+        static_cast<std::uint64_t>((pointLow != 0) & (pointHigh != 0)) | (n == 1))
+      return false;
+    // Which half holds the point depends on the amount: no branch either.
+    const std::uint64_t inLow = pointLow != 0;
+    intLen = static_cast<std::size_t>(__builtin_ctzll(pointLow | pointHigh) / 8 + 8 * (1 - inLow));
+    low ^= (pointLow >> 7) * ('.' ^ '0');
+    high ^= (pointHigh >> 7) * ('.' ^ '0');
+  }
+  if (!EightDigits(low) || !EightDigits(high)) return false;
+  std::uint64_t digits = std::uint64_t{__builtin_bswap32(PackEightDigits(low))} << 32 |
+                         __builtin_bswap32(PackEightDigits(high));
+  std::size_t places = 0;
+  if (intLen < n) {
+    places = n - 1 - intLen;
+    // The point's nibble is replaced by those after it.
+    const std::uint64_t before = ~(~std::uint64_t{0} >> (4 * intLen));
+    digits = (digits & before) | ((digits << 4) & ~before);
+  }
+  // Leading zeros of the integer part are not digits of the record.
+  std::size_t zeros = digits ? static_cast<std::size_t>(__builtin_clzll(digits) / 4) : 16;
+  if (zeros > intLen) zeros = intLen;
+  digits = zeros < 16 ? digits << (4 * zeros) : 0;
+  const std::size_t count = intLen + places - zeros;
+  Bcd.iPrecision = static_cast<std::uint8_t>(count == 0 ? 1 : count);
+  Bcd.iSignSpecialPlaces =
+      static_cast<std::uint8_t>(places | (negative && digits != 0 ? FMTBcdNegative : 0u));
+  StoreBig64(Bcd.iFraction, digits);
+  std::memset(Bcd.iFraction + 8, 0, sizeof Bcd.iFraction - 8);
+  return true;
+}
+
 // Plain "[-]digits[.digits]", the form engines hand out, read fast; false (nothing written) for
 // anything else, which the general reader then handles. The digits are gathered without the
 // point, padded with '0', and packed eight at a time.
@@ -346,7 +437,7 @@ bool PlainTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
 }  // namespace
 
 bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
-  return PlainTextToFMTBCD(Text, Bcd) || AnyTextToFMTBCD(Text, Bcd);
+  return ShortTextToFMTBCD(Text, Bcd) || PlainTextToFMTBCD(Text, Bcd) || AnyTextToFMTBCD(Text, Bcd);
 }
 
 std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept {

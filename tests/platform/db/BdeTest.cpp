@@ -131,6 +131,8 @@ TEST(FMTBcd, DigitsAcrossWordBoundariesAreExact) {
       const std::string text = "-" + intPart + (places ? "." + frac : "");
       const FMTBcd b = FromText(text);
       EXPECT_EQ(b.iPrecision, n) << text;
+      for (int k = n; k < 64; ++k)  // the record is zero after its digits
+        ASSERT_EQ((b.iFraction[k / 2] >> (k % 2 ? 0 : 4)) & 0x0F, 0) << text << " nibble " << k;
       EXPECT_EQ(FMTBCDToText(b),
                 "-" + (intPart.empty() ? "0" : intPart) + (places ? "." + frac : ""))
           << text;
@@ -239,3 +241,52 @@ TEST(FMTBcd, IntegersAndDigitCounts) {
 }
 
 }  // namespace
+
+// Random short and long plain texts, leading zeros and signs included, against a digit-by-digit
+// model of the record; a stray character anywhere must fail and leave the target alone.
+TEST(FMTBcd, RandomPlainTextMatchesADigitByDigitModel) {
+  std::mt19937_64 rng(1222);
+  const char alphabet[] = "0000123456789";
+  for (int i = 0; i < 50000; ++i) {
+    const std::size_t len = 1 + rng() % 22;
+    std::string body;
+    for (std::size_t k = 0; k < len; ++k) body += alphabet[rng() % (sizeof alphabet - 1)];
+    const bool withPoint = rng() % 4 != 0;
+    if (withPoint) body.insert(rng() % (body.size() + 1), 1, '.');
+    const int sign = static_cast<int>(rng() % 3);
+    const std::string text = (sign == 0 ? "" : sign == 1 ? "-" : "+") + body;
+
+    const std::size_t point = body.find('.');
+    std::string intPart = body.substr(0, point), frac;
+    if (point != std::string::npos) frac = body.substr(point + 1);
+    intPart.erase(0, intPart.find_first_not_of('0') == std::string::npos
+                         ? intPart.size()
+                         : intPart.find_first_not_of('0'));
+    const std::string all = intPart + frac;
+    FMTBcd expected;
+    std::memset(&expected, 0, sizeof expected);
+    expected.iPrecision = static_cast<std::uint8_t>(all.empty() ? 1 : all.size());
+    const bool nonzero = all.find_first_not_of('0') != std::string::npos;
+    expected.iSignSpecialPlaces =
+        static_cast<std::uint8_t>(frac.size() | (sign == 1 && nonzero ? FMTBcdNegative : 0));
+    for (std::size_t k = 0; k < all.size(); ++k)
+      expected.iFraction[k / 2] |= static_cast<std::uint8_t>((all[k] - '0') << (k % 2 ? 0 : 4));
+
+    FMTBcd b = Sentinel();
+    if (body == ".") {
+      EXPECT_FALSE(TextToFMTBCD(text, b)) << text;
+      continue;
+    }
+    ASSERT_TRUE(TextToFMTBCD(text, b)) << text;
+    ASSERT_EQ(std::memcmp(&b, &expected, sizeof b), 0) << text << " -> " << FMTBCDToText(b);
+
+    std::string bad = text;
+    bad[rng() % bad.size()] = "x /,e"[rng() % 5];
+    b = Sentinel();
+    if (bad.find_first_not_of("+-.0123456789") != std::string::npos &&
+        bad.find_first_of("e ") == std::string::npos) {
+      EXPECT_FALSE(TextToFMTBCD(bad, b)) << bad;
+      EXPECT_TRUE(Untouched(b)) << bad;
+    }
+  }
+}

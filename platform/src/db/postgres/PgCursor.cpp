@@ -526,9 +526,13 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
       return StoreText(Slot, Record, WithoutZone(text));
     case ckPlain:
       // The common case first: NUMERIC text into a BCD slot (a failure is worded below).
+      // The record is written in place (a failure leaves it untouched): a copy through a local
+      // would read back stores of other widths, which the processor cannot forward.
       if (Slot.DataType == ftBCD) {
-        Bde::FMTBcd bcd;
-        if (Bde::TextToFMTBCD(text, bcd)) return PutSlot(Slot, Record, bcd);
+        if (Bde::TextToFMTBCD(text, *reinterpret_cast<Bde::FMTBcd*>(SlotBytes(Slot, Record)))) {
+          Record.Data[Slot.Offset] = 1;
+          return;
+        }
       }
       break;
   }
