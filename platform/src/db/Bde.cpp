@@ -136,6 +136,35 @@ bool HasNonDigitNibble(std::uint64_t x) noexcept {
 
 }  // namespace
 
+namespace {
+
+// The first used digits' value Raw, scaled to ten-thousandths (Kept places of them are
+// fraction), rounded by RoundDigit when the record has more than four places, and signed.
+bool ScaledToCurr(std::uint64_t Raw, int RoundDigit, int Places, int Kept, bool Negative,
+                  Currency& Curr) noexcept {
+  if (__builtin_mul_overflow(Raw, kPow10[4 - Kept], &Raw)) return false;
+  if (Places > 4 && RoundDigit >= 5 && __builtin_add_overflow(Raw, std::uint64_t{1}, &Raw))
+    return false;
+  // The magnitude may reach 2^63 for a negative value.
+  const std::uint64_t limit =
+      Negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
+  if (Raw > limit) return false;
+  Curr.Val = Negative ? static_cast<std::int64_t>(0 - Raw) : static_cast<std::int64_t>(Raw);
+  return true;
+}
+
+[[gnu::noinline]] bool WideFMTBCDToCurr(const FMTBcd& Bcd, int Used, int Places, int Kept,
+                                        Currency& Curr) noexcept {
+  std::uint64_t raw = 0;
+  int roundDigit = 0;
+  bool overflow = false;
+  if (!WideDigitsValue(Bcd, Used, raw, roundDigit, overflow) || overflow) return false;
+  return ScaledToCurr(raw, roundDigit, Places, Kept, (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0,
+                      Curr);
+}
+
+}  // namespace
+
 bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
   const int prec = Bcd.iPrecision;
   const int places = Places(Bcd);
@@ -144,28 +173,14 @@ bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
     return false;
   const int kept = places < 4 ? places : 4;
   const int used = prec - places + kept;  // integer digits and up to 4 places
-  std::uint64_t raw = 0;
-  int roundDigit = 0;
-  bool overflow = false;
-  if (prec <= 16) {
-    // The common case, all digits in one word: checked and converted at once.
-    const std::uint64_t digits = LoadBig64(Bcd.iFraction) & (~std::uint64_t{0} << (64 - 4 * prec));
-    if (HasNonDigitNibble(digits)) return false;
-    raw = PackedDigitsValue(digits >> (64 - 4 * used));  // used >= 1
-    if (used < prec) roundDigit = static_cast<int>((digits >> (60 - 4 * used)) & 0x0F);
-  } else if (!WideDigitsValue(Bcd, used, raw, roundDigit, overflow)) {
-    return false;
-  }
-  if (overflow || __builtin_mul_overflow(raw, kPow10[4 - kept], &raw)) return false;
-  if (places > 4 && roundDigit >= 5 && __builtin_add_overflow(raw, std::uint64_t{1}, &raw))
-    return false;
-  const bool negative = (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0;
-  // The magnitude may reach 2^63 for a negative value.
-  const std::uint64_t limit =
-      negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
-  if (raw > limit) return false;
-  Curr.Val = negative ? static_cast<std::int64_t>(0 - raw) : static_cast<std::int64_t>(raw);
-  return true;
+  if (prec > 16) return WideFMTBCDToCurr(Bcd, used, places, kept, Curr);
+  // The common case, all digits in one word: checked and converted at once.
+  const std::uint64_t digits = LoadBig64(Bcd.iFraction) & (~std::uint64_t{0} << (64 - 4 * prec));
+  if (HasNonDigitNibble(digits)) return false;
+  const std::uint64_t raw = PackedDigitsValue(digits >> (64 - 4 * used));  // used >= 1
+  const int roundDigit = used < prec ? static_cast<int>((digits >> (60 - 4 * used)) & 0x0F) : 0;
+  return ScaledToCurr(raw, roundDigit, places, kept, (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0,
+                      Curr);
 }
 
 bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision, int Decimals) noexcept {
@@ -317,7 +332,7 @@ bool ShortTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
 // Plain "[-]digits[.digits]", the form engines hand out, read fast; false (nothing written) for
 // anything else, which the general reader then handles. The digits are gathered without the
 // point, padded with '0', and packed eight at a time.
-bool PlainTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
+[[gnu::noinline]] bool PlainTextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept {
   const char* p = Text.data();
   const char* const end = p + Text.size();
   bool negative = false;
