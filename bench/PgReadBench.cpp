@@ -14,6 +14,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -243,25 +244,35 @@ double Seconds(clockid_t Clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  const std::size_t n = Values.size();
+  return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
 // TQuery and the raw single-row loop run back to back in each iteration (in turn first), so a
-// machine shared with other work slows both alike; the counters are their time ratios.
+// machine shared with other work slows both alike; the counters are the medians of the
+// iterations' time ratios, which a burst of other work in one iteration does not move.
 void BM_TQueryOverRawSingleRow(benchmark::State& state) {
   const PgTable& t = Table(state.range(0));
-  double wall[2] = {0, 0}, cpu[2] = {0, 0};
+  std::vector<double> wallRatios, cpuRatios;
   bool queryFirst = false;
   for (auto _ : state) {
+    double wall[2] = {0, 0}, cpu[2] = {0, 0};
     for (int turn = 0; turn < 2; ++turn) {
       const bool query = (turn == 0) == queryFirst;
       const double w = Seconds(CLOCK_MONOTONIC), c = Seconds(CLOCK_PROCESS_CPUTIME_ID);
       const std::int64_t sum = query ? QuerySum(t) : RawSingleRowSum(t);
-      wall[query] += Seconds(CLOCK_MONOTONIC) - w;
-      cpu[query] += Seconds(CLOCK_PROCESS_CPUTIME_ID) - c;
+      wall[query] = Seconds(CLOCK_MONOTONIC) - w;
+      cpu[query] = Seconds(CLOCK_PROCESS_CPUTIME_ID) - c;
       if (sum != t.RawSum) state.SkipWithError("wrong sum");
     }
+    wallRatios.push_back(wall[1] / wall[0]);
+    cpuRatios.push_back(cpu[1] / cpu[0]);
     queryFirst = !queryFirst;
   }
-  state.counters["wall_ratio"] = wall[1] / wall[0];
-  state.counters["cpu_ratio"] = cpu[1] / cpu[0];
+  state.counters["wall_ratio"] = Median(wallRatios);
+  state.counters["cpu_ratio"] = Median(cpuRatios);
 }
 
 BENCHMARK(BM_RawLibpqSingleRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -270,7 +281,7 @@ BENCHMARK(BM_RawLibpqWholeResult)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(BM_TQueryOverRawSingleRow)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Iterations(8)
+    ->Iterations(16)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

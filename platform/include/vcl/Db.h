@@ -677,7 +677,9 @@ class TDataSet : public Classes::TComponent {
   void RemoveField(TField* Field) noexcept;
   bool FetchNext();
   void FetchAll();
-  void Fire(const TDataSetNotifyEvent& Event);
+  void Fire(const TDataSetNotifyEvent& Event) {
+    if (Event) Event(this);
+  }
   void CheckUniDirectional(const char* Operation) const;
   void CheckRequiredFields() const;
 

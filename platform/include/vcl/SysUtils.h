@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "vcl/System.h"
 #include "vcl/Windows.h"
@@ -87,6 +88,15 @@ struct TLocaleConventions {
   int NSepBySpace = -1;
   int NSignPosn = -1;
 };
+
+// Text between the framework's 8-bit code page (Windows-1251) and UTF-8. The Try forms answer
+// false when some character has no form on the other side (Out is then unspecified);
+// Utf8ToAnsi puts '?' for each such character. Text of plain ASCII is taken as it is.
+bool TryAnsiToUtf8(std::string_view Text, std::string& Out);
+bool TryUtf8ToAnsi(std::string_view Text, std::string& Out);
+std::string Utf8ToAnsi(std::string_view Text);
+// Whether every byte of Text is below 0x80, so that it reads the same in both.
+bool IsAsciiText(std::string_view Text) noexcept;
 
 // Derives settings from locale conventions: texts converted to the 8-bit code page (Windows-1251),
 // a separator that is not one byte there replaced (a space-like one by the no-break space 0xA0,

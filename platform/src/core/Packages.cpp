@@ -1,10 +1,8 @@
 // The package loader: unit start-up tables, package modules loaded with their required packages,
 // and the package information and description resources.
 #include <dlfcn.h>
-#include <iconv.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Iconv.h"
 #include "vcl/Classes.h"
 #include "vcl/DsgnIntf.h"
 #include "vcl/SysUtils.h"
@@ -319,29 +318,10 @@ std::string Utf16ToAnsi(const unsigned char* Data, std::size_t Size) {
   std::size_t units = Size / 2;
   for (std::size_t i = 0; i < units; ++i)
     if (Data[2 * i] == 0 && Data[2 * i + 1] == 0) units = i;
-  std::string out;
-  iconv_t cd = iconv_open("CP1251//TRANSLIT", "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw EPackageError("Cannot convert UTF-16 text");
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(Data));
-  std::size_t inLeft = units * 2;
-  char buffer[256];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    if (errno == EILSEQ) {
-      // A broken surrogate or a character without an 8-bit form.
-      out += '?';
-      in += 2;
-      inLeft -= 2;
-    } else {
-      break;  // EINVAL: a surrogate cut off at the end
-    }
-  }
-  iconv_close(cd);
-  return out;
+  Vclcore::TIconv cd("CP1251//TRANSLIT", "UTF-16LE");
+  if (!cd.Valid()) throw EPackageError("Cannot convert UTF-16 text");
+  // A broken surrogate or a character without an 8-bit form becomes '?'.
+  return cd.ConvertLossy(std::string_view(reinterpret_cast<const char*>(Data), units * 2), '?', 2);
 }
 
 }  // namespace

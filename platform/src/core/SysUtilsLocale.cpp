@@ -1,13 +1,12 @@
 // The locale settings of SysUtils: US defaults, replaced when the library starts by what the
 // user's environment locale says, read through a private locale object so that the process's
 // global C locale is never changed.
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cerrno>
 #include <cstdint>
 
+#include "Iconv.h"
 #include "vcl/SysUtils.h"
 
 namespace Sysutils {
@@ -25,40 +24,7 @@ namespace {
 constexpr const char* kCodePage = "CP1251";
 constexpr char kNoBreakSpace = '\xa0';
 
-class TIconv {
- public:
-  TIconv(const char* to, const char* from) : FHandle(iconv_open(to, from)) {}
-  ~TIconv() {
-    if (Valid()) iconv_close(FHandle);
-  }
-  TIconv(const TIconv&) = delete;
-  TIconv& operator=(const TIconv&) = delete;
-  bool Valid() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
-
-  // The whole text converted, or false when any character has no form in the target.
-  bool Convert(const std::string& text, std::string& out) {
-    if (!Valid()) return false;
-    out.clear();
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char buf[64];
-    for (;;) {
-      char* dst = buf;
-      std::size_t dstLeft = sizeof buf;
-      const std::size_t rc = inLeft ? iconv(FHandle, &in, &inLeft, &dst, &dstLeft)
-                                    : iconv(FHandle, nullptr, nullptr, &dst, &dstLeft);
-      out.append(buf, static_cast<std::size_t>(dst - buf));
-      if (rc != static_cast<std::size_t>(-1)) {
-        if (inLeft == 0 && dst == buf) return true;  // flushed
-        continue;
-      }
-      if (errno != E2BIG) return false;
-    }
-  }
-
- private:
-  iconv_t FHandle;
-};
+using Vclcore::TIconv;
 
 const char* CodesetOrAscii(const std::string& codeset) {
   return codeset.empty() ? "ANSI_X3.4-1968" : codeset.c_str();

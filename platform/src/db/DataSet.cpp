@@ -28,10 +28,6 @@ TDataSet::~TDataSet() {
   FFields->FItems.clear();
 }
 
-void TDataSet::Fire(const TDataSetNotifyEvent& Event) {
-  if (Event) Event(this);
-}
-
 void TDataSet::CheckActive() const {
   if (FState == dsInactive)
     DatabaseError("Cannot perform this operation on a closed dataset", this);
@@ -301,8 +297,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Next() {
-  CheckActive();
-  CheckBrowseMode();
+  if (FState != dsBrowse) CheckBrowseMode();  // raises when closed, posts or cancels an edit
   if (FEof) return;
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);

@@ -284,6 +284,52 @@ TEST_F(PgEngineTest, TextsTravelInTheFrameworksCodePage) {
   for (; !read->GetEof(); read->Next()) EXPECT_EQ(read->FieldByName("name")->GetAsString(), cp1251);
 }
 
+// The same for every other text between the two: SQL literals, table and column names (quoted
+// and looked up), the server's messages; a character Windows-1251 lacks is an error naming the
+// column, never a silently changed value.
+TEST_F(PgEngineTest, NamesLiteralsAndMessagesTravelInTheFrameworksCodePageToo) {
+  const std::string table = "\xd1\xf7\xb8\xf2";       // "Schyot", with the letter yo
+  const std::string column = "\xd1\xf3\xec\xec\xe0";  // "Summa"
+  const std::string word = "\xcf\xf0\xe8\xe2\xe5\xf2";
+  TQuery make(nullptr);
+  make.SetDatabaseName(db->DatabaseName());
+  make.GetSQL()->SetText(("CREATE TABLE \"" + table + "\" (id integer PRIMARY KEY, \"" + column +
+                          "\" numeric(12,2), note text)")
+                             .c_str());
+  make.ExecSQL();
+  make.GetSQL()->SetText(
+      ("INSERT INTO \"" + table + "\" VALUES (1, 5.25, '" + word + "')").c_str());
+  make.ExecSQL();
+
+  auto t = OpenTable(table.c_str());
+  ASSERT_NE(t->FindField(column.c_str()), nullptr);
+  EXPECT_EQ(t->FieldByName("note")->GetAsString(), word);
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(2);
+  t->FieldByName(column.c_str())->SetAsCurrency(Currency(7));
+  t->FieldByName("note")->SetAsString((word + "!").c_str());
+  t->Post();
+  EXPECT_EQ(db->ServerQuery("SELECT note FROM \"\xd0\xa1\xd1\x87\xd1\x91\xd1\x82\" WHERE id = 2"),
+            (RawRows{{"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82!"}}));
+
+  make.GetSQL()->SetText(("DO $$ BEGIN RAISE EXCEPTION '" + word + "'; END $$").c_str());
+  try {
+    make.ExecSQL();
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.str().find(word), std::string::npos) << e.Message.str();
+  }
+
+  db->Exec("INSERT INTO \"\xd0\xa1\xd1\x87\xd1\x91\xd1\x82\" VALUES (3, 1, '\xe4\xb8\xad')");
+  auto q = Open("SELECT note FROM \"" + table + "\" ORDER BY id");
+  try {
+    for (; !q->GetEof(); q->Next()) q->FieldByName("note")->GetAsString();
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.str().find("note"), std::string::npos) << e.Message.str();
+  }
+}
+
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
   db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
   db->Exec("INSERT INTO loose VALUES ('a', 1), ('a', 1), ('b', 2)");

@@ -34,21 +34,25 @@ void TPgConnection::Open() {
     keywords.push_back(FOptions.Keywords[i].c_str());
     values.push_back(FOptions.Values[i].c_str());
   }
-  // The framework's texts are 8-bit Windows-1251; the server converts to and from its own
-  // encoding unless the name or PGCLIENTENCODING asks for another client encoding.
+  // The framework's texts are 8-bit Windows-1251. Unless the name or PGCLIENTENCODING asks for
+  // a client encoding, the session speaks UTF-8 and this side converts what is text: the SQL,
+  // text parameters, names, messages and character columns. Numbers, dates and the like are
+  // ASCII, so the server converts nothing on the way out, which is most of a large read.
   const bool encodingGiven = std::getenv("PGCLIENTENCODING") ||
                              std::find(FOptions.Keywords.begin(), FOptions.Keywords.end(),
                                        "client_encoding") != FOptions.Keywords.end();
   if (!encodingGiven) {
     keywords.push_back("client_encoding");
-    values.push_back("WIN1251");
+    values.push_back("UTF8");
   }
+  FUtf8 = !encodingGiven;
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
   if (!conn) DatabaseError("Out of memory connecting to PostgreSQL");
   if (PQstatus(conn) != CONNECTION_OK) {
-    const std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
+    std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
+    if (FUtf8) reason = ScrubSecrets(Utf8ToAnsi(reason), FOptions.Secrets);
     PQfinish(conn);
     DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
                   "): " + AnsiString(reason));
@@ -115,14 +119,33 @@ void TPgConnection::FlushDeallocations() noexcept {
 }
 
 void TPgConnection::Fail() const {
-  DatabaseError(AnsiString(PgErrorText(FConn, nullptr, FOptions.Secrets)));
+  DatabaseError(AnsiString(PgErrorText(FConn, nullptr, FOptions.Secrets, FUtf8)));
 }
 
 PGresult* TPgConnection::Query(const char* Sql, const std::vector<std::string>& Params) {
+  std::vector<std::string> texts;
+  for (const std::string& p : Params) texts.push_back(ToServer(p, "A parameter"));
   std::vector<const char*> values;
-  for (const std::string& p : Params) values.push_back(p.c_str());
-  return Check(PQexecParams(FConn, Sql, static_cast<int>(values.size()), nullptr, values.data(),
-                            nullptr, nullptr, 0));
+  for (const std::string& t : texts) values.push_back(t.c_str());
+  return Check(PQexecParams(FConn, ToServer(Sql, "The statement").c_str(),
+                            static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                            nullptr, 0));
+}
+
+std::string TPgConnection::ToServer(std::string_view Text, const char* What) const {
+  std::string out;
+  if (!FUtf8) return std::string(Text);
+  if (!TryAnsiToUtf8(Text, out))
+    DatabaseError(AnsiString(What) + " holds a byte that is no Windows-1251 character");
+  return out;
+}
+
+std::string TPgConnection::FromServer(std::string_view Text, const char* What) const {
+  std::string out;
+  if (!FUtf8) return std::string(Text);
+  if (!TryUtf8ToAnsi(Text, out))
+    DatabaseError(AnsiString(What) + " holds a character that Windows-1251 does not have");
+  return out;
 }
 
 std::unique_ptr<TCursor> TPgConnection::Prepare(const std::string& Sql) {
@@ -138,11 +161,20 @@ std::string TPgConnection::Placeholder(int Number) const {
 std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
   if (Name.find('\0') != std::string::npos)
     DatabaseError("The name '" + AnsiString(Name.c_str()) + "...' holds a NUL character");
-  char* quoted = PQescapeIdentifier(FConn, Name.data(), Name.size());
+  // Quoted in the session's encoding and handed back in the framework's, like all SQL here.
+  const std::string name = ToServer(Name, ("The name '" + Name + "'").c_str());
+  char* quoted = PQescapeIdentifier(FConn, name.data(), name.size());
   if (!quoted)
-    DatabaseError("Cannot quote the name '" + AnsiString(Name) +
-                  "': " + AnsiString(OneLine(PQerrorMessage(FConn))));
-  std::string out(quoted);
+    DatabaseError("Cannot quote the name '" + AnsiString(Name) + "': " +
+                  AnsiString(FUtf8 ? Utf8ToAnsi(OneLine(PQerrorMessage(FConn)))
+                                   : OneLine(PQerrorMessage(FConn))));
+  std::string out;
+  try {
+    out = FromServer(quoted, "A quoted name");
+  } catch (...) {
+    PQfreemem(quoted);
+    throw;
+  }
   PQfreemem(quoted);
   return out;
 }
@@ -164,7 +196,13 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   }
   const std::string oid = PQgetvalue(r, 0, 0);
   const char kind = PQgetvalue(r, 0, 1)[0];
-  const std::string found = PQgetvalue(r, 0, 2);
+  std::string found;
+  try {
+    found = FromServer(PQgetvalue(r, 0, 2), "A table name");
+  } catch (...) {
+    PQclear(r);
+    throw;
+  }
   PQclear(r);
   r = Query(
       "SELECT a.attname FROM pg_catalog.pg_index i "
@@ -175,7 +213,13 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
       {oid});
   TTableInfo info;
   if (found != Table) info.Name = found;
-  for (int row = 0; row < PQntuples(r); ++row) info.KeyColumns.emplace_back(PQgetvalue(r, row, 0));
+  try {
+    for (int row = 0; row < PQntuples(r); ++row)
+      info.KeyColumns.push_back(FromServer(PQgetvalue(r, row, 0), "A key column's name"));
+  } catch (...) {
+    PQclear(r);
+    throw;
+  }
   PQclear(r);
   if (info.KeyColumns.empty()) {
     // Tables, partitioned tables and materialized views have a row address; views do not.
@@ -200,7 +244,7 @@ void TPgConnection::Commit() {
   PGresult* r = PQexec(FConn, "COMMIT");
   FInTransaction = false;
   if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
-    std::string reason = PgErrorText(FConn, r, FOptions.Secrets);
+    std::string reason = PgErrorText(FConn, r, FOptions.Secrets, FUtf8);
     PQclear(r);
     const std::string lost = "The connection to the PostgreSQL server was lost: ";
     if (reason.compare(0, lost.size(), lost) == 0) reason.erase(0, lost.size());

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PgConnectionString.h"
@@ -49,7 +50,15 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   void Deallocate(const std::string& Name, std::uint64_t Session) noexcept;
   bool InTransaction() const noexcept { return FInTransaction; }
   const std::vector<std::string>& Secrets() const noexcept { return FOptions.Secrets; }
-  PGresult* Check(PGresult* Result) const { return CheckPg(FConn, Result, FOptions.Secrets); }
+  PGresult* Check(PGresult* Result) const {
+    return CheckPg(FConn, Result, FOptions.Secrets, FUtf8);
+  }
+  // The session speaks UTF-8, and texts are converted on this side.
+  bool Utf8() const noexcept { return FUtf8; }
+  // Text of the framework's code page in the session's encoding, and back; EDatabaseError
+  // beginning with What for a character the other side does not have.
+  std::string ToServer(std::string_view Text, const char* What) const;
+  std::string FromServer(std::string_view Text, const char* What) const;
   // Raises EDatabaseError with the session's last error.
   [[noreturn]] void Fail() const;
   // Column Column (1-based) of table Table must be given a value: NOT NULL, and not filled by
@@ -73,6 +82,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::uint64_t FStatements = 0;
   std::vector<std::string> FPendingDeallocations;
   bool FInTransaction = false;
+  bool FUtf8 = false;
   std::map<Oid, std::vector<bool>> FRequired;
 };
 

@@ -238,9 +238,11 @@ TPgCursor::~TPgCursor() {
 void TPgCursor::PrepareStatement() {
   PGconn* conn = FConnection->Handle();
   const std::string name = FConnection->NewStatementName();
-  PGresult* prepared = PQprepare(conn, name.c_str(), FSql.c_str(), 0, nullptr);
+  const std::string sql = FConnection->ToServer(FSql, "The SQL statement");
+  PGresult* prepared = PQprepare(conn, name.c_str(), sql.c_str(), 0, nullptr);
   if (PQresultStatus(prepared) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
-    const std::string reason = PgErrorText(conn, prepared, FConnection->Secrets());
+    const std::string reason =
+        PgErrorText(conn, prepared, FConnection->Secrets(), FConnection->Utf8());
     PQclear(prepared);
     DatabaseError("Only one SQL statement can be run at a time (" + AnsiString(reason) + ")");
   }
@@ -254,6 +256,19 @@ void TPgCursor::PrepareStatement() {
   FParams.assign(FParamTypes.size(), TParam());
   FColumns.clear();
   std::vector<Oid> tables;
+  try {
+    ReadColumns(d, tables);
+  } catch (...) {
+    PQclear(d);
+    throw;
+  }
+  PQclear(d);
+  FConnection->LoadRequired(tables);
+  for (TColumn& col : FColumns)
+    col.Desc.Required = FConnection->IsRequired(col.Table, col.TableColumn);
+}
+
+void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
   for (int c = 0; c < PQnfields(d); ++c) {
     TColumn col;
     col.Type = PQftype(d, c);
@@ -261,7 +276,7 @@ void TPgCursor::PrepareStatement() {
     col.Table = PQftable(d, c);
     col.TableColumn = PQftablecol(d, c);
     col.Desc = MapPgType(col.Type, col.TypeMod);
-    col.Desc.Name = PQfname(d, c);
+    col.Desc.Name = FConnection->FromServer(PQfname(d, c), "A column name");
     col.Kind = col.Type == kMoney                                  ? ckMoney
                : col.Type == kBytea                                ? ckBytea
                : (col.Type == kTimestamptz || col.Type == kTimetz) ? ckZoned
@@ -269,10 +284,6 @@ void TPgCursor::PrepareStatement() {
     if (col.Table != InvalidOid) tables.push_back(col.Table);
     FColumns.push_back(std::move(col));
   }
-  PQclear(d);
-  FConnection->LoadRequired(tables);
-  for (TColumn& col : FColumns)
-    col.Desc.Required = FConnection->IsRequired(col.Table, col.TableColumn);
 }
 
 void TPgCursor::Bind(int Index, const TBindValue& Value) {
@@ -288,6 +299,8 @@ void TPgCursor::Bind(int Index, const TBindValue& Value) {
   // Bytes go as they are; text formats of bytea would need escaping.
   p.Binary =
       Value.Kind == TBindValue::bkBlob || (Value.Kind == TBindValue::bkText && type == kBytea);
+  if (!p.Binary && Value.Kind == TBindValue::bkText)
+    p.Value = FConnection->ToServer(p.Value, ("Parameter " + std::to_string(Index + 1)).c_str());
   if (!p.Binary && p.Value.find('\0') != std::string::npos)
     DatabaseError("Parameter " + AnsiString(std::to_string(Index + 1)) +
                   ": text with a NUL character cannot be sent to PostgreSQL");
@@ -444,7 +457,7 @@ void TPgCursor::Drain() noexcept {
           FRowsAffected = CommandRows(r);
           Store(r);
         } else {
-          FReceivedError = PgErrorText(conn, r, FConnection->Secrets());
+          FReceivedError = PgErrorText(conn, r, FConnection->Secrets(), FConnection->Utf8());
         }
       }
     } catch (...) {
@@ -504,12 +517,26 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
     const std::uint32_t start = c == 0 ? 0 : FStored.Ends[c - 1];
     text = std::string_view(FStored.Text).substr(start, FStored.Ends[c] - start);
   }
-  switch (FColumns[static_cast<std::size_t>(Column)].Kind) {
+  // The common case first: NUMERIC text into a BCD slot, written in place (a failure leaves it
+  // untouched and is worded below). A copy through a local would read back stores of other
+  // widths, which the processor cannot forward.
+  const TKind kind = FColumns[static_cast<std::size_t>(Column)].Kind;
+  if (kind == ckPlain && Slot.DataType == ftBCD &&
+      Bde::TextToFMTBCD(text, *reinterpret_cast<Bde::FMTBcd*>(SlotBytes(Slot, Record)))) {
+    Record.Data[Slot.Offset] = 1;
+    return;
+  }
+  ReadText(kind, text, Slot, Record);
+}
+
+void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
+                         TRecordBuffer& Record) const {
+  switch (Kind) {
     case ckMoney: {
       std::string plain;
       int significant = 0;
-      if (!MoneyText(text, plain, significant))
-        ColumnError(Slot, "'" + std::string(text) + "' is not a money value in the 'C' locale");
+      if (!MoneyText(Text, plain, significant))
+        ColumnError(Slot, "'" + std::string(Text) + "' is not a money value in the 'C' locale");
       if ((Slot.DataType == ftCurrency || Slot.DataType == ftFloat) && significant > kDoubleDigits)
         ColumnError(Slot, "the value " + plain + " has more digits than a " +
                               FieldTypeName(Slot.DataType).str() + " field holds exactly");
@@ -518,25 +545,23 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
     case ckBytea: {
       if (Slot.StringIndex < 0) ColumnError(Slot, "holds binary data");
       std::string& bytes = SlotString(Slot, Record);
-      if (!ByteaText(text, bytes)) ColumnError(Slot, "holds malformed binary data");
+      if (!ByteaText(Text, bytes)) ColumnError(Slot, "holds malformed binary data");
       Record.Data[Slot.Offset] = 1;
       return;
     }
     case ckZoned:
-      return StoreText(Slot, Record, WithoutZone(text));
+      return StoreText(Slot, Record, WithoutZone(Text));
     case ckPlain:
-      // The common case first: NUMERIC text into a BCD slot (a failure is worded below).
-      // The record is written in place (a failure leaves it untouched): a copy through a local
-      // would read back stores of other widths, which the processor cannot forward.
-      if (Slot.DataType == ftBCD) {
-        if (Bde::TextToFMTBCD(text, *reinterpret_cast<Bde::FMTBcd*>(SlotBytes(Slot, Record)))) {
-          Record.Data[Slot.Offset] = 1;
-          return;
-        }
+      // Character columns arrive in UTF-8 when the session speaks it.
+      if (Slot.StringIndex >= 0 && FConnection->Utf8() && !IsAsciiText(Text)) {
+        std::string text;
+        if (!TryUtf8ToAnsi(Text, text))
+          ColumnError(Slot, "holds a character that Windows-1251 does not have");
+        return StoreText(Slot, Record, text);
       }
       break;
   }
-  StoreText(Slot, Record, text);
+  StoreText(Slot, Record, Text);
 }
 
 std::int64_t TPgCursor::RowsAffected() const {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PgConnection.h"
@@ -48,6 +49,8 @@ class TPgCursor final : public TCursor {
   };
 
   void PrepareStatement();
+  // The columns of a statement's description; the tables they come from in Tables.
+  void ReadColumns(const PGresult* Description, std::vector<Oid>& Tables);
   bool FetchRow();
   // The end of a result: takes the remaining results and frees the session.
   void Finish() noexcept;
@@ -55,6 +58,9 @@ class TPgCursor final : public TCursor {
   void Abandon() noexcept;
   void ClearRows() noexcept;
   std::string ParamText(int Index, const TBindValue& Value) const;
+  // Any text but a BCD column's plain number, kept out of the common path.
+  [[gnu::noinline]] void ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
+                                  TRecordBuffer& Record) const;
 
   std::shared_ptr<TPgConnection> FConnection;
   std::string FSql;

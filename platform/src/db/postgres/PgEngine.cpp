@@ -141,7 +141,7 @@ TColumnDesc MapPgType(Oid Type, int TypeMod) {
 }
 
 std::string PgErrorText(PGconn* Connection, const PGresult* Result,
-                        const std::vector<std::string>& Secrets) {
+                        const std::vector<std::string>& Secrets, bool Utf8) {
   std::string text;
   if (Result) {
     const char* primary = PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY);
@@ -161,10 +161,13 @@ std::string PgErrorText(PGconn* Connection, const PGresult* Result,
   if (text.empty()) text = Result ? PQresStatus(PQresultStatus(Result)) : "out of memory";
   if (Connection && PQstatus(Connection) == CONNECTION_BAD)
     text = "The connection to the PostgreSQL server was lost: " + text;
-  return ScrubSecrets(std::move(text), Secrets);
+  // Secrets go in the form the server may echo, and again in the framework's form.
+  text = ScrubSecrets(std::move(text), Secrets);
+  return Utf8 ? ScrubSecrets(Utf8ToAnsi(text), Secrets) : text;
 }
 
-PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets) {
+PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets,
+                  bool Utf8) {
   const ExecStatusType status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
   switch (status) {
     case PGRES_COMMAND_OK:
@@ -186,7 +189,7 @@ PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::s
       DatabaseError("COPY through a dataset is not supported");
     }
     default: {
-      const std::string message = PgErrorText(Connection, Result, Secrets);
+      const std::string message = PgErrorText(Connection, Result, Secrets, Utf8);
       PQclear(Result);
       DatabaseError(AnsiString(message));
     }

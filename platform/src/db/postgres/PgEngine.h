@@ -60,12 +60,13 @@ TColumnDesc MapPgType(Oid Type, int TypeMod);
 
 // The message for a failed Result (null: the connection's own error): the server's message, its
 // detail and "(SQLSTATE xxxxx)", prefixed with a notice when the connection is lost; Secrets
-// removed.
+// removed. Utf8: the session speaks UTF-8, and the message is put in the framework's code page.
 std::string PgErrorText(PGconn* Connection, const PGresult* Result,
-                        const std::vector<std::string>& Secrets);
+                        const std::vector<std::string>& Secrets, bool Utf8);
 
 // The one check of every libpq result: returns Result when its status is a success, otherwise
 // frees it and raises EDatabaseError with PgErrorText.
-PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets);
+PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets,
+                  bool Utf8);
 
 }  // namespace Db::Engine
