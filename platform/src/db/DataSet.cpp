@@ -548,7 +548,7 @@ const Engine::TRecordBuffer* TDataSet::ActiveRecord() const noexcept {
   const TPrivate& p = *FPrivate;
   if (FState == dsInactive) return nullptr;
   if (FState == dsEdit || FState == dsInsert) return &p.Edit;
-  if (p.Current < 0) return nullptr;
+  if (p.Current <= 0) return p.Current == 0 ? &p.Records.front() : nullptr;  // forward-only: 0
   return &p.Records[static_cast<std::size_t>(p.Current)];
 }
 
