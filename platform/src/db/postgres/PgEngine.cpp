@@ -159,6 +159,11 @@ std::string PgErrorText(PGconn* Connection, const PGresult* Result,
   }
   if (text.empty() && Connection) text = OneLine(PQerrorMessage(Connection));
   if (text.empty()) text = Result ? PQresStatus(PQresultStatus(Result)) : "out of memory";
+  // An error libpq made itself (no SQLSTATE) may come from a write to a server that is gone,
+  // before libpq has read the end of the connection: reading once settles whether it is lost.
+  if (Connection && PQstatus(Connection) != CONNECTION_BAD &&
+      (!Result || !PQresultErrorField(Result, PG_DIAG_SQLSTATE)))
+    PQconsumeInput(Connection);
   if (Connection && PQstatus(Connection) == CONNECTION_BAD)
     text = "The connection to the PostgreSQL server was lost: " + text;
   // Secrets go in the form the server may echo, and again in the framework's form.
