@@ -705,6 +705,11 @@ class TDataSet : public Classes::TComponent {
   bool FModified = false;
 };
 
+// Inline: every read of a fixed-size value passes here.
+inline const void* TField::GetDataPointer() const {
+  return FDataSet ? FDataSet->FieldDataPointer(this) : nullptr;
+}
+
 }  // namespace Db
 
 #if !defined(VCL_NO_IMPLICIT_NAMESPACE_USE)

@@ -108,10 +108,6 @@ void TField::Clear() {
   SetData(nullptr);
 }
 
-const void* TField::GetDataPointer() const {
-  return FDataSet ? FDataSet->FieldDataPointer(this) : nullptr;
-}
-
 bool TField::GetStringData(std::string& Value) const {
   return FDataSet && FDataSet->GetFieldString(this, Value);
 }

@@ -378,7 +378,7 @@ bool TPgCursor::Next() {
 
 bool TPgCursor::FetchRow() {
   if (FRow) {
-    if (++FRowIndex < PQntuples(FRow)) return true;
+    if (++FRowIndex < FRowCount) return true;
     PQclear(FRow);
     FRow = nullptr;
   }
@@ -400,6 +400,7 @@ bool TPgCursor::FetchRow() {
   const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (status == PGRES_SINGLE_TUPLE) {
     FRow = r;
+    FRowCount = 1;
     return true;
   }
   Finish();
@@ -407,6 +408,7 @@ bool TPgCursor::FetchRow() {
     FRowsAffected = CommandRows(r);
     if (PQntuples(r) > 0) {
       FRow = r;
+      FRowCount = PQntuples(r);
       return true;
     }
     PQclear(r);

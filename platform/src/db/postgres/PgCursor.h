@@ -82,6 +82,7 @@ class TPgCursor final : public TCursor {
 
   PGresult* FRow = nullptr;  // the result holding the current row, or null
   int FRowIndex = 0;
+  int FRowCount = 0;   // the rows of FRow
   TStoredRow FStored;  // the current row when it was received ahead
   bool FRowStored = false;
   std::deque<TStoredRow> FReceived;
