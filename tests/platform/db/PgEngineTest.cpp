@@ -380,11 +380,12 @@ TEST_F(PgEngineTest, ColumnsTheServerFillsMayBeLeftNullAndComeBackAfterPost) {
 }
 
 TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
-  db->Exec("CREATE TABLE big (id integer PRIMARY KEY, v numeric(12,2))");
+  db->Exec("CREATE TABLE big (id integer PRIMARY KEY, v numeric(12,2), note text)");
   db->Exec(
-      "INSERT INTO big SELECT g, CASE WHEN g % 7 > 0 THEN g / 100.0 END "
+      "INSERT INTO big SELECT g, CASE WHEN g % 7 > 0 THEN g / 100.0 END, "
+      "'\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ' || g "
       "FROM generate_series(1, 3000) g");
-  auto reader = Open("SELECT id, v FROM big ORDER BY id", true);
+  auto reader = Open("SELECT id, v, note FROM big ORDER BY id", true);
   for (int i = 0; i < 10; ++i) reader->Next();
   // A write on the same connection while rows are still arriving.
   auto t = OpenTable("big");
@@ -395,6 +396,9 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   int expected = 11;
   for (; !reader->GetEof(); reader->Next(), ++expected) {
     ASSERT_EQ(reader->FieldByName("id")->GetAsInteger(), expected);
+    // Kept rows are converted to the framework's code page when read, like streamed ones.
+    ASSERT_EQ(reader->FieldByName("note")->GetAsString(),
+              "\xcf\xf0\xe8\xe2\xe5\xf2 " + std::to_string(expected));
     TField* v = reader->FieldByName("v");
     if (expected % 7 == 0)
       ASSERT_TRUE(v->IsNull()) << expected;
