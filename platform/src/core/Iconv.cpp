@@ -19,12 +19,13 @@ bool TIconv::Run(std::string_view& Text, std::string& Out) {
     std::size_t dstLeft = sizeof buf;
     const std::size_t rc = inLeft ? iconv(FHandle, &in, &inLeft, &dst, &dstLeft)
                                   : iconv(FHandle, nullptr, nullptr, &dst, &dstLeft);
+    const int error = errno;  // before anything that may allocate
     Out.append(buf, static_cast<std::size_t>(dst - buf));
     if (rc != static_cast<std::size_t>(-1)) {
       if (inLeft == 0 && dst == buf) break;  // converted and flushed
       continue;
     }
-    if (errno != E2BIG) {
+    if (error != E2BIG) {
       ok = false;
       break;
     }

@@ -2,6 +2,7 @@
 // length kept exact both ways, server errors with their SQLSTATE, tables without a key, and one
 // session serving a reading cursor and writes at once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/db/PgTestDatabase.h"
 #include "vcl/DBTables.h"
@@ -328,6 +329,66 @@ TEST_F(PgEngineTest, NamesLiteralsAndMessagesTravelInTheFrameworksCodePageToo) {
   } catch (const EDatabaseError& e) {
     EXPECT_NE(e.Message.str().find("note"), std::string::npos) << e.Message.str();
   }
+}
+
+// The bytes stay right however the encodings fall: a database that is not UTF-8 (SQL_ASCII
+// keeps the framework's bytes as they are), a session switched to another client encoding and
+// back, and a role whose name is not ASCII.
+TEST_F(PgEngineTest, TextsStayRightWhateverTheDatabaseAndSessionEncodings) {
+  const std::string cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2";
+  const std::string utf8 = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+  const std::string server = voskel::test::PgServerName();
+  const std::string pid = std::to_string(getpid());
+  voskel::test::PgRaw admin(server);
+  const auto writeAndRead = [&](const std::string& Name, int Id) {
+    TQuery write(nullptr);
+    write.SetDatabaseName(Name.c_str());
+    write.GetSQL()->SetText("INSERT INTO t VALUES (:ID, :S)");
+    write.ParamByName("ID")->SetAsInteger(Id);
+    write.ParamByName("S")->SetAsString(cp1251.c_str());
+    write.ExecSQL();
+    TQuery read(nullptr);
+    read.SetDatabaseName(Name.c_str());
+    read.GetSQL()->SetText(("SELECT s FROM t WHERE id = " + std::to_string(Id)).c_str());
+    read.Open();
+    EXPECT_EQ(read.FieldByName("s")->GetAsString(), cp1251) << Id;
+  };
+
+  const std::string asciiDb = "voskel_ascii_" + pid;
+  admin.Exec("CREATE DATABASE " + asciiDb +
+             " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  {
+    const std::string name = voskel::test::WithPgOption(server, "dbname", asciiDb);
+    voskel::test::PgRaw raw(name);
+    raw.Exec("CREATE TABLE t (id integer PRIMARY KEY, s text)");
+    writeAndRead(name, 1);
+    EXPECT_EQ(raw.Query("SELECT s FROM t WHERE id = 1"), (RawRows{{cp1251}}));
+  }
+  admin.Exec("DROP DATABASE " + asciiDb + " WITH (FORCE)");
+
+  db->Exec("CREATE TABLE t (id integer PRIMARY KEY, s text)");
+  const std::string name = db->DatabaseName().str();
+  TQuery set(nullptr);
+  set.SetDatabaseName(name.c_str());
+  set.GetSQL()->SetText("SET client_encoding TO 'WIN1251'");
+  set.ExecSQL();
+  writeAndRead(name, 2);  // the server converts now
+  set.GetSQL()->SetText("SET client_encoding TO 'UTF8'");
+  set.ExecSQL();
+  writeAndRead(name, 3);  // and this side again
+  EXPECT_EQ(db->ServerQuery("SELECT s FROM t ORDER BY id"), (RawRows{{utf8}, {utf8}}));
+
+  const std::string role = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd_" + pid;  // "Ivan"
+  admin.Exec("CREATE ROLE \"" + role + "\" LOGIN");
+  {
+    TQuery who(nullptr);
+    who.SetDatabaseName(
+        voskel::test::WithPgOption(name, "user", "\xc8\xe2\xe0\xed_" + pid).c_str());
+    who.GetSQL()->SetText("SELECT current_user AS u");
+    who.Open();
+    EXPECT_EQ(who.FieldByName("u")->GetAsString(), "\xc8\xe2\xe0\xed_" + pid);
+  }
+  admin.Exec("DROP ROLE \"" + role + "\"");
 }
 
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {

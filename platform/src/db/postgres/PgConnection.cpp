@@ -29,37 +29,65 @@ TPgConnection::~TPgConnection() {
 }
 
 void TPgConnection::Open() {
-  std::vector<const char*> keywords, values;
-  for (std::size_t i = 0; i < FOptions.Keywords.size(); ++i) {
-    keywords.push_back(FOptions.Keywords[i].c_str());
-    values.push_back(FOptions.Values[i].c_str());
-  }
   // The framework's texts are 8-bit Windows-1251. Unless the name or PGCLIENTENCODING asks for
-  // a client encoding, the session speaks UTF-8 and this side converts what is text: the SQL,
-  // text parameters, names, messages and character columns. Numbers, dates and the like are
-  // ASCII, so the server converts nothing on the way out, which is most of a large read.
+  // a client encoding, a session with a UTF-8 database speaks UTF-8 and this side converts what
+  // is text: the SQL, text parameters, names, messages and character columns. Numbers, dates
+  // and the like are ASCII, so the server converts nothing on the way out, which is most of a
+  // large read. A database in another encoding converts to Windows-1251 itself (SQL_ASCII and
+  // WIN1251 databases pass the bytes as they are).
   const bool encodingGiven = std::getenv("PGCLIENTENCODING") ||
                              std::find(FOptions.Keywords.begin(), FOptions.Keywords.end(),
                                        "client_encoding") != FOptions.Keywords.end();
+  std::vector<std::string> texts(FOptions.Values.size());
+  std::vector<const char*> keywords, values;
+  for (std::size_t i = 0; i < FOptions.Keywords.size(); ++i) {
+    const std::string& keyword = FOptions.Keywords[i];
+    texts[i] = FOptions.Values[i];
+    // Names the server compares with its catalogs, in the session's encoding.
+    const bool name = keyword == "user" || keyword == "dbname" || keyword == "password" ||
+                      keyword == "options" || keyword == "application_name";
+    if (!encodingGiven && name && !TryAnsiToUtf8(FOptions.Values[i], texts[i]))
+      DatabaseError("The " + AnsiString(keyword) + " of the PostgreSQL name (" +
+                    AnsiString(FOptions.Description) +
+                    ") holds a byte that is no Windows-1251 character");
+    if (keyword == "password" && texts[i] != FOptions.Values[i] &&
+        std::find(FOptions.Secrets.begin(), FOptions.Secrets.end(), texts[i]) ==
+            FOptions.Secrets.end())
+      FOptions.Secrets.push_back(texts[i]);
+    keywords.push_back(keyword.c_str());
+    values.push_back(texts[i].c_str());
+  }
   if (!encodingGiven) {
     keywords.push_back("client_encoding");
     values.push_back("UTF8");
   }
-  FUtf8 = !encodingGiven;
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
   if (!conn) DatabaseError("Out of memory connecting to PostgreSQL");
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
-    if (FUtf8) reason = ScrubSecrets(Utf8ToAnsi(reason), FOptions.Secrets);
+    if (!encodingGiven) reason = ScrubSecrets(Utf8ToAnsi(reason), FOptions.Secrets);
     PQfinish(conn);
     DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
                   "): " + AnsiString(reason));
   }
+  bool utf8 = !encodingGiven;
+  const char* serverEncoding = PQparameterStatus(conn, "server_encoding");
+  if (utf8 && (!serverEncoding || std::strcmp(serverEncoding, "UTF8") != 0)) {
+    utf8 = false;
+    if (PQsetClientEncoding(conn, "WIN1251") != 0) {
+      const std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
+      PQfinish(conn);
+      DatabaseError("Cannot speak Windows-1251 with the PostgreSQL database (" +
+                    AnsiString(FOptions.Description) + "): " + AnsiString(reason));
+    }
+  }
   // A broken session is replaced only once a new one stands.
   PQfinish(FConn);
   FConn = conn;
+  FUtf8 = utf8;
+  FUtf8Encoding = PQclientEncoding(conn);
   ++FSession;
   FPendingDeallocations.clear();
   FRequired.clear();
@@ -119,7 +147,7 @@ void TPgConnection::FlushDeallocations() noexcept {
 }
 
 void TPgConnection::Fail() const {
-  DatabaseError(AnsiString(PgErrorText(FConn, nullptr, FOptions.Secrets, FUtf8)));
+  DatabaseError(AnsiString(PgErrorText(FConn, nullptr, FOptions.Secrets, Utf8())));
 }
 
 PGresult* TPgConnection::Query(const char* Sql, const std::vector<std::string>& Params) {
@@ -134,7 +162,7 @@ PGresult* TPgConnection::Query(const char* Sql, const std::vector<std::string>& 
 
 std::string TPgConnection::ToServer(std::string_view Text, const char* What) const {
   std::string out;
-  if (!FUtf8) return std::string(Text);
+  if (!Utf8()) return std::string(Text);
   if (!TryAnsiToUtf8(Text, out))
     DatabaseError(AnsiString(What) + " holds a byte that is no Windows-1251 character");
   return out;
@@ -142,7 +170,7 @@ std::string TPgConnection::ToServer(std::string_view Text, const char* What) con
 
 std::string TPgConnection::FromServer(std::string_view Text, const char* What) const {
   std::string out;
-  if (!FUtf8) return std::string(Text);
+  if (!Utf8()) return std::string(Text);
   if (!TryUtf8ToAnsi(Text, out))
     DatabaseError(AnsiString(What) + " holds a character that Windows-1251 does not have");
   return out;
@@ -166,8 +194,8 @@ std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
   char* quoted = PQescapeIdentifier(FConn, name.data(), name.size());
   if (!quoted)
     DatabaseError("Cannot quote the name '" + AnsiString(Name) + "': " +
-                  AnsiString(FUtf8 ? Utf8ToAnsi(OneLine(PQerrorMessage(FConn)))
-                                   : OneLine(PQerrorMessage(FConn))));
+                  AnsiString(Utf8() ? Utf8ToAnsi(OneLine(PQerrorMessage(FConn)))
+                                    : OneLine(PQerrorMessage(FConn))));
   std::string out;
   try {
     out = FromServer(quoted, "A quoted name");
@@ -244,7 +272,7 @@ void TPgConnection::Commit() {
   PGresult* r = PQexec(FConn, "COMMIT");
   FInTransaction = false;
   if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
-    std::string reason = PgErrorText(FConn, r, FOptions.Secrets, FUtf8);
+    std::string reason = PgErrorText(FConn, r, FOptions.Secrets, Utf8());
     PQclear(r);
     const std::string lost = "The connection to the PostgreSQL server was lost: ";
     if (reason.compare(0, lost.size(), lost) == 0) reason.erase(0, lost.size());

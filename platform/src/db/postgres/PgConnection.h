@@ -51,10 +51,11 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   bool InTransaction() const noexcept { return FInTransaction; }
   const std::vector<std::string>& Secrets() const noexcept { return FOptions.Secrets; }
   PGresult* Check(PGresult* Result) const {
-    return CheckPg(FConn, Result, FOptions.Secrets, FUtf8);
+    return CheckPg(FConn, Result, FOptions.Secrets, Utf8());
   }
-  // The session speaks UTF-8, and texts are converted on this side.
-  bool Utf8() const noexcept { return FUtf8; }
+  // The session speaks UTF-8 as this side asked it to, and texts are converted here; a later
+  // SET client_encoding on the session turns that off.
+  bool Utf8() const noexcept { return FUtf8 && PQclientEncoding(FConn) == FUtf8Encoding; }
   // Text of the framework's code page in the session's encoding, and back; EDatabaseError
   // beginning with What for a character the other side does not have.
   std::string ToServer(std::string_view Text, const char* What) const;
@@ -83,6 +84,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::vector<std::string> FPendingDeallocations;
   bool FInTransaction = false;
   bool FUtf8 = false;
+  int FUtf8Encoding = -1;  // libpq's number for UTF-8
   std::map<Oid, std::vector<bool>> FRequired;
 };
 

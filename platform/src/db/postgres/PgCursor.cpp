@@ -226,7 +226,13 @@ TPgCursor::TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql)
   if (!*start) DatabaseError("The SQL statement is empty");
   FOnlyReads = StartsWithWord(start, "SELECT") || StartsWithWord(start, "VALUES") ||
                StartsWithWord(start, "TABLE") || StartsWithWord(start, "SHOW");
-  PrepareStatement();
+  try {
+    PrepareStatement();
+  } catch (...) {
+    // Prepared, then refused (a column name the code page lacks, ...): no destructor runs.
+    if (!FName.empty()) FConnection->Deallocate(FName, FSession);
+    throw;
+  }
 }
 
 TPgCursor::~TPgCursor() {
@@ -299,14 +305,14 @@ void TPgCursor::Bind(int Index, const TBindValue& Value) {
   // Bytes go as they are; text formats of bytea would need escaping.
   p.Binary =
       Value.Kind == TBindValue::bkBlob || (Value.Kind == TBindValue::bkText && type == kBytea);
-  if (!p.Binary && Value.Kind == TBindValue::bkText)
-    p.Value = FConnection->ToServer(p.Value, ("Parameter " + std::to_string(Index + 1)).c_str());
   if (!p.Binary && p.Value.find('\0') != std::string::npos)
     DatabaseError("Parameter " + AnsiString(std::to_string(Index + 1)) +
                   ": text with a NUL character cannot be sent to PostgreSQL");
   if (type == kMoney && !p.Binary && PlacesUsed(p.Value) > kMoneyPlaces)
     DatabaseError("The value " + AnsiString(p.Value) + " has more places than a money column " +
                   "holds (2); it was not written");
+  if (!p.Binary && Value.Kind == TBindValue::bkText)
+    p.Value = FConnection->ToServer(p.Value, ("Parameter " + std::to_string(Index + 1)).c_str());
 }
 
 std::string TPgCursor::ParamText(int Index, const TBindValue& Value) const {
@@ -554,8 +560,9 @@ void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
     case ckZoned:
       return StoreText(Slot, Record, WithoutZone(Text));
     case ckPlain:
-      // Character columns arrive in UTF-8 when the session speaks it.
-      if (Slot.StringIndex >= 0 && FConnection->Utf8() && !IsAsciiText(Text)) {
+      // Text arrives in UTF-8 when the session speaks it; what is not ASCII is put in the
+      // framework's code page before it is stored or quoted in a message.
+      if (!IsAsciiText(Text) && FConnection->Utf8()) {
         std::string text;
         if (!TryUtf8ToAnsi(Text, text))
           ColumnError(Slot, "holds a character that Windows-1251 does not have");
