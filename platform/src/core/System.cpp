@@ -2,6 +2,7 @@
 #include "vcl/System.h"
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 
 #include "vcl/SysUtils.h"
@@ -78,11 +79,30 @@ std::ostream& operator<<(std::ostream& os, const AnsiString& s) {
 }
 
 Currency::Currency(double value) {
-  const double scaled = std::nearbyint(value * 10000.0);
-  // 2^63 is exactly representable; every double below it in magnitude converts safely.
-  if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
-    throw Sysutils::EInvalidOp("Invalid floating point operation");
-  Val = static_cast<std::int64_t>(scaled);
+  // value is m * 2^e exactly (m below 2^53): m * 10000 is formed in integers and shifted with
+  // one rounding, so the result is the nearest ten-thousandth of the double itself; rounding
+  // the product value * 10000 first would round twice.
+  if (!std::isfinite(value)) throw Sysutils::EInvalidOp("Invalid floating point operation");
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1), or 0
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;
+  // From 2^52 up (shift <= 0) every value is far beyond the range.
+  if (shift <= 0) throw Sysutils::EInvalidOp("Invalid floating point operation");
+  unsigned __int128 raw = 0;
+  if (shift < 68) {  // m * 10000 is below 2^67: a larger shift leaves less than a half
+    const unsigned __int128 n = static_cast<unsigned __int128>(m) * 10000u;
+    raw = n >> shift;
+    const unsigned __int128 rest = n & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (raw & 1) != 0)) ++raw;
+  }
+  const bool negative = value < 0;
+  const unsigned __int128 limit = negative ? static_cast<unsigned __int128>(1) << 63
+                                           : (static_cast<unsigned __int128>(1) << 63) - 1;
+  if (raw > limit) throw Sysutils::EInvalidOp("Invalid floating point operation");
+  const auto magnitude = static_cast<std::uint64_t>(raw);
+  Val = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 TMetaClass* TObject::StaticClass() {

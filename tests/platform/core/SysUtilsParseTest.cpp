@@ -137,3 +137,37 @@ TEST_F(StrToFloatTest, RejectsMalformedAndOverflowingText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A double becomes the nearest ten-thousandth of its exact binary value (ties to even), over
+// the whole range; anything beyond, NaN and infinities raise.
+TEST(CurrencyFromDouble, RoundsTheExactValueOnceAndRefusesWhatDoesNotFit) {
+  struct Case {
+    double value;
+    std::int64_t raw;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {7951.09485, 79510949},  // 7951.094850000000405...: rounding the product gave ...48
+      {1000000000000.0001, 10000000000000001},
+      {922337203685477.5, 9223372036854775000},
+      {-922337203685477.5, -9223372036854775000},
+      {0.00005, 1},  // 5.0000000000000002396e-05, just above the tie
+      {-0.00005, -1},
+      {0.03125, 312},  // exactly 312.5 ten-thousandths: to even
+      {0.09375, 938},
+      {-0.09375, -938},
+      {1e-300, 0},
+      {std::numeric_limits<double>::denorm_min(), 0},
+      {1.5, 15000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Currency(c.value).Val, c.raw) << c.value;
+  for (double bad :
+       {-922337203685477.625, 922337203685477.625, 1e300, -4503599627370496.0,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    EXPECT_THROW(Currency{bad}, EInvalidOp) << bad;
+}
+
+}  // namespace
