@@ -102,7 +102,11 @@ struct Currency {
     return c;
   }
 
-  explicit operator double() const noexcept { return static_cast<double>(Val) / 10000.0; }
+  // Through long double, which holds Val exactly: one rounding where int-to-double and the
+  // division would make two.
+  explicit operator double() const noexcept {
+    return static_cast<double>(static_cast<long double>(Val) / 10000.0L);
+  }
 
   friend constexpr bool operator==(Currency a, Currency b) noexcept { return a.Val == b.Val; }
   friend constexpr bool operator!=(Currency a, Currency b) noexcept { return a.Val != b.Val; }

@@ -168,6 +168,9 @@ TEST(CurrencyFromDouble, RoundsTheExactValueOnceAndRefusesWhatDoesNotFit) {
        {-922337203685477.625, 922337203685477.625, 1e300, -4503599627370496.0,
         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     EXPECT_THROW(Currency{bad}, EInvalidOp) << bad;
+  // And back: the double nearest the exact value.
+  EXPECT_EQ(static_cast<double>(Currency::FromRaw(915533473134040693)), 91553347313404.0625);
+  EXPECT_EQ(static_cast<double>(Currency::FromRaw(79510949)), 7951.0949);
 }
 
 }  // namespace
