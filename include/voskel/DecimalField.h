@@ -63,6 +63,12 @@ class VOSKEL_API TDecimalField : public Db::TBCDField {
   void SetAsCurrency(Currency Value) override;
   // CurrToStr of the virtual GetAsCurrency: "0" for a field without a value.
   AnsiString GetAsString() const override;
+  // A double or a text is rounded once, at the precision, and stored through the virtual
+  // SetAsCurrency; through a Currency it would first be rounded to four places (1.234951 at
+  // precision 2 would become 1.2350 and then 1.24). Text is read as StrToCurr reads it, with the
+  // same errors; an empty text clears the field.
+  void SetAsFloat(double Value) override;
+  void SetAsString(const AnsiString& Value) override;
 
   // A Decimal of the field's precision holding the stored value rounded to it; a zero Decimal of
   // that precision when the field has no value.
@@ -74,6 +80,10 @@ class VOSKEL_API TDecimalField : public Db::TBCDField {
   void GetText(AnsiString& Text, bool DisplayText) const override;
 
  private:
+  // The stored value in ten-thousandths, ready to be rounded to the precision; false when the
+  // field has no value.
+  bool GetStoredValue(Currency& Value) const;
+
   unsigned int FPrecision;
 };
 

@@ -2,7 +2,10 @@
 // default texts, and the registration of its unit.
 #include "voskel/DecimalField.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "value/RoundRaw.h"
 
@@ -24,10 +27,94 @@ void TDecimalField::SetPrecision(unsigned int Value) {
   FPrecision = Voskel::Decimal(std::int64_t{0}, Value).GetPrecision();
 }
 
+namespace {
+
+// A record of more than four places cut to four, toward zero; false when it has four or fewer
+// or is not a record that can be cut.
+bool CutToFourPlaces(Bde::FMTBcd& Bcd) {
+  const int places = Bcd.iSignSpecialPlaces & Bde::FMTBcdPlacesMask;
+  const int digits = Bcd.iPrecision;
+  if (places <= 4 || places > digits || digits > Bde::MaxFMTBcdDigits) return false;
+  const int kept = digits - (places - 4);
+  for (int i = kept; i < digits; ++i)
+    Bcd.iFraction[i / 2] &= static_cast<std::uint8_t>(i % 2 ? 0xF0 : 0x0F);
+  Bcd.iPrecision = static_cast<std::uint8_t>(kept);
+  Bcd.iSignSpecialPlaces =
+      static_cast<std::uint8_t>((Bcd.iSignSpecialPlaces & ~Bde::FMTBcdPlacesMask) | 4);
+  return true;
+}
+
+}  // namespace
+
+bool TDecimalField::GetStoredValue(Currency& Value) const {
+  // Below precision 4 a record with more places is cut to four instead of rounded, so that the
+  // value is rounded once, at the precision: the rounding boundaries of precisions 0 to 3 are
+  // whole ten-thousandths, so the cut never moves a value across one.
+  if (FPrecision < 4) {
+    Bde::FMTBcd Bcd;
+    if (!GetData(&Bcd)) return false;
+    if (CutToFourPlaces(Bcd) && Bde::FMTBCDToCurr(Bcd, Value)) return true;
+  }
+  return TBCDField::GetValue(Value);  // raises for a value beyond the Currency range
+}
+
 Currency TDecimalField::GetAsCurrency() const {
   Currency Value;
-  TBCDField::GetValue(Value);
+  GetStoredValue(Value);
   return Currency::FromRaw(Voskel::RoundRaw(4 - FPrecision, Value.Val));
+}
+
+namespace {
+
+// Text already read as a valid Currency ("[blanks][sign]digits[Separator digits][blanks]") times
+// 10^4, with the decimals after the fourth cut off rather than rounded.
+std::int64_t CutRaw(std::string_view Text, char Separator) {
+  std::size_t i = 0;
+  while (i < Text.size() && static_cast<unsigned char>(Text[i]) <= ' ') ++i;
+  bool negative = false;
+  if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
+  std::uint64_t raw = 0;
+  int places = 0;
+  bool overflow = false;
+  const auto digit = [&](char c) {
+    overflow |= __builtin_mul_overflow(raw, std::uint64_t{10}, &raw) ||
+                __builtin_add_overflow(raw, static_cast<std::uint64_t>(c - '0'), &raw);
+  };
+  for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i) digit(Text[i]);
+  if (i < Text.size() && Text[i] == Separator)
+    for (++i; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i)
+      if (places < 4) {
+        digit(Text[i]);
+        ++places;
+      }
+  for (; places < 4; ++places) digit('0');
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
+  if (overflow || raw > limit) throw Sysutils::EIntOverflow("Integer overflow");
+  return negative ? static_cast<std::int64_t>(0 - raw) : static_cast<std::int64_t>(raw);
+}
+
+}  // namespace
+
+// Below precision 4 a double or text is cut to four places and rounded once, at the precision
+// (exact for the reason GetStoredValue gives); at 4 the platform's conversions round once already.
+void TDecimalField::SetAsFloat(double Value) {
+  const Currency Nearest(Value);  // raises for NaN, infinities and values beyond the range
+  if (FPrecision == 4) return SetAsCurrency(Nearest);
+  // A double stands for the shortest decimal that reads back as it (2.675 is 2.675), as the
+  // platform's texts show it; what lies below 0.00001 is cut away entirely.
+  if (std::fabs(Value) < 1e-5) return SetAsCurrency(Currency());
+  char Text[64];
+  const std::to_chars_result Written =
+      std::to_chars(Text, Text + sizeof Text, Value, std::chars_format::fixed);
+  if (Written.ec != std::errc()) return SetAsCurrency(Nearest);
+  SetAsCurrency(Currency::FromRaw(CutRaw(std::string_view(Text, Written.ptr - Text), '.')));
+}
+
+void TDecimalField::SetAsString(const AnsiString& Value) {
+  Currency Checked;
+  if (FPrecision == 4 || Value.IsEmpty() || !Sysutils::TryStrToCurr(Value, Checked))
+    return TBCDField::SetAsString(Value);  // stores, clears, or raises with the text as given
+  SetAsCurrency(Currency::FromRaw(CutRaw(Value.str(), Sysutils::DecimalSeparator)));
 }
 
 void TDecimalField::SetAsCurrency(Currency Value) {
@@ -40,7 +127,7 @@ AnsiString TDecimalField::GetAsString() const {
 
 Voskel::Decimal TDecimalField::GetAsDecimal() const {
   Currency Value;
-  TBCDField::GetValue(Value);
+  GetStoredValue(Value);
   return Voskel::Decimal(Value.Val, FPrecision);
 }
 
@@ -83,6 +170,7 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   const unsigned int Digits = 4 - FPrecision;
   // The default texts show the rounded value; when that leaves the Currency range the text says
   // so, as it does for a stored value beyond the range, instead of raising in a display.
+  GetStoredValue(Stored);
   if (!RoundsInRange(Digits, Stored.Val)) {
     Text = "BCD Overflow";
     return;

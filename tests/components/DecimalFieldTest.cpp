@@ -80,14 +80,14 @@ TEST(DecimalFieldPrecision, PublishedAsCardinalWithDefaultTwoHidingTheColumnDigi
 }
 
 // A table of amounts: AMOUNT as DECIMAL(12,4), BIG as NUMERIC(30,4) for values beyond the
-// Currency range.
+// Currency range, FINE as NUMERIC(12,6) for values with more places than a Currency holds.
 class DecimalFieldTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     db->Exec(
         "CREATE TABLE AMOUNTS (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT DECIMAL(12,4), BIG "
-        "NUMERIC(30,4))");
+        "NUMERIC(30,4), FINE NUMERIC(12,6))");
   }
 
   std::unique_ptr<TDecimalTable> OpenTable() {
@@ -159,6 +159,13 @@ TEST_P(DecimalFieldTest, WritesAreRoundedHalfAwayFromZeroToThePrecisionBeforeThe
       {0, [](TDecimalField& f) { f.SetAsFloat(2.5); }, 30000},
       {1, [](TDecimalField& f) { f.SetAsInteger(7); }, 70000},
       {2, [](TDecimalField& f) { f.SetAsVariant(Variant(Raw(11150))); }, 11200},
+      // Text and doubles with more places are rounded once, at the precision, not first to four
+      // places (1.234951 -> 1.2350 -> 1.24).
+      {2, [](TDecimalField& f) { f.SetAsString("1.234951"); }, 12300},
+      {2, [](TDecimalField& f) { f.SetAsString(" -0.00495 "); }, 0},
+      {4, [](TDecimalField& f) { f.SetAsString("1.23455"); }, 12346},
+      {0, [](TDecimalField& f) { f.SetAsFloat(2.49995); }, 20000},
+      {2, [](TDecimalField& f) { f.SetAsFloat(-1.234951); }, -12300},
   };
   auto t = OpenTable();
   TDecimalField& amount = Field(*t, "AMOUNT");
@@ -219,6 +226,39 @@ TEST_P(DecimalFieldTest, ReadsRoundTheStoredValueWithoutChangingIt) {
   }
   EXPECT_EQ(q->GetState(), dsBrowse);
   EXPECT_EQ(StoredAmounts(), before);
+}
+
+// A column with more places than a Currency holds is rounded once, at the precision: through
+// four places first, 1.234951 would read 1.2350 and then 1.24.
+TEST_P(DecimalFieldTest, ValuesWithMorePlacesAreRoundedOnceAtThePrecision) {
+  struct Row {
+    const char* stored;
+    std::int64_t at[5];  // precision 0 to 4
+  };
+  const Row rows[] = {
+      {"1.234951", {10000, 12000, 12300, 12350, 12350}},
+      {"-1.234951", {-10000, -12000, -12300, -12350, -12350}},
+      {"0.00495", {0, 0, 0, 50, 50}},
+      {"0.000495", {0, 0, 0, 0, 5}},
+      {"2.49995", {20000, 25000, 25000, 25000, 25000}},
+      {"-2.49995", {-20000, -25000, -25000, -25000, -25000}},
+  };
+  int id = 0;
+  for (const Row& r : rows)
+    db->Exec("INSERT INTO AMOUNTS (ID, FINE) VALUES (" + std::to_string(++id) + ", " + r.stored +
+             ")");
+  auto q = OpenQuery("SELECT FINE FROM AMOUNTS ORDER BY ID");
+  TDecimalField& fine = Field(*q, "FINE");
+  for (const Row& r : rows) {
+    for (unsigned int p = 0; p <= 4; ++p) {
+      fine.SetPrecision(p);
+      SCOPED_TRACE(std::string(r.stored) + " at precision " + std::to_string(p));
+      EXPECT_EQ(fine.GetAsCurrency().Val, r.at[p]);
+      EXPECT_EQ(fine.GetAsDecimal().GetRaw(), r.at[p]);
+      EXPECT_EQ(fine.GetDisplayText(), CurrToStrF(Raw(r.at[p]), ffGeneral, 0));
+    }
+    q->Next();
+  }
 }
 
 TEST_P(DecimalFieldTest, NullReadsAsZeroButShowsAsEmptyText) {
