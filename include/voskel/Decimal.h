@@ -73,8 +73,9 @@
 //   Writing a value and reading it back at its precision gives the same value.
 //
 // What does not compile: an int or double on the left (2 * d; write d * 2), operands of other
-// types in operators (d + 5LL, d < 0.5f, d * 3u: convert them), `if (d)` (compare instead),
-// and d = 5LL. Conversions to int and double are implicit, as the component framework expects.
+// types in operators (d + 5LL, d < 0.5f, d * 3u: convert them; GCC accepts a float with only a
+// warning that the call is ambiguous), `if (d)` (compare instead), and d = 5LL. Conversions to
+// int and double are implicit, as the component framework expects.
 #pragma once
 
 #include <cfloat>
