@@ -50,10 +50,15 @@ bool TDecimalField::GetStoredValue(Currency& Value) const {
   // Below precision 4 a record with more places is cut to four instead of rounded, so that the
   // value is rounded once, at the precision: the rounding boundaries of precisions 0 to 3 are
   // whole ten-thousandths, so the cut never moves a value across one.
-  if (FPrecision < 4) {
-    Bde::FMTBcd Bcd;
-    if (!GetData(&Bcd)) return false;
+  const void* Data = GetDataPointer();
+  if (!Data) return false;
+  // The record is read where it lies (an FMTBcd is bytes), copied only to be cut.
+  const Bde::FMTBcd& Stored = *static_cast<const Bde::FMTBcd*>(Data);
+  if (FPrecision < 4 && (Stored.iSignSpecialPlaces & Bde::FMTBcdPlacesMask) > 4) {
+    Bde::FMTBcd Bcd = Stored;
     if (CutToFourPlaces(Bcd) && Bde::FMTBCDToCurr(Bcd, Value)) return true;
+  } else if (Bde::FMTBCDToCurr(Stored, Value)) {
+    return true;
   }
   return TBCDField::GetValue(Value);  // raises for a value beyond the Currency range
 }
