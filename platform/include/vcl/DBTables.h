@@ -165,7 +165,8 @@ class TTable : public TDBDataSet {
  protected:
   std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
   int HiddenColumns() const override;
-  bool CanModify() const override { return true; }
+  // A forward-only table only reads: its own open scan would meet the rows it writes again.
+  bool CanModify() const override { return !GetUniDirectional(); }
   void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                     Engine::TRecordBuffer& New) override;
   void InternalDelete(const Engine::TRecordBuffer& Record) override;

@@ -682,6 +682,8 @@ class TDataSet : public Classes::TComponent {
   }
   void CheckUniDirectional(const char* Operation) const;
   void CheckRequiredFields() const;
+  // Fires OnNewRecord; when it raises, the insert is undone before the exception goes on.
+  void NewRecord();
 
   // Record access for fields.
   const Engine::TRecordBuffer* ActiveRecord() const noexcept;

@@ -429,7 +429,7 @@ void TDataSet::Insert() {
   p.Layout.Init(p.Edit);
   FState = dsInsert;
   FModified = false;
-  Fire(OnNewRecord);
+  NewRecord();
   Fire(AfterInsert);
 }
 
@@ -447,8 +447,24 @@ void TDataSet::Append() {
   p.Layout.Init(p.Edit);
   FState = dsInsert;
   FModified = false;
-  Fire(OnNewRecord);
+  NewRecord();
   Fire(AfterInsert);
+}
+
+void TDataSet::NewRecord() {
+  try {
+    Fire(OnNewRecord);
+  } catch (...) {
+    // A handler that fails leaves no half-made record behind for a later Post to write.
+    TPrivate& p = *FPrivate;
+    p.Current = p.SavedCurrent;
+    FBof = p.SavedBof;
+    FEof = p.SavedEof;
+    p.Edit = Engine::TRecordBuffer();
+    FState = dsBrowse;
+    FModified = false;
+    throw;
+  }
 }
 
 void TDataSet::CheckRequiredFields() const {

@@ -112,6 +112,10 @@ TEST_P(QueryTest, UniDirectionalReadsForwardOnly) {
   Sql("UPDATE T SET NAME = 'n' WHERE ID > 40");
   q->ExecSQL();
   EXPECT_EQ(q->GetRowsAffected(), 10);
+  // A statement that writes no rows counts none, whatever the one before it wrote.
+  Sql("CREATE TABLE U (X INTEGER)");
+  q->ExecSQL();
+  EXPECT_EQ(q->GetRowsAffected(), 0);
 
   q->SetUniDirectional(true);
   Sql("SELECT ID, AMOUNT FROM T ORDER BY ID");

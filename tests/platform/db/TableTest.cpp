@@ -194,6 +194,35 @@ TEST_P(TableTest, ModeAndFieldChecks) {
   EXPECT_THROW(table->SetTableName("OTHER"), EDatabaseError);  // open
 }
 
+// A handler of OnNewRecord that raises leaves no half-made record for a later move to post.
+TEST_P(TableTest, AFailingNewRecordHandlerLeavesNothingToPost) {
+  table->Open();
+  table->Next();
+  table->OnNewRecord = [this](TDataSet*) {
+    F("ID")->SetAsInteger(9);
+    F("BALANCE")->SetAsCurrency(Currency(1000));
+    throw Exception("no new accounts today");
+  };
+  EXPECT_THROW(table->Append(), Exception);
+  EXPECT_EQ(table->GetState(), dsBrowse);
+  EXPECT_THROW(table->Insert(), Exception);
+  EXPECT_EQ(F("ID")->GetAsInteger(), 2);  // still on the row it was on
+  table->Next();
+  table->Next();
+  EXPECT_EQ(Rows().size(), 3u);
+}
+
+// A forward-only table reads only: its open scan would meet the rows it writes again.
+TEST_P(TableTest, AForwardOnlyTableRefusesWrites) {
+  table->SetUniDirectional(true);
+  table->Open();
+  EXPECT_FALSE(table->GetCanModify());
+  EXPECT_THROW(table->Edit(), EDatabaseError);
+  EXPECT_THROW(table->Append(), EDatabaseError);
+  EXPECT_THROW(table->Delete(), EDatabaseError);
+  EXPECT_EQ(Rows().size(), 3u);
+}
+
 TEST_P(TableTest, EventsComeInTheFrameworksOrder) {
   std::vector<std::string> log;
   auto note = [&](const char* what) { return [&log, what](TDataSet*) { log.push_back(what); }; };

@@ -113,7 +113,10 @@ bool TSqliteCursor::Step() {
   if (rc == SQLITE_ROW) return FHasRow = true;
   FHasRow = false;
   if (rc == SQLITE_DONE) {
-    FChanges = sqlite3_changes64(FConnection->Handle());
+    // sqlite3_changes64 keeps the count of the last statement that wrote rows, which a statement
+    // that writes none (CREATE, SELECT) would otherwise inherit.
+    sqlite3* db = FConnection->Handle();
+    FChanges = sqlite3_total_changes64(db) != FTotalChangesBefore ? sqlite3_changes64(db) : 0;
     return false;
   }
   // sqlite3_step's own code may be generic; the connection's message is the specific one.
@@ -125,6 +128,7 @@ bool TSqliteCursor::Step() {
 bool TSqliteCursor::Execute() {
   sqlite3_reset(FStmt);
   FChanges = 0;
+  FTotalChangesBefore = sqlite3_total_changes64(FConnection->Handle());
   return Step();
 }
 

@@ -32,6 +32,7 @@ class TSqliteCursor : public TCursor {
   sqlite3_stmt* FStmt;
   bool FHasRow = false;
   std::int64_t FChanges = 0;
+  std::int64_t FTotalChangesBefore = 0;
 };
 
 }  // namespace Db::Engine
