@@ -15,6 +15,9 @@ const TFieldDef* TFieldDefs::Find(const AnsiString& Name) const noexcept {
 }
 
 int TFieldDefs::IndexOf(const AnsiString& Name) const noexcept {
+  // The name as written first: PostgreSQL columns may differ in case alone ("Ref" and ref).
+  for (std::size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].GetName() == Name) return static_cast<int>(i);
   for (std::size_t i = 0; i < FItems.size(); ++i)
     if (Sysutils::SameText(FItems[i].GetName(), Name)) return static_cast<int>(i);
   return -1;
@@ -31,6 +34,8 @@ TField* TFields::GetField(int Index) const {
 }
 
 TField* TFields::FindField(const AnsiString& FieldName) const noexcept {
+  for (TField* f : FItems)  // exactly as written first, as for the definitions
+    if (f->GetFieldName() == FieldName) return f;
   for (TField* f : FItems)
     if (Sysutils::SameText(f->GetFieldName(), FieldName)) return f;
   return nullptr;

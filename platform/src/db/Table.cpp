@@ -87,7 +87,10 @@ struct TWriteContext {
   }
 };
 
+// The key column's slot: its exact name first, since PostgreSQL columns may differ in case alone.
 int SlotByName(const Engine::TRecordLayout& layout, int hidden, const std::string& name) {
+  for (int i = hidden; i < layout.GetCount(); ++i)
+    if (layout[i].Name == name) return i;
   for (int i = hidden; i < layout.GetCount(); ++i)
     if (Sysutils::SameText(layout[i].Name, name)) return i;
   return -1;

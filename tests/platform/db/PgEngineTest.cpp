@@ -391,6 +391,20 @@ TEST_F(PgEngineTest, TextsStayRightWhateverTheDatabaseAndSessionEncodings) {
   admin.Exec("DROP ROLE \"" + role + "\"");
 }
 
+// Columns whose names differ in case alone are told apart: fields, the key and the row written.
+TEST_F(PgEngineTest, ColumnsDifferingOnlyInCaseKeepTheirOwnValues) {
+  db->Exec("CREATE TABLE c (\"Ref\" integer, ref integer PRIMARY KEY)");
+  db->Exec("INSERT INTO c VALUES (2, 1), (1, 2)");
+  auto t = OpenTable("c");
+  EXPECT_EQ(t->FieldByName("ref")->GetAsInteger(), 1);
+  EXPECT_EQ(t->FieldByName("Ref")->GetAsInteger(), 2);
+  t->Edit();
+  t->FieldByName("Ref")->SetAsInteger(20);
+  t->Post();
+  EXPECT_EQ(db->ServerQuery("SELECT \"Ref\", ref FROM c ORDER BY ref"),
+            (RawRows{{"20", "1"}, {"1", "2"}}));
+}
+
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
   db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
   db->Exec("INSERT INTO loose VALUES ('a', 1), ('a', 1), ('b', 2)");
