@@ -7,6 +7,9 @@
 //                       after SetPrecision(4): 1.2345 again
 //   SetAsCurrency(1.2350)  stores 1.24;  -1.2350 -> -1.24;  0.0049 -> 0
 //   SetAsDecimal(Decimal("1.2345", 4))  stores 1.23: the field's precision counts, not d's
+//   stored 1.234951 (six places)  GetAsCurrency 1.23: a value is rounded once, at Precision,
+//                       never first to four places (which would give 1.2350 and then 1.24);
+//                       SetAsString("1.234951") and SetAsFloat(1.234951) store 1.23 likewise
 //   null                GetAsCurrency 0, GetAsString "0", GetDisplayText/GetEditText ""
 //
 // Texts (GetDisplayText is GetText(.., true), GetEditText GetText(.., false)):
