@@ -43,7 +43,8 @@ void TTable::SetTableName(const AnsiString& Value) {
 }
 
 int TTable::HiddenColumns() const {
-  return FTable->Info.RowIdentity.empty() ? 0 : 1;
+  const Engine::TTableInfo& info = FTable->Info;
+  return info.RowIdentity.empty() ? 0 : info.RowVersion.empty() ? 1 : 2;
 }
 
 std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
@@ -53,7 +54,10 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
   try {
     t.Info = connection->DescribeTable(FTableName.str());
     t.Quoted = connection->QuoteIdentifier(t.Info.Name.empty() ? FTableName.str() : t.Info.Name);
-    t.SelectList = t.Info.RowIdentity.empty() ? "*" : t.Info.RowIdentity + ", *";
+    t.SelectList = t.Info.RowIdentity.empty() ? "*"
+                   : t.Info.RowVersion.empty()
+                       ? t.Info.RowIdentity + ", *"
+                       : t.Info.RowIdentity + ", " + t.Info.RowVersion + ", *";
     std::string order;
     if (!t.Info.RowIdentity.empty()) {
       order = t.Info.RowIdentity;
@@ -86,6 +90,15 @@ struct TWriteContext {
     return Connection.Placeholder(static_cast<int>(Values.size()));
   }
 };
+
+// A row of a table without a key: its identity, and its version where the engine has one.
+std::string RowWhere(const Engine::TTableInfo& Info, TWriteContext& w,
+                     const Engine::TRecordBuffer& Record) {
+  std::string where = Info.RowIdentity + " = " + w.Next(Engine::SlotBindValue(w.Layout[0], Record));
+  if (!Info.RowVersion.empty())
+    where += " AND " + Info.RowVersion + " = " + w.Next(Engine::SlotBindValue(w.Layout[1], Record));
+  return where;
+}
 
 // The key column's slot: its exact name first, since PostgreSQL columns may differ in case alone.
 int SlotByName(const Engine::TRecordLayout& layout, int hidden, const std::string& name) {
@@ -123,7 +136,7 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
     if (set.empty()) return;  // nothing changed
     std::string where;
     if (!t.Info.RowIdentity.empty()) {
-      where = t.Info.RowIdentity + " = " + w.Next(Engine::SlotBindValue(layout[0], *Old));
+      where = RowWhere(t.Info, w, *Old);
     } else {
       for (const std::string& k : t.Info.KeyColumns) {
         const int slot = SlotByName(layout, hidden, k);
@@ -162,7 +175,7 @@ void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
   TWriteContext w{*t.Connection, layout, hidden, {}, {}};
   std::string where;
   if (!t.Info.RowIdentity.empty()) {
-    where = t.Info.RowIdentity + " = " + w.Next(Engine::SlotBindValue(layout[0], Record));
+    where = RowWhere(t.Info, w, Record);
   } else {
     for (const std::string& k : t.Info.KeyColumns) {
       const int slot = SlotByName(layout, hidden, k);

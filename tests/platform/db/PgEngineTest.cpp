@@ -427,6 +427,31 @@ TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) 
   EXPECT_THROW(view->Open(), EDatabaseError);
 }
 
+// A row address freed by VACUUM is handed to the next row: a write for the row that was there
+// finds nothing rather than changing the newcomer.
+TEST_F(PgEngineTest, ARowAddressReusedByAnotherRowIsNotWritten) {
+  db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
+  db->Exec("INSERT INTO loose VALUES ('a', 1), ('b', 2), ('c', 3)");
+  auto t = OpenTable("loose");
+  t->Last();
+  ASSERT_EQ(t->FieldByName("name")->GetAsString(), "c");
+  const auto place = [&](const char* name) {
+    return db->ServerQuery(std::string("SELECT ctid FROM loose WHERE name = '") + name + "'");
+  };
+  const RawRows before = place("c");
+  db->Exec("DELETE FROM loose WHERE name = 'c'");
+  db->Exec("VACUUM loose");
+  db->Exec("INSERT INTO loose VALUES ('someone else', 999)");
+  EXPECT_EQ(place("someone else"), before) << "the address was not reused; the test shows less";
+  t->Edit();
+  t->FieldByName("v")->SetAsInteger(30);
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  t->Cancel();
+  EXPECT_THROW(t->Delete(), EDatabaseError);
+  EXPECT_EQ(db->ServerQuery("SELECT name, v FROM loose ORDER BY name"),
+            (RawRows{{"a", "1.00"}, {"b", "2.00"}, {"someone else", "999.00"}}));
+}
+
 TEST_F(PgEngineTest, ColumnsTheServerFillsMayBeLeftNullAndComeBackAfterPost) {
   db->Exec(
       "CREATE TABLE orders (id serial PRIMARY KEY, n integer GENERATED ALWAYS AS IDENTITY, "

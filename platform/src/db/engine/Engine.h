@@ -94,6 +94,10 @@ struct TTableInfo {
   // When there is no key: an expression selecting the row's identity ("rowid"), selected as the
   // first, hidden column; empty when the key serves.
   std::string RowIdentity;
+  // With a RowIdentity: an expression that changes whenever the row is written or its identity
+  // is reused by another row (PostgreSQL's xmin), selected as the second hidden column and
+  // required to match on writing; empty when the engine has none.
+  std::string RowVersion;
   // The table's name as the engine found it, when that differs from the name asked for (a
   // server that folds unquoted names to lower case); empty otherwise.
   std::string Name;

@@ -253,7 +253,9 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
     // Tables, partitioned tables and materialized views have a row address; views do not.
     if (kind != 'r' && kind != 'p' && kind != 'm')
       DatabaseError("Table " + AnsiString(Table) + " has no primary key and no row identity");
+    // A ctid is reused once VACUUM frees it; the inserting transaction tells rows apart.
     info.RowIdentity = "ctid";
+    info.RowVersion = "xmin";
   }
   return info;
 }
