@@ -355,8 +355,12 @@ TEST_F(PgEngineTest, TextsStayRightWhateverTheDatabaseAndSessionEncodings) {
   };
 
   const std::string asciiDb = "voskel_ascii_" + pid;
-  admin.Exec("CREATE DATABASE " + asciiDb +
-             " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  try {
+    admin.Exec("CREATE DATABASE " + asciiDb +
+               " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "the server's role may not create databases: " << e.what();
+  }
   {
     const std::string name = voskel::test::WithPgOption(server, "dbname", asciiDb);
     voskel::test::PgRaw raw(name);
@@ -379,7 +383,11 @@ TEST_F(PgEngineTest, TextsStayRightWhateverTheDatabaseAndSessionEncodings) {
   EXPECT_EQ(db->ServerQuery("SELECT s FROM t ORDER BY id"), (RawRows{{utf8}, {utf8}}));
 
   const std::string role = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd_" + pid;  // "Ivan"
-  admin.Exec("CREATE ROLE \"" + role + "\" LOGIN");
+  try {
+    admin.Exec("CREATE ROLE \"" + role + "\" LOGIN");
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "the server's role may not create roles: " << e.what();
+  }
   {
     TQuery who(nullptr);
     who.SetDatabaseName(
