@@ -684,6 +684,8 @@ class TDataSet : public Classes::TComponent {
   void CheckRequiredFields() const;
   // Fires OnNewRecord; when it raises, the insert is undone before the exception goes on.
   void NewRecord();
+  // Drops the edit buffer and returns to browsing (an insert goes back to the row it left).
+  void DiscardEdit() noexcept;
 
   // Record access for fields.
   const Engine::TRecordBuffer* ActiveRecord() const noexcept;

@@ -456,13 +456,7 @@ void TDataSet::NewRecord() {
     Fire(OnNewRecord);
   } catch (...) {
     // A handler that fails leaves no half-made record behind for a later Post to write.
-    TPrivate& p = *FPrivate;
-    p.Current = p.SavedCurrent;
-    FBof = p.SavedBof;
-    FEof = p.SavedEof;
-    p.Edit = Engine::TRecordBuffer();
-    FState = dsBrowse;
-    FModified = false;
+    DiscardEdit();
     throw;
   }
 }
@@ -508,8 +502,13 @@ void TDataSet::Post() {
 void TDataSet::Cancel() {
   CheckActive();
   if (FState != dsEdit && FState != dsInsert) return;
-  TPrivate& p = *FPrivate;
   Fire(BeforeCancel);
+  DiscardEdit();
+  Fire(AfterCancel);
+}
+
+void TDataSet::DiscardEdit() noexcept {
+  TPrivate& p = *FPrivate;
   if (FState == dsInsert) {
     p.Current = p.SavedCurrent;
     FBof = p.SavedBof;
@@ -518,7 +517,6 @@ void TDataSet::Cancel() {
   p.Edit = Engine::TRecordBuffer();
   FState = dsBrowse;
   FModified = false;
-  Fire(AfterCancel);
 }
 
 void TDataSet::Delete() {
