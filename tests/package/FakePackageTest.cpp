@@ -101,10 +101,14 @@ TEST_F(FakePackageTest, SecondModuleWithTheSameUnitsIsRefused) {
 }
 
 TEST_F(FakePackageTest, ModulesThatCannotBePackagesAreRefusedByName) {
+  // A module cut short: the loader would map segments past the end of the file and die on them.
+  const std::string cut = CopyOf(FAKE_PACKAGE, "libfakecut.so");
+  std::filesystem::resize_file(cut, 2048);  // the headers stay, the code is gone
   struct Case {
     std::string Path;
     const char* Reason;
   } cases[] = {
+      {cut, "Its file is truncated or damaged."},
       {"/nonexistent/libnothing.so", "cannot open shared object file"},
       {"", "No module name given."},
       {VCL35_LIBRARY, "It is not a package: it has no package information."},

@@ -1,10 +1,13 @@
 // The package loader: unit start-up tables, package modules loaded with their required packages,
 // and the package information and description resources.
 #include <dlfcn.h>
+#include <elf.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -190,6 +193,43 @@ bool ReadPackageInfo(HMODULE Module, TPackageInfoData& Info) {
   throw EPackageError("Can't load package " + Name + ".\n" + Reason);
 }
 
+// False when Path is an ELF module whose loadable segments reach past the end of the file: the
+// dynamic loader maps them as they are described, and touching the missing part kills the
+// process (SIGBUS) instead of failing the load. Anything else is left for dlopen to judge, as is
+// a bare name that dlopen looks up on its own search path.
+bool ModuleFileIsWhole(const char* Path) {
+  if (!std::strchr(Path, '/')) return true;
+  std::ifstream file(Path, std::ios::binary);
+  if (!file) return true;
+  file.seekg(0, std::ios::end);
+  const auto end = static_cast<std::streamoff>(file.tellg());
+  if (end < 0) return true;
+  const auto size = static_cast<std::uint64_t>(end);
+  const auto read = [&file](std::uint64_t Offset, void* Out, std::size_t Bytes) {
+    file.seekg(static_cast<std::streamoff>(Offset));
+    return static_cast<bool>(
+        file.read(static_cast<char*>(Out), static_cast<std::streamsize>(Bytes)));
+  };
+  Elf64_Ehdr header;
+  if (size < sizeof header || !read(0, &header, sizeof header)) return true;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return true;
+  if (header.e_phentsize != sizeof(Elf64_Phdr)) return false;
+  const std::uint64_t tableEnd =
+      header.e_phoff + static_cast<std::uint64_t>(header.e_phnum) * sizeof(Elf64_Phdr);
+  if (header.e_phoff > size || tableEnd > size) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    if (!read(header.e_phoff + i * sizeof segment, &segment, sizeof segment)) return false;
+    if (segment.p_type == PT_LOAD &&
+        (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+      return false;
+  }
+  return true;
+}
+
+constexpr const char* kDamagedFile = "Its file is truncated or damaged.";
+
 AnsiString LastDlError() {
   const char* text = dlerror();
   return text ? AnsiString(text) : AnsiString("Unknown error");
@@ -256,6 +296,9 @@ TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Requir
   const AnsiString file = "lib" + LowerCase(Required) + ".so";
   AnsiString path = Directory + file;
   dlerror();
+  if (!Directory.IsEmpty() && !ModuleFileIsWhole(path.c_str()))
+    CannotLoad(Package, "It requires package " + Required +
+                            ", which cannot be loaded: " + AnsiString(kDamagedFile));
   HMODULE probe = Directory.IsEmpty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   // Only a package that is not beside this one is looked for elsewhere; one that is there but
   // does not load says why.
@@ -344,6 +387,7 @@ HMODULE LoadPackage(const AnsiString& Name) {
   // dlopen reads an empty name as the main program.
   if (Name.IsEmpty()) CannotLoad(Name, "No module name given.");
   dlerror();
+  if (!ModuleFileIsWhole(Name.c_str())) CannotLoad(Name, kDamagedFile);
   HMODULE module = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) CannotLoad(Name, LastDlError());
 
@@ -413,6 +457,7 @@ AnsiString GetPackageDescription(const char* ModuleName) {
   const AnsiString name = ModuleName ? ModuleName : "";
   if (name.IsEmpty()) CannotLoad(name, "No module name given.");
   dlerror();
+  if (!ModuleFileIsWhole(ModuleName)) CannotLoad(name, kDamagedFile);
   HMODULE module = dlopen(ModuleName, RTLD_LAZY | RTLD_LOCAL);
   if (!module) CannotLoad(name, LastDlError());
   std::string text;
