@@ -2,9 +2,11 @@
 // default texts, and the registration of its unit.
 #include "voskel/DecimalField.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "value/RoundRaw.h"
@@ -71,31 +73,13 @@ Currency TDecimalField::GetAsCurrency() const {
 
 namespace {
 
-// Text already read as a valid Currency ("[blanks][sign]digits[Separator digits][blanks]") times
-// 10^4, with the decimals after the fourth cut off rather than rounded.
-std::int64_t CutRaw(std::string_view Text, char Separator) {
-  std::size_t i = 0;
-  while (i < Text.size() && static_cast<unsigned char>(Text[i]) <= ' ') ++i;
-  bool negative = false;
-  if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
-  std::uint64_t raw = 0;
-  int places = 0;
-  bool overflow = false;
-  const auto digit = [&](char c) {
-    overflow |= __builtin_mul_overflow(raw, std::uint64_t{10}, &raw) ||
-                __builtin_add_overflow(raw, static_cast<std::uint64_t>(c - '0'), &raw);
-  };
-  for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i) digit(Text[i]);
-  if (i < Text.size() && Text[i] == Separator)
-    for (++i; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i)
-      if (places < 4) {
-        digit(Text[i]);
-        ++places;
-      }
-  for (; places < 4; ++places) digit('0');
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
-  if (overflow || raw > limit) throw Sysutils::EIntOverflow("Integer overflow");
-  return negative ? static_cast<std::int64_t>(0 - raw) : static_cast<std::int64_t>(raw);
+// Decimal text ('.' as the point) read exactly and cut to four places, toward zero; false when
+// it does not fit a record or a Currency.
+bool CutTextToCurrency(std::string_view Text, Currency& Value) {
+  Bde::FMTBcd Bcd;
+  if (!Bde::TextToFMTBCD(Text, Bcd)) return false;
+  CutToFourPlaces(Bcd);
+  return Bde::FMTBCDToCurr(Bcd, Value);
 }
 
 }  // namespace
@@ -111,15 +95,22 @@ void TDecimalField::SetAsFloat(double Value) {
   char Text[64];
   const std::to_chars_result Written =
       std::to_chars(Text, Text + sizeof Text, Value, std::chars_format::fixed);
-  if (Written.ec != std::errc()) return SetAsCurrency(Nearest);
-  SetAsCurrency(Currency::FromRaw(CutRaw(std::string_view(Text, Written.ptr - Text), '.')));
+  Currency Cut;
+  if (Written.ec != std::errc() ||
+      !CutTextToCurrency(std::string_view(Text, static_cast<std::size_t>(Written.ptr - Text)), Cut))
+    return SetAsCurrency(Nearest);
+  SetAsCurrency(Cut);
 }
 
 void TDecimalField::SetAsString(const AnsiString& Value) {
   Currency Checked;
   if (FPrecision == 4 || Value.IsEmpty() || !Sysutils::TryStrToCurr(Value, Checked))
     return TBCDField::SetAsString(Value);  // stores, clears, or raises with the text as given
-  SetAsCurrency(Currency::FromRaw(CutRaw(Value.str(), Sysutils::DecimalSeparator)));
+  std::string Text = Value.str();
+  std::replace(Text.begin(), Text.end(), Sysutils::DecimalSeparator, '.');  // at most one
+  Currency Cut;
+  if (!CutTextToCurrency(Text, Cut)) return TBCDField::SetAsString(Value);
+  SetAsCurrency(Cut);
 }
 
 void TDecimalField::SetAsCurrency(Currency Value) {
@@ -175,7 +166,8 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   const unsigned int Digits = 4 - FPrecision;
   // The default texts show the rounded value; when that leaves the Currency range the text says
   // so, as it does for a stored value beyond the range, instead of raising in a display.
-  GetStoredValue(Stored);
+  // Cut as GetStoredValue cuts, from the record in hand.
+  if (FPrecision < 4 && CutToFourPlaces(Bcd)) Bde::FMTBCDToCurr(Bcd, Stored);
   if (!RoundsInRange(Digits, Stored.Val)) {
     Text = "BCD Overflow";
     return;
