@@ -60,6 +60,7 @@
 // Text (the separator is DecimalSeparator, read at each call)
 //   Writing (operator AnsiString, operator<<) gives exactly the digits the value has:
 //     12.34 -> "12.34",  1.50 -> "1.5",  2.0000 -> "2",  -0.5 -> "-0.5",  0.05 -> "0.05"
+//   ToString writes every place of the precision: 1.50 -> "1.50", 2.0000 -> "2.0000"
 //   The text constructor is lenient. After trimming blanks and control characters it reads an
 //   optional sign, the digits, and the digits that directly follow the separator when it comes
 //   right after them; everything after that is ignored. Surplus fraction digits round half away
@@ -83,6 +84,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include "vcl/SysUtils.h"
@@ -289,6 +291,14 @@ class VOSKEL_API Decimal {
   bool operator>=(double Value) const { return FValue >= FromDouble(0, Value); }
   bool operator<=(double Value) const { return FValue <= FromDouble(0, Value); }
 
+  // For C++ callers. FromRaw takes raw ten-thousandths, whatever type std::int64_t is on the
+  // platform, and rounds them to the precision: FromRaw(12345, 2) -> 1.23. ToString writes the
+  // value at its own precision, as money is shown: 1.50 -> "1.50", 2 at precision 4 -> "2.0000".
+  static Decimal FromRaw(std::int64_t Raw, unsigned int Precision) {
+    return Decimal(Raw, Precision);
+  }
+  AnsiString ToString() const;
+
  private:
   enum class Fault : unsigned char { Precision, Overflow, DivByZero, BadDouble, IntRange };
   struct Checked {};
@@ -470,7 +480,28 @@ VOSKEL_API Decimal StrToDecimal(const AnsiString& Text, unsigned int Precision);
 // Writes the text of operator AnsiString; the stream's width and fill apply.
 VOSKEL_API std::ostream& operator<<(std::ostream& Stream, const Decimal& Value);
 
+// Reads one blank-delimited word with the strict reader at Value's own precision. On bad text the
+// stream's failbit is set and Value keeps its value: with Value at precision 2, "12.345" gives
+// 12.35 and "12.5EUR" fails.
+VOSKEL_API std::istream& operator>>(std::istream& Stream, Decimal& Value);
+
+// The text of operator AnsiString as a std::string. std::to_string(d) stays ambiguous (d converts
+// to int and to double, and std may not gain overloads); call to_string unqualified, or after
+// `using std::to_string;`, and argument-dependent lookup finds this one.
+VOSKEL_API std::string to_string(const Decimal& Value);
+
 }  // namespace Voskel
+
+// Equal Decimals hash alike whatever their precisions (1.5 == 1.50), so the hash is of the raw
+// value only.
+namespace std {
+template <>
+struct hash<Voskel::Decimal> {
+  size_t operator()(const Voskel::Decimal& Value) const noexcept {
+    return hash<int64_t>{}(Value.GetRaw());
+  }
+};
+}  // namespace std
 
 #if !defined(VCL_NO_IMPLICIT_NAMESPACE_USE)
 using namespace Voskel;

@@ -3,6 +3,7 @@
 #include "voskel/Decimal.h"
 
 #include <cmath>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ constexpr const char* NotNumberMessage =  // "не является числом
     Message += AnsiString(NotNumberMessage) + " " +
                IntToStr(static_cast<std::int64_t>(Reading.ErrorIndex) + 1) + ".";
   throw EConvertError(Message);
+}
+
+// The written text of Raw with at least Places fraction digits.
+std::string WrittenText(std::int64_t Raw, unsigned int Places) {
+  char Buffer[MaxDecimalText];
+  const char* End = WriteDecimalText(Buffer, Raw, DecimalSeparator, Places);
+  return std::string(Buffer, static_cast<std::size_t>(End - Buffer));
 }
 
 }  // namespace
@@ -129,9 +137,11 @@ Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
 }
 
 Decimal::operator AnsiString() const {
-  char Buffer[MaxDecimalText];
-  const char* End = WriteDecimalText(Buffer, FValue, DecimalSeparator);
-  return AnsiString(std::string(Buffer, static_cast<std::size_t>(End - Buffer)));
+  return AnsiString(WrittenText(FValue, 0));
+}
+
+AnsiString Decimal::ToString() const {
+  return AnsiString(WrittenText(FValue, GetPrecision()));
 }
 
 bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {
@@ -156,6 +166,21 @@ std::ostream& operator<<(std::ostream& Stream, const Decimal& Value) {
   char Buffer[MaxDecimalText];
   const char* End = WriteDecimalText(Buffer, Value.GetRaw(), DecimalSeparator);
   return Stream << std::string_view(Buffer, static_cast<std::size_t>(End - Buffer));
+}
+
+std::istream& operator>>(std::istream& Stream, Decimal& Value) {
+  std::string Word;
+  if (!(Stream >> Word)) return Stream;
+  Decimal Read(Value);
+  if (TryStrToDecimal(AnsiString(std::move(Word)), Value.GetPrecision(), Read))
+    Value = Read;
+  else
+    Stream.setstate(std::ios_base::failbit);
+  return Stream;
+}
+
+std::string to_string(const Decimal& Value) {
+  return WrittenText(Value.GetRaw(), 0);
 }
 
 }  // namespace Voskel

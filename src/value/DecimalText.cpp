@@ -74,7 +74,7 @@ TextReading ReadDecimalText(const char* Text, std::size_t Length, unsigned int P
   return TextReading{TextStatus::Ok, Raw, 0};
 }
 
-char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator) noexcept {
+char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator, unsigned int Places) noexcept {
   // Whole and Rest both come from the signed value, so the minimum needs no magnitude of its own.
   const std::int64_t Whole = Raw / 10000;
   const std::int64_t Rest = Raw % 10000;
@@ -82,14 +82,17 @@ char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator) noexcept {
   const std::uint64_t WholeMagnitude =
       Whole < 0 ? 0 - static_cast<std::uint64_t>(Whole) : static_cast<std::uint64_t>(Whole);
   Out = std::to_chars(Out, Out + 20, WholeMagnitude).ptr;
-  if (Rest != 0) {
+  if (Rest != 0 || Places != 0) {
     const unsigned int F = static_cast<unsigned int>(Rest < 0 ? -Rest : Rest);
     *Out++ = Separator;
     Out[0] = static_cast<char>('0' + F / 1000);
     Out[1] = static_cast<char>('0' + F / 100 % 10);
     Out[2] = static_cast<char>('0' + F / 10 % 10);
     Out[3] = static_cast<char>('0' + F % 10);
-    Out += F % 1000 == 0 ? 1 : F % 100 == 0 ? 2 : F % 10 == 0 ? 3 : 4;  // no trailing zeros
+    // No trailing zeros beyond Places.
+    unsigned int Shown = F == 0 ? 0 : F % 1000 == 0 ? 1 : F % 100 == 0 ? 2 : F % 10 == 0 ? 3 : 4;
+    if (Shown < Places) Shown = Places < 4 ? Places : 4;
+    Out += Shown;
   }
   return Out;
 }

@@ -27,8 +27,10 @@ TextReading ReadDecimalText(const char* Text, std::size_t Length, unsigned int P
 // The longest text: "-922337203685477.5808".
 constexpr std::size_t MaxDecimalText = 21;
 
-// Writes Raw as sign, whole digits and, when the fraction is not zero, Separator and the fraction
-// without trailing zeros. Out needs room for MaxDecimalText characters; returns the end.
-char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator) noexcept;
+// Writes Raw as sign, whole digits and, when the fraction is not zero or Places is not 0,
+// Separator and the fraction without trailing zeros but with at least Places (up to 4) digits.
+// Out needs room for MaxDecimalText characters; returns the end.
+char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator,
+                       unsigned int Places = 0) noexcept;
 
 }  // namespace Voskel

@@ -1,0 +1,54 @@
+// fmt support for Decimal: fmt::format("{}", d). Include it where {fmt} is available; the
+// library itself does not need {fmt}.
+//
+//   {}        the text of operator AnsiString:            1.50 -> "1.5",  2.0000 -> "2"
+//   {:p}      every place of the precision (ToString):    1.50 -> "1.50", 2.0000 -> "2.0000"
+//   {:>8}     fill, alignment and width as for a string:  "     1.5";  {:*<8p} -> "1.50****"
+//
+// The separator is DecimalSeparator, as in operator AnsiString. A width taken from an argument
+// together with p needs explicit argument indexes: fmt::format("{0:{1}p}", d, 8).
+#pragma once
+
+#include <fmt/format.h>
+
+#include <type_traits>
+
+#include "voskel/Decimal.h"
+
+template <>
+struct fmt::formatter<Voskel::Decimal> : fmt::formatter<fmt::string_view> {
+  template <typename ParseContext>
+  constexpr auto parse(ParseContext& Context) -> decltype(Context.begin()) {
+    // The spec ends at the brace that closes it, past the braces of a width argument.
+    auto End = Context.begin();
+    for (int Depth = 0; End != Context.end() && (*End != '}' || Depth-- > 0); ++End)
+      if (*End == '{') ++Depth;
+    if (End == Context.begin() || *(End - 1) != 'p')
+      return fmt::formatter<fmt::string_view>::parse(Context);
+    // The string's own spec without the p: parsed on its own, the rest left to the caller.
+    FPadded = true;
+    const fmt::string_view Text(&*Context.begin(),
+                                static_cast<std::size_t>(End - 1 - Context.begin()));
+#if defined(__cpp_lib_is_constant_evaluated)
+    // The check of a format string at compile time cannot look up a width argument from a spec
+    // parsed apart; the same spec is parsed again, in full, when the text is formatted.
+    if (std::is_constant_evaluated())
+      for (const char C : Text)
+        if (C == '{') return End;
+#endif
+    fmt::format_parse_context Spec(Text);
+    if (fmt::formatter<fmt::string_view>::parse(Spec) != Spec.end())
+      throw fmt::format_error("invalid format specifier for Decimal");
+    return End;
+  }
+
+  template <typename FormatContext>
+  auto format(const Voskel::Decimal& Value, FormatContext& Context) const
+      -> decltype(Context.out()) {
+    const AnsiString Text = FPadded ? Value.ToString() : static_cast<AnsiString>(Value);
+    return fmt::formatter<fmt::string_view>::format(fmt::string_view(Text.str()), Context);
+  }
+
+ private:
+  bool FPadded = false;
+};
