@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "VoskelRun.h"
+#include "vcl/DBTables.h"
 
 namespace e2e {
 namespace {
@@ -101,6 +102,27 @@ TEST_F(Shop, CsvQuotesAsRfc4180InUtf8) {
             "Acme Tools,Springfield,\"say \"\"hi\"\"\",\"two\nlines\",\xd0\xaf\r\n"
             "Bluebird Books,Riverton,\"say \"\"hi\"\"\",\"two\nlines\",\xd0\xaf\r\n"
             "\"Corner Cafe, Ltd.\",,\"say \"\"hi\"\"\",\"two\nlines\",\xd0\xaf\r\n");
+}
+
+// A stored value no field can hold shows its marker in the grid and in an export, and the
+// other values of its row and the rows after it are shown.
+TEST_F(Shop, ValuesNoFieldCanHoldShowTheirMarkerAndTheRestShows) {
+  for (const char* sql :
+       {"create table ODD (ID integer primary key, V decimal(10,2), D date)",
+        "insert into ODD values (1, 1e200, '2024-13-45'), (2, 1e-100, '2024-01-02'), "
+        "(3, 9e999, '2024-01-03')"}) {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(FDb.File().c_str());
+    q.GetSQL()->SetText(sql);
+    q.ExecSQL();
+  }
+  EXPECT_EQ(CsvColumn({"table", "DB", "ODD"}),
+            "1,BCD Overflow,Invalid Value|2,0,2024-01-02|3,Invalid Value,2024-01-03");
+  const RunResult grid = Run({"query", "DB", "select V from ODD order by ID"});
+  EXPECT_EQ(grid.ExitCode, 0) << grid.Err;
+  EXPECT_EQ(grid.Out,
+            "            V\n-------------\n BCD Overflow\n            0\nInvalid Value\n"
+            "(3 rows)\n");
 }
 
 TEST_F(Shop, ParametersBindByTheirText) {

@@ -78,6 +78,19 @@ class TFieldDefs;
 typedef System::TMetaClass* TFieldClass;
 
 typedef std::function<void(TField* Sender, AnsiString& Text, bool DisplayText)> TFieldGetTextEvent;
+
+// What the active record holds for a field. A read never fails for one stored value: a value
+// the field cannot hold is kept as a state of its own, its display and edit texts are a marker
+// and its getters raise EDatabaseError.
+//   vsOverflow    a number with more than 64 integer digits (10^64, a REAL 1e200 in an SQLite
+//                 DECIMAL column): "BCD Overflow", as for a BCD value beyond the Currency range
+//   vsUnreadable  NaN, an infinity, an impossible date ('2024-13-45', PostgreSQL's 'infinity'),
+//                 text that is no value of the column's type: UnreadableValueText
+// A number with more places than a BCD record holds (1e-100) is no such value: it is read cut
+// to the 63 places a record holds, so that it reads correctly rounded at the column's scale.
+enum TValueState { vsNull, vsValue, vsOverflow, vsUnreadable };
+constexpr const char* BcdOverflowText = "BCD Overflow";
+constexpr const char* UnreadableValueText = "Invalid Value";
 typedef std::function<void(TField* Sender, const AnsiString& Text)> TFieldSetTextEvent;
 typedef std::function<void(TDataSet* DataSet)> TDataSetNotifyEvent;
 
@@ -137,6 +150,7 @@ class TField : public Classes::TComponent {
   // can be modified.
   void SetData(const void* Buffer);
   bool IsNull() const;
+  TValueState GetValueState() const noexcept;
   virtual void Clear();
 
   virtual Currency GetAsCurrency() const;
@@ -155,9 +169,11 @@ class TField : public Classes::TComponent {
   // Null or Unassigned clears the value; otherwise the value goes to the typed setter.
   virtual void SetAsVariant(const Variant& Value);
 
-  // DisplayText: OnGetText(this, Text, true) when assigned, else GetText(Text, true).
+  // DisplayText: OnGetText(this, Text, true) when assigned, else GetText(Text, true); the
+  // marker text for a value in state vsOverflow or vsUnreadable.
   AnsiString GetDisplayText() const;
-  // Text (the edit text): OnGetText(this, Text, false) when assigned, else GetText(Text, false).
+  // Text (the edit text): OnGetText(this, Text, false) when assigned, else GetText(Text, false);
+  // the marker as for DisplayText.
   AnsiString GetEditText() const;
   // OnSetText when assigned, else the virtual SetText.
   void SetEditText(const AnsiString& Value);
@@ -690,7 +706,10 @@ class TDataSet : public Classes::TComponent {
   // Record access for fields.
   const Engine::TRecordBuffer* ActiveRecord() const noexcept;
   bool GetFieldData(const TField* Field, void* Buffer) const;
-  const void* FieldDataPointer(const TField* Field) const noexcept;
+  const void* FieldDataPointer(const TField* Field) const;
+  TValueState FieldValueState(const TField* Field) const noexcept;
+  // The getters' error for a value in state vsOverflow or vsUnreadable.
+  [[noreturn, gnu::cold]] void NoValueError(const TField* Field) const;
   void SetFieldData(TField* Field, const void* Buffer);
   bool GetFieldString(const TField* Field, std::string& Value) const;
   void SetFieldString(TField* Field, const std::string* Value);

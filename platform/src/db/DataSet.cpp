@@ -106,7 +106,7 @@ void TDataSet::DoOpen() {
     p.Cursor = std::move(cursor);
     if (hasRow) {
       p.Layout.Init(p.Scratch);
-      for (int c = 0; c < columns; ++c) p.Cursor->Read(c, p.Layout[c], p.Scratch);
+      Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
       p.Records.push_back(std::move(p.Scratch));
       p.Current = 0;
       p.Position = 1;
@@ -266,8 +266,7 @@ bool TDataSet::FetchNext() {
   }
   // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
   if (!p.Layout.Fits(p.Scratch)) p.Layout.Init(p.Scratch);
-  const int columns = p.Layout.GetCount();
-  for (int c = 0; c < columns; ++c) p.Cursor->Read(c, p.Layout[c], p.Scratch);
+  Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
   if (FUniDirectional && !p.Records.empty()) {
     // Member by member: the buffers trade their storage without a moved-from temporary.
     p.Records.front().Data.swap(p.Scratch.Data);
@@ -566,12 +565,39 @@ const Engine::TRecordBuffer* TDataSet::ActiveRecord() const noexcept {
   return &p.Records[static_cast<std::size_t>(p.Current)];
 }
 
+TValueState TDataSet::FieldValueState(const TField* Field) const noexcept {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return vsNull;
+  switch (Engine::GetSlotState(FPrivate->SlotOf(Field), *rec)) {
+    case Engine::ssNull:
+      return vsNull;
+    case Engine::ssValue:
+      return vsValue;
+    case Engine::ssOverflow:
+      return vsOverflow;
+    case Engine::ssUnreadable:
+      break;
+  }
+  return vsUnreadable;
+}
+
+void TDataSet::NoValueError(const TField* Field) const {
+  if (FieldValueState(Field) == vsOverflow)
+    DatabaseError("Field '" + Field->GetFieldName() +
+                      "' holds a number too large for a BCD field (BCD overflow)",
+                  this);
+  DatabaseError("Field '" + Field->GetFieldName() + "' holds a stored value that cannot be read",
+                this);
+}
+
 bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
   const Engine::TRecordBuffer* rec = ActiveRecord();
   if (!rec || Field->FFieldNo == 0) return false;
   const Engine::TSlot& slot = FPrivate->SlotOf(Field);
-  if (Engine::SlotIsNull(slot, *rec)) return false;
+  const Engine::TSlotState state = Engine::GetSlotState(slot, *rec);
+  if (state == Engine::ssNull) return false;
   if (!Buffer) return true;
+  if (state != Engine::ssValue) NoValueError(Field);
   if (slot.StringIndex >= 0) {
     const std::string& s = Engine::SlotString(slot, *rec);
     std::size_t n = s.size();
@@ -586,11 +612,16 @@ bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
   return true;
 }
 
-const void* TDataSet::FieldDataPointer(const TField* Field) const noexcept {
+const void* TDataSet::FieldDataPointer(const TField* Field) const {
   const Engine::TRecordBuffer* rec = ActiveRecord();
   if (!rec || Field->FFieldNo == 0) return nullptr;
   const Engine::TSlot& slot = FPrivate->SlotOf(Field);
-  if (slot.StringIndex >= 0 || Engine::SlotIsNull(slot, *rec)) return nullptr;
+  if (slot.StringIndex >= 0) return nullptr;
+  const Engine::TSlotState state = Engine::GetSlotState(slot, *rec);
+  if (state != Engine::ssValue) {
+    if (state == Engine::ssNull) return nullptr;
+    NoValueError(Field);
+  }
   return Engine::SlotBytes(slot, *rec);
 }
 
@@ -626,8 +657,9 @@ bool TDataSet::GetFieldString(const TField* Field, std::string& Value) const {
   const Engine::TRecordBuffer* rec = ActiveRecord();
   if (!rec || Field->FFieldNo == 0) return false;
   const Engine::TSlot& slot = FPrivate->SlotOf(Field);
-  if (Engine::SlotIsNull(slot, *rec)) return false;
-  if (slot.StringIndex < 0) return false;
+  const Engine::TSlotState state = Engine::GetSlotState(slot, *rec);
+  if (state == Engine::ssNull || slot.StringIndex < 0) return false;
+  if (state != Engine::ssValue) NoValueError(Field);
   Value = Engine::SlotString(slot, *rec);
   return true;
 }

@@ -104,6 +104,28 @@ bool TField::IsNull() const {
   return !GetData(nullptr);
 }
 
+TValueState TField::GetValueState() const noexcept {
+  return FDataSet ? FDataSet->FieldValueState(this) : vsNull;
+}
+
+namespace {
+
+// The marker of a value the field cannot hold; false for a value or null.
+bool MarkerText(const TField& Field, AnsiString& Text) {
+  switch (Field.GetValueState()) {
+    case vsOverflow:
+      Text = BcdOverflowText;
+      return true;
+    case vsUnreadable:
+      Text = UnreadableValueText;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void TField::Clear() {
   SetData(nullptr);
 }
@@ -192,6 +214,7 @@ void TField::SetVarValue(const Variant& Value) {
 
 AnsiString TField::GetDisplayText() const {
   AnsiString text;
+  if (MarkerText(*this, text)) return text;
   if (OnGetText)
     OnGetText(const_cast<TField*>(this), text, true);
   else
@@ -201,6 +224,7 @@ AnsiString TField::GetDisplayText() const {
 
 AnsiString TField::GetEditText() const {
   AnsiString text;
+  if (MarkerText(*this, text)) return text;
   if (OnGetText)
     OnGetText(const_cast<TField*>(this), text, false);
   else

@@ -158,7 +158,7 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
       if (!cursor->Execute())
         Db::DatabaseError("The record was not found; another user changed or deleted it");
       layout.Init(fresh);
-      for (int c = 0; c < layout.GetCount(); ++c) cursor->Read(c, layout[c], fresh);
+      Engine::ReadRow(*cursor, layout, fresh);
       if (cursor->Next())
         Db::DatabaseError("The record's key matches more than one row; nothing was written");
     });

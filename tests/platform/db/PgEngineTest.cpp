@@ -156,6 +156,73 @@ TEST_F(PgEngineTest, NumericBeyondTheCurrencyRangeShowsBcdOverflowAndRaisesNothi
   }
 }
 
+// One stored value no field can hold never stops a read: it keeps a state of its own, shows a
+// marker and makes the getters raise, and the rest of the row and the rows after it read.
+TEST_F(PgEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
+  db->Exec("CREATE TABLE w (id integer PRIMARY KEY, v numeric, d date, s timestamp, t text)");
+  struct Case {
+    const char* v;
+    const char* d;
+    TValueState vState;
+    const char* vText;
+    TValueState dState;
+  };
+  const Case cases[] = {
+      {"1e64", "'2024-02-29'", vsOverflow, "BCD Overflow", vsValue},
+      {"-1e64", "'infinity'", vsOverflow, "BCD Overflow", vsUnreadable},
+      {"'NaN'", "'-infinity'", vsUnreadable, "Invalid Value", vsUnreadable},
+      {"'Infinity'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
+      {"'-Infinity'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
+      {"1e-100", "NULL", vsValue, "0", vsNull},  // below every scale a field shows: 0
+      {"1e40", "'2024-01-01'", vsValue, "BCD Overflow", vsValue},  // beyond Currency
+      {"1.25", "'2024-01-01'", vsValue, "1.25", vsValue},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const std::string n = std::to_string(++id);
+    db->Exec("INSERT INTO w VALUES (" + n + ", " + c.v + ", " + c.d + ", " + c.d +
+             ", 'row " + n + "')");
+  }
+  auto t = OpenTable("w");
+  TField* v = t->FieldByName("v");
+  TField* d = t->FieldByName("d");
+  TField* s = t->FieldByName("s");
+  id = 0;
+  for (const Case& c : cases) {
+    ++id;
+    SCOPED_TRACE(c.v);
+    ASSERT_FALSE(t->GetEof());
+    EXPECT_EQ(t->FieldByName("t")->GetAsString(), "row " + std::to_string(id));
+    EXPECT_EQ(v->GetValueState(), c.vState);
+    EXPECT_EQ(v->GetDisplayText(), c.vText);
+    EXPECT_EQ(d->GetValueState(), c.dState);
+    EXPECT_EQ(s->GetValueState(), c.dState);
+    if (c.dState == vsUnreadable) {
+      EXPECT_EQ(d->GetDisplayText(), "Invalid Value");
+      EXPECT_THROW(d->GetAsDateTime(), EDatabaseError);
+    }
+    if (c.vState != vsValue) {
+      EXPECT_THROW(v->GetAsCurrency(), EDatabaseError);
+    }
+    t->Next();
+  }
+  EXPECT_TRUE(t->GetEof());
+  // The row can be mended: another column is written, the unread value left as it is.
+  t->First();
+  t->MoveBy(2);
+  t->Edit();
+  t->FieldByName("t")->SetAsString("seen");
+  t->Post();
+  EXPECT_EQ(db->ServerQuery("SELECT v, d, t FROM w WHERE id = 3"),
+            (RawRows{{"NaN", "-infinity", "seen"}}));
+  // Places beyond the 63 a record holds are cut, not rounded, so that rounding at any scale
+  // afterwards is the value's own: 0.00499...95 stays below 0.005.
+  const std::string nines(61, '9');
+  db->Exec("INSERT INTO w (id, v) VALUES (100, 0.00" + std::string("4") + nines + "995)");
+  auto q = Open("SELECT v FROM w WHERE id = 100");
+  EXPECT_EQ(BcdText(q->FieldByName("v")), "0.004" + nines.substr(1));  // 63 places
+}
+
 TEST_F(PgEngineTest, TwentyDigitValuesRoundTripExactly) {
   db->Exec(
       "CREATE TABLE n (id integer PRIMARY KEY, w numeric(20,0), m numeric(20,4), f "

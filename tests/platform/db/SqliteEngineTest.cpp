@@ -129,24 +129,83 @@ TEST_F(SqliteEngineTest, StoredNumbersAreReadFromTheirTextExactly) {
   EXPECT_EQ(v->GetAsCurrency().Val, -1);  // half away from zero
 }
 
-TEST_F(SqliteEngineTest, ANonNumberInANumericColumnIsAClearError) {
-  db.Exec("INSERT INTO N VALUES (1, 2), (2, 'twelve')");
-  TQuery q(nullptr);
-  q.SetDatabaseName(db.DatabaseName());
-  q.GetSQL()->SetText("SELECT V FROM N ORDER BY ID");
-  q.Open();
-  EXPECT_EQ(q.FieldByName("V")->GetAsCurrency().Val, 20000);
-  try {
-    q.Next();
-    FAIL() << "no error";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(e.Message.Pos("Column 'V': 'twelve' is not a number"), 0) << e.Message;
+// One stored value no field can hold never stops a read: it keeps a state of its own, shows a
+// marker and makes the getters raise, and the rest of the row and the rows after it read.
+TEST_F(SqliteEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
+  db.Exec("CREATE TABLE W (ID INTEGER PRIMARY KEY, V DECIMAL(10,2), D DATE, T TEXT)");
+  struct Case {
+    const char* v;
+    const char* d;
+    TValueState vState;
+    const char* vText;
+    TValueState dState;
+  };
+  const Case cases[] = {
+      {"1e200", "'2024-02-29'", vsOverflow, "BCD Overflow", vsValue},
+      {"-1e200", "'2024-13-45'", vsOverflow, "BCD Overflow", vsUnreadable},
+      {"1e-100", "'2023-02-29'", vsValue, "0", vsUnreadable},  // below every scale: 0
+      {"-1e-100", "'x'", vsValue, "0", vsUnreadable},
+      {"1e40", "NULL", vsValue, "BCD Overflow", vsNull},  // beyond Currency, as before
+      {"9e999", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},  // infinity
+      {"-9e999", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
+      {"'twelve'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
+      {"x'01'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
+      {"'1.5e-70'", "'2024-01-01'", vsValue, "0", vsValue},
+      {"1.25", "'2024-01-01'", vsValue, "1.25", vsValue},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const std::string n = std::to_string(++id);
+    db.Exec("INSERT INTO W VALUES (" + n + ", " + c.v + ", " + c.d + ", 'row " + n + "')");
   }
-  EXPECT_EQ(q.FieldByName("V")->GetAsCurrency().Val, 20000);  // the record before is intact
-  db.Exec("UPDATE N SET V = x'01' WHERE ID = 2");
-  q.Close();
-  q.Open();
-  EXPECT_THROW(q.Last(), EDatabaseError);
+  auto t = std::make_unique<TTable>(nullptr);
+  t->SetDatabaseName(db.DatabaseName());
+  t->SetTableName("W");
+  ASSERT_NO_THROW(t->Open());
+  TField* v = t->FieldByName("V");
+  TField* d = t->FieldByName("D");
+  id = 0;
+  for (const Case& c : cases) {
+    ++id;
+    SCOPED_TRACE(c.v);
+    ASSERT_FALSE(t->GetEof());
+    EXPECT_EQ(t->FieldByName("T")->GetAsString(), "row " + std::to_string(id));
+    EXPECT_EQ(v->GetValueState(), c.vState);
+    EXPECT_EQ(v->GetDisplayText(), c.vText);
+    EXPECT_EQ(v->GetEditText(), c.vText);
+    EXPECT_FALSE(v->IsNull());
+    EXPECT_EQ(d->GetValueState(), c.dState);
+    if (c.dState == vsUnreadable) {
+      EXPECT_EQ(d->GetDisplayText(), "Invalid Value");
+      EXPECT_THROW(d->GetAsDateTime(), EDatabaseError);
+    }
+    if (c.vState != vsValue) {
+      FMTBcd bcd;
+      EXPECT_THROW(v->GetData(&bcd), EDatabaseError);
+      EXPECT_THROW(v->GetAsCurrency(), EDatabaseError);
+      EXPECT_THROW(v->GetAsString(), EDatabaseError);
+      EXPECT_THROW(v->GetAsVariant(), EDatabaseError);
+      try {
+        v->GetAsFloat();
+        ADD_FAILURE() << "no error";
+      } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message.Pos("Field 'V'"), 0) << e.Message;
+      }
+    }
+    t->Next();
+  }
+  EXPECT_TRUE(t->GetEof());
+  // The row can be mended: the value that cannot be read is only ever replaced.
+  t->First();
+  t->MoveBy(5);
+  ASSERT_EQ(v->GetValueState(), vsUnreadable);
+  t->Edit();
+  t->FieldByName("T")->SetAsString("seen");
+  t->Post();
+  t->Edit();
+  v->SetAsString("2.5");
+  t->Post();
+  EXPECT_EQ(db.Query("SELECT V, T FROM W WHERE ID = 6"), (RawRows{{"2.5", "seen"}}));
 }
 
 TEST_F(SqliteEngineTest, FilesAreInWalModeWithFullSync) {

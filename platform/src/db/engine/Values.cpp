@@ -1,6 +1,7 @@
 // Conversions between engine values, record slots and bind values.
 #include "Values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +78,68 @@ std::string CurrencyText(std::int64_t raw) {
     s += f;
   }
   return negative ? "-" + s : s;
+}
+
+enum class TWideNumber { NotANumber, TooLarge, Cut };
+
+// A number TextToFMTBCD refuses for its digits: with more integer digits than a record holds,
+// TooLarge; otherwise Cut, and Bcd holds it with the places beyond those a record holds cut off.
+TWideNumber CutToFMTBCD(std::string_view Text, Bde::FMTBcd& Bcd) {
+  const std::string_view t = TrimBlanks(Text);
+  std::size_t i = 0;
+  const bool negative = i < t.size() && t[i] == '-';
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  std::string digits;  // from the first non-zero digit on
+  std::int64_t intDigits = 0;  // of the value 0.digits x 10^intDigits
+  bool point = false, any = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (digits.empty() && c == '0') {
+        if (point) --intDigits;
+      } else {
+        digits += c;
+        if (!point) ++intDigits;
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return TWideNumber::NotANumber;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    const bool expNegative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    if (i == t.size()) return TWideNumber::NotANumber;
+    std::int64_t exponent = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      if (exponent < 1000000) exponent = exponent * 10 + (t[i] - '0');
+    intDigits += expNegative ? -exponent : exponent;
+  }
+  if (i != t.size()) return TWideNumber::NotANumber;
+  if (!digits.empty() && intDigits > Bde::MaxFMTBcdDigits) return TWideNumber::TooLarge;
+  const std::int64_t whole = intDigits > 0 ? intDigits : 0;
+  const std::int64_t places = std::min<std::int64_t>(Bde::MaxFMTBcdPlaces,
+                                                     Bde::MaxFMTBcdDigits - whole);
+  std::string plain = negative ? "-" : "";
+  if (whole == 0) {
+    plain += '0';
+  } else {
+    plain.append(digits, 0, static_cast<std::size_t>(whole));
+    plain.append(static_cast<std::size_t>(whole) - std::min(digits.size(), std::size_t(whole)), '0');
+  }
+  std::string fraction;
+  if (intDigits < 0) fraction.assign(static_cast<std::size_t>(std::min(-intDigits, places)), '0');
+  if (digits.size() > static_cast<std::size_t>(whole))
+    fraction.append(digits, static_cast<std::size_t>(whole), std::string::npos);
+  if (fraction.size() > static_cast<std::size_t>(places))
+    fraction.resize(static_cast<std::size_t>(places));
+  if (!fraction.empty()) plain += "." + fraction;
+  if (!Bde::TextToFMTBCD(plain, Bcd)) return TWideNumber::NotANumber;
+  return TWideNumber::Cut;
 }
 
 }  // namespace
@@ -186,9 +249,16 @@ void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) 
     }
     case ftBCD: {
       Bde::FMTBcd b;
-      if (!Bde::TextToFMTBCD(Text, b))
-        ColumnError(Slot, Quoted(Text) + " is not a number a BCD field can hold");
-      return PutSlot(Slot, Record, b);
+      if (Bde::TextToFMTBCD(Text, b)) return PutSlot(Slot, Record, b);
+      switch (CutToFMTBCD(Text, b)) {
+        case TWideNumber::Cut:
+          return PutSlot(Slot, Record, b);
+        case TWideNumber::TooLarge:
+          return SetSlotState(Slot, Record, ssOverflow);
+        case TWideNumber::NotANumber:
+          break;
+      }
+      ColumnError(Slot, Quoted(Text) + " is not a number a BCD field can hold");
     }
     case ftDate:
     case ftTime:
@@ -216,9 +286,22 @@ void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value
   StoreText(Slot, Record, std::string_view(buf, n));
 }
 
+void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record) {
+  const int columns = Layout.GetCount();
+  for (int c = 0; c < columns; ++c) {
+    try {
+      Cursor.Read(c, Layout[c], Record);
+    } catch (const EDatabaseError&) {
+      SetSlotState(Layout[c], Record, ssUnreadable);
+    }
+  }
+}
+
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
   TBindValue v;
   if (SlotIsNull(Slot, Record)) return v;
+  if (GetSlotState(Slot, Record) != ssValue)
+    ColumnError(Slot, "holds a stored value that could not be read, so it cannot be written back");
   switch (Slot.DataType) {
     case ftSmallint:
       v.Kind = TBindValue::bkInteger;
@@ -276,7 +359,7 @@ TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
 
 bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffer& B) noexcept {
   if (A.Data[Slot.Offset] != B.Data[Slot.Offset]) return false;
-  if (!A.Data[Slot.Offset]) return true;
+  if (A.Data[Slot.Offset] != ssValue) return true;
   if (Slot.StringIndex >= 0) return SlotString(Slot, A) == SlotString(Slot, B);
   const int size = ValueSize(Slot.DataType);
   return std::memcmp(SlotBytes(Slot, A), SlotBytes(Slot, B), static_cast<std::size_t>(size)) == 0;

@@ -12,12 +12,28 @@
 
 namespace Db::Engine {
 
+// The byte ahead of each value: null, a value, or a stored value the slot cannot hold, kept as
+// a state so that one such value never stops a read of the others.
+enum TSlotState : std::uint8_t {
+  ssNull = 0,
+  ssValue = 1,
+  ssOverflow = 2,    // a number with more integer digits than a BCD record holds
+  ssUnreadable = 3,  // NaN, an infinity, an impossible date, text that is no value of the type
+};
+
+inline TSlotState GetSlotState(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  return static_cast<TSlotState>(Record.Data[Slot.Offset]);
+}
 inline bool SlotIsNull(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
-  return Record.Data[Slot.Offset] == 0;
+  return Record.Data[Slot.Offset] == ssNull;
+}
+// Null, or with a state other than ssValue: the value itself is gone.
+inline void SetSlotState(const TSlot& Slot, TRecordBuffer& Record, TSlotState State) noexcept {
+  Record.Data[Slot.Offset] = State;
+  if (Slot.StringIndex >= 0) Record.Strings[static_cast<std::size_t>(Slot.StringIndex)].clear();
 }
 inline void SetSlotNull(const TSlot& Slot, TRecordBuffer& Record) noexcept {
-  Record.Data[Slot.Offset] = 0;
-  if (Slot.StringIndex >= 0) Record.Strings[static_cast<std::size_t>(Slot.StringIndex)].clear();
+  SetSlotState(Slot, Record, ssNull);
 }
 // The value bytes of a fixed-size slot (after the null flag).
 inline const std::uint8_t* SlotBytes(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
@@ -35,7 +51,7 @@ T GetSlot(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
 template <class T>
 void PutSlot(const TSlot& Slot, TRecordBuffer& Record, const T& Value) noexcept {
   std::memcpy(SlotBytes(Slot, Record), &Value, sizeof Value);
-  Record.Data[Slot.Offset] = 1;
+  Record.Data[Slot.Offset] = ssValue;
 }
 inline std::string& SlotString(const TSlot& Slot, TRecordBuffer& Record) noexcept {
   return Record.Strings[static_cast<std::size_t>(Slot.StringIndex)];
@@ -52,9 +68,13 @@ void StoreDouble(const TSlot& Slot, TRecordBuffer& Record, double Value);
 void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
 void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value);
 
-// The slot's value for writing it back.
+// Every column of the cursor's current row into Record. A value the cursor cannot read into its
+// slot marks that slot ssUnreadable; the other values are read as usual.
+void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record);
+
+// The slot's value for writing it back; EDatabaseError for a slot holding no readable value.
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record);
-// Same null state and same value bytes.
+// Same state and, for values, same value bytes.
 bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffer& B) noexcept;
 // Text of a bind value in the forms StoreText reads (numbers with '.', ISO dates); bkNull is "".
 std::string BindValueText(const TBindValue& Value);
