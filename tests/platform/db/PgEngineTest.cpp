@@ -180,8 +180,8 @@ TEST_F(PgEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
   int id = 0;
   for (const Case& c : cases) {
     const std::string n = std::to_string(++id);
-    db->Exec("INSERT INTO w VALUES (" + n + ", " + c.v + ", " + c.d + ", " + c.d +
-             ", 'row " + n + "')");
+    db->Exec("INSERT INTO w VALUES (" + n + ", " + c.v + ", " + c.d + ", " + c.d + ", 'row " + n +
+             "')");
   }
   auto t = OpenTable("w");
   TField* v = t->FieldByName("v");

@@ -89,7 +89,7 @@ TWideNumber CutToFMTBCD(std::string_view Text, Bde::FMTBcd& Bcd) {
   std::size_t i = 0;
   const bool negative = i < t.size() && t[i] == '-';
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-  std::string digits;  // from the first non-zero digit on
+  std::string digits;          // from the first non-zero digit on
   std::int64_t intDigits = 0;  // of the value 0.digits x 10^intDigits
   bool point = false, any = false;
   for (; i < t.size(); ++i) {
@@ -122,14 +122,15 @@ TWideNumber CutToFMTBCD(std::string_view Text, Bde::FMTBcd& Bcd) {
   if (i != t.size()) return TWideNumber::NotANumber;
   if (!digits.empty() && intDigits > Bde::MaxFMTBcdDigits) return TWideNumber::TooLarge;
   const std::int64_t whole = intDigits > 0 ? intDigits : 0;
-  const std::int64_t places = std::min<std::int64_t>(Bde::MaxFMTBcdPlaces,
-                                                     Bde::MaxFMTBcdDigits - whole);
+  const std::int64_t places =
+      std::min<std::int64_t>(Bde::MaxFMTBcdPlaces, Bde::MaxFMTBcdDigits - whole);
   std::string plain = negative ? "-" : "";
   if (whole == 0) {
     plain += '0';
   } else {
     plain.append(digits, 0, static_cast<std::size_t>(whole));
-    plain.append(static_cast<std::size_t>(whole) - std::min(digits.size(), std::size_t(whole)), '0');
+    plain.append(static_cast<std::size_t>(whole) - std::min(digits.size(), std::size_t(whole)),
+                 '0');
   }
   std::string fraction;
   if (intDigits < 0) fraction.assign(static_cast<std::size_t>(std::min(-intDigits, places)), '0');
