@@ -55,6 +55,59 @@ TEST_P(QueryTest, ParametersAreBoundNeverSplicedIntoTheText) {
   EXPECT_TRUE(q->GetEof());
 }
 
+// Every parameter type compares as its value, also where no column lends it a type (an
+// expression), and alike on every engine.
+TEST_P(QueryTest, ParametersCompareAsTheirValuesOnEveryEngine) {
+  db->Exec(
+      "CREATE TABLE P (I INTEGER, L BIGINT, F FLOAT, A DECIMAL(12,4), E DECIMAL(20,8), "
+      "B BOOLEAN, D TIMESTAMP, S VARCHAR(20))");
+  // -63.23526764 is a value whose text SQLite turns into a double one unit off the nearest.
+  db->Exec(
+      "INSERT INTO P VALUES (7, 1099511627776, 1.5, 1.5, -63.23526764, TRUE, "
+      "'2020-01-02 03:04:05', 'x')");
+  auto bcd = [](const char* text) {
+    FMTBcd b;
+    EXPECT_TRUE(TextToFMTBCD(text, b)) << text;
+    return b;
+  };
+  struct Case {
+    const char* where;
+    std::function<void(TParam*)> set;
+    int rows;
+  };
+  const Case cases[] = {
+      {"I = :P", [](TParam* p) { p->SetAsInteger(7); }, 1},
+      {"I + 0 = :P", [](TParam* p) { p->SetAsInteger(7); }, 1},
+      {"L + 0 = :P", [](TParam* p) { p->SetAsLargeInt(1099511627776); }, 1},
+      {"F + 0 = :P", [](TParam* p) { p->SetAsFloat(1.5); }, 1},
+      {"A + 0 > :P", [](TParam* p) { p->SetAsCurrency(Currency::FromRaw(14000)); }, 1},
+      {"A + 0 > :P", [](TParam* p) { p->SetAsCurrency(Currency::FromRaw(16000)); }, 0},
+      {"A + 0 = :P", [](TParam* p) { p->SetAsCurrency(Currency::FromRaw(15000)); }, 1},
+      {"A = :P", [](TParam* p) { p->SetAsCurrency(Currency::FromRaw(15000)); }, 1},
+      {"A + 0 < :P", [](TParam* p) { p->SetAsCurrency(Currency::FromRaw(20000)); }, 1},
+      {"A + 0 > :P", [&](TParam* p) { p->SetAsBCD(bcd("1.4")); }, 1},
+      {"A + 0 < :P", [&](TParam* p) { p->SetAsBCD(bcd("2")); }, 1},
+      {"E + 0 = :P", [&](TParam* p) { p->SetAsBCD(bcd("-63.23526764")); }, 1},
+      {"E = :P", [&](TParam* p) { p->SetAsBCD(bcd("-63.23526764")); }, 1},
+      {"E + 0 < :P", [&](TParam* p) { p->SetAsBCD(bcd("100000000000000000000")); }, 1},
+      {"E + 0 > :P", [&](TParam* p) { p->SetAsBCD(bcd("-100000000000000000000")); }, 1},
+      {"B = :P", [](TParam* p) { p->SetAsBoolean(true); }, 1},
+      {"B = :P", [](TParam* p) { p->SetAsBoolean(false); }, 0},
+      {"D = :P", [](TParam* p) { p->SetAsDateTime(43832 + (3 * 3600 + 4 * 60 + 5) / 86400.0); }, 1},
+      {"S = :P", [](TParam* p) { p->SetAsString("x"); }, 1},
+      {"S = :P", [](TParam* p) { p->SetAsVariant(Variant::Null()); }, 0},
+      {"A + 0 = :P", [](TParam* p) { p->SetAsVariant(Variant(Currency::FromRaw(15000))); }, 1},
+  };
+  for (const Case& c : cases) {
+    Sql((std::string("SELECT COUNT(*) AS N FROM P WHERE ") + c.where).c_str());
+    c.set(q->ParamByName("P"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), c.rows)
+        << c.where << " with " << q->ParamByName("P")->GetAsString();
+    q->Close();
+  }
+}
+
 TEST_P(QueryTest, ChangingTheSqlKeepsValuesOfParametersThatRemain) {
   Sql("SELECT * FROM T WHERE ID = :ID");
   q->ParamByName("ID")->SetAsInteger(5);

@@ -34,7 +34,8 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) {
 }
 
 TSqliteConnection::~TSqliteConnection() {
-  // Every statement holds the connection, so none is left unfinalized here.
+  // Every statement holds the connection, so none but its own is left unfinalized here.
+  sqlite3_finalize(FRealStmt);
   sqlite3_close(FDb);
 }
 
@@ -53,6 +54,20 @@ void TSqliteConnection::SetWalMode(const std::string& Path) {
   if (mode != "wal" && mode != "memory")
     DatabaseError("Cannot use write-ahead logging for '" + AnsiString(Path) + "' (journal mode " +
                   AnsiString(mode) + ")");
+}
+
+double TSqliteConnection::StoredReal(std::string_view Text) {
+  // The conversion of a CAST is the one the column affinity uses.
+  if (!FRealStmt)
+    CheckSqlite(FDb, sqlite3_prepare_v2(FDb, "SELECT CAST(?1 AS REAL)", -1, &FRealStmt, nullptr));
+  CheckSqlite(FDb, sqlite3_bind_text(FRealStmt, 1, Text.data(), static_cast<int>(Text.size()),
+                                     SQLITE_TRANSIENT));
+  const int rc = sqlite3_step(FRealStmt);
+  const double value = rc == SQLITE_ROW ? sqlite3_column_double(FRealStmt, 0) : 0;
+  sqlite3_reset(FRealStmt);
+  sqlite3_clear_bindings(FRealStmt);
+  CheckSqlite(FDb, rc);
+  return value;
 }
 
 void TSqliteConnection::Exec(const char* Sql) {

@@ -3,8 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "SqliteEngine.h"
+
+struct sqlite3_stmt;
 
 namespace Db::Engine {
 
@@ -22,11 +25,16 @@ class TSqliteConnection : public TConnection,
   void Rollback() noexcept override;
 
   sqlite3* Handle() const noexcept { return FDb; }
+  // The double SQLite itself makes of a number's text when it stores it in a NUMERIC column,
+  // which is not always the nearest one; a parameter bound as this compares equal to the value
+  // stored from the same text.
+  double StoredReal(std::string_view Text);
 
  private:
   void Exec(const char* Sql);
   void SetWalMode(const std::string& Path);
   sqlite3* FDb = nullptr;
+  sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
 };
 
 }  // namespace Db::Engine

@@ -1,6 +1,7 @@
-// Binding, stepping and reading SQLite statements. BCD values go in and out as exact decimal
-// text; since SQLite keeps a number in a NUMERIC column as a double with 15 significant digits
-// (or as an integer), a value it would round is refused rather than written.
+// Binding, stepping and reading SQLite statements. SQLite keeps a number in a NUMERIC column as
+// an integer or as a double with 15 significant digits, so a BCD value goes in as that integer
+// or double, a value it would round is refused rather than written, and a value comes out from
+// SQLite's own text.
 #include "SqliteCursor.h"
 
 #include <sqlite3.h>
@@ -52,7 +53,10 @@ void TSqliteCursor::BindExact(int Index, const Bde::FMTBcd& Value) {
     DatabaseError("The value " + AnsiString(text, static_cast<int>(n)) +
                   " has more than 15 significant digits, which SQLite would round; it was not "
                   "written");
-  CheckSqlite(db, sqlite3_bind_text(FStmt, Index, text, static_cast<int>(n), SQLITE_TRANSIENT));
+  // A REAL, as a NUMERIC column stores it: text would compare as text wherever no column lends
+  // the value its affinity (an expression, a function's argument).
+  const double real = FConnection->StoredReal(std::string_view(text, n));
+  CheckSqlite(db, sqlite3_bind_double(FStmt, Index, real));
 }
 
 void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
