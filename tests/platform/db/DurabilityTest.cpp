@@ -40,11 +40,16 @@ std::int64_t AmountRaw(std::int64_t id) {
   _exit(0);
 }
 
-TEST(Durability, EveryAcknowledgedPostSurvivesAKilledWriter) {
+class Durability : public ::testing::TestWithParam<const char*> {};
+
+// In either journal mode a file can have; the writer keeps the file's.
+TEST_P(Durability, EveryAcknowledgedPostSurvivesAKilledWriter) {
   voskel::test::TempDir dir;
   const std::string file = (dir.Path() / "payments.db").string();
+  const std::string mode = GetParam();
   {
     voskel::test::SqliteRaw raw(file);
+    raw.Exec("PRAGMA journal_mode=" + mode);
     raw.Exec(
         "CREATE TABLE PAYMENTS (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT DECIMAL(12,4), "
         "NAME VARCHAR(40) NOT NULL)");
@@ -87,6 +92,7 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKilledWriter) {
 
     voskel::test::SqliteRaw raw(file);
     EXPECT_EQ(raw.Query("PRAGMA integrity_check"), (voskel::test::RawRows{{"ok"}}));
+    EXPECT_EQ(raw.Query("PRAGMA journal_mode"), (voskel::test::RawRows{{mode}}));
     std::set<std::int64_t> present;
     for (const auto& row : raw.Query("SELECT ID, AMOUNT, NAME FROM PAYMENTS")) {
       const std::int64_t rid = std::stoll(*row[0]);
@@ -109,5 +115,10 @@ TEST(Durability, EveryAcknowledgedPostSurvivesAKilledWriter) {
     if (!present.empty()) next = std::max(next, *present.rbegin() + 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, Durability, ::testing::Values("wal", "delete"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace

@@ -1,7 +1,10 @@
 // What is particular to SQLite: numbers in NUMERIC columns are kept as doubles of 15 significant
 // digits, so BCD values are written only when SQLite keeps them exactly and read from its text;
-// files are in WAL mode; declared types map to field types.
+// files made here are in WAL mode and others keep theirs; declared types map to field types.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "platform/db/TestDatabase.h"
 #include "vcl/DBTables.h"
@@ -242,10 +245,46 @@ TEST_F(SqliteEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
   EXPECT_EQ(db.Query("SELECT V, T FROM W WHERE ID = 6"), (RawRows{{"2.5", "seen"}}));
 }
 
-TEST_F(SqliteEngineTest, FilesAreInWalModeWithFullSync) {
-  auto t = OpenTable();
-  voskel::test::SqliteRaw fresh(db.File());  // an older connection reports its cached mode
-  EXPECT_EQ(fresh.Query("PRAGMA journal_mode"), (RawRows{{"wal"}}));
+TEST(SqliteFiles, AFileMadeHereIsInWalModeAndAnyOtherKeepsItsJournalMode) {
+  voskel::test::TempDir dir;
+  const std::string made = (dir.Path() / "made.db").string();
+  {
+    TQuery q(nullptr);
+    q.SetDatabaseName(made.c_str());
+    q.GetSQL()->SetText("CREATE TABLE N (ID INTEGER PRIMARY KEY, V DECIMAL(10,2))");
+    q.ExecSQL();
+    voskel::test::SqliteRaw fresh(made);  // an older connection reports its cached mode
+    EXPECT_EQ(fresh.Query("PRAGMA journal_mode"), (RawRows{{"wal"}}));
+  }
+  auto header = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const char* mode : {"delete", "wal"}) {  // the modes a file keeps
+    SqliteTestDatabase db(mode);
+    db.Exec(
+        "CREATE TABLE N (ID INTEGER PRIMARY KEY, V DECIMAL(10,2)); INSERT INTO N VALUES (1, 2)");
+    const std::string before = header(db.File());
+    {
+      TQuery q(nullptr);
+      q.SetDatabaseName(db.DatabaseName());
+      q.GetSQL()->SetText("SELECT V FROM N");
+      q.Open();
+      EXPECT_EQ(q.FieldByName("V")->GetAsInteger(), 2) << mode;
+    }
+    EXPECT_TRUE(header(db.File()) == before) << mode << ": a read changed the file";
+    TTable t(nullptr);
+    t.SetDatabaseName(db.DatabaseName());
+    t.SetTableName("N");
+    t.Open();
+    t.Append();
+    t.FieldByName("ID")->SetAsInteger(2);
+    t.Post();
+    t.Close();
+    EXPECT_EQ(header(db.File()).substr(18, 2), before.substr(18, 2)) << mode;
+    voskel::test::SqliteRaw fresh(db.File());
+    EXPECT_EQ(fresh.Query("PRAGMA journal_mode"), (RawRows{{mode}}));
+  }
 }
 
 TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {

@@ -110,9 +110,13 @@ class SqliteRaw {
   sqlite3* FDb = nullptr;
 };
 
+// A fresh file in the journal mode given (WAL, as files the datasets make are, by default).
 class SqliteTestDatabase : public TestDatabase {
  public:
-  SqliteTestDatabase() : FFile((FDir.Path() / "test.db").string()), FRaw(FFile) {}
+  explicit SqliteTestDatabase(const std::string& JournalMode = "wal")
+      : FFile((FDir.Path() / "test.db").string()), FRaw(FFile) {
+    FRaw.Exec("PRAGMA journal_mode=" + JournalMode);
+  }
   std::string Engine() const override { return "SQLite"; }
   System::AnsiString DatabaseName() const override { return FFile; }
   void Exec(const std::string& Sql) override { FRaw.Exec(Sql); }

@@ -1,19 +1,117 @@
 // Opening an SQLite file, preparing single statements, transactions and table keys.
 #include "SqliteConnection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "../engine/SqlText.h"
 #include "SqliteCursor.h"
 
 namespace Db::Engine {
 
-TSqliteConnection::TSqliteConnection(const std::string& Path) {
-  const int rc =
-      sqlite3_open_v2(Path.c_str(), &FDb,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+namespace {
+
+// How an existing file can be opened without changing it, decided before SQLite touches it.
+struct TOpenPlan {
+  bool Create = false;     // no such file: it is made now, in WAL mode
+  bool ReadOnly = false;   // a write would fail, or would need what may not be made
+  bool Immutable = false;  // on a read-only file system, read without locks or an index
+  std::string Reason;      // why ReadOnly
+};
+
+bool Exists(const std::string& Path) {
+  struct stat st;
+  return stat(Path.c_str(), &st) == 0;
+}
+
+// Bytes 18 and 19 of the header say 2 for a database in WAL mode.
+bool InWalMode(const std::string& Path) {
+  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char header[20];
+  const ssize_t n = pread(fd, header, sizeof header, 0);
+  close(fd);
+  return n == static_cast<ssize_t>(sizeof header) &&
+         std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2);
+}
+
+TOpenPlan PlanOpen(const std::string& Path) {
+  TOpenPlan plan;
+  // No file to examine: an in-memory or temporary database, or a URI SQLite reads itself.
+  if (Path.empty() || Path == ":memory:" || Path.compare(0, 5, "file:") == 0) return plan;
+  struct stat st;
+  if (stat(Path.c_str(), &st) != 0) {
+    plan.Create = errno == ENOENT;
+    return plan;
+  }
+  std::string folder = std::filesystem::path(Path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  struct statvfs fs;
+  const bool readOnlyFs = statvfs(Path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+  if (readOnlyFs)
+    plan.Reason = "its file system is read-only";
+  else if (access(Path.c_str(), W_OK) != 0)
+    plan.Reason = "the file is not writable";
+  else if (access(folder.c_str(), W_OK) != 0)
+    plan.Reason = "its folder is not writable";
+  plan.ReadOnly = !plan.Reason.empty();
+  // A reader of a WAL database needs the -shm index beside it, made on first use.
+  if (plan.ReadOnly && InWalMode(Path) && !Exists(Path + "-shm") &&
+      (readOnlyFs || access(folder.c_str(), W_OK) != 0)) {
+    struct stat wal;
+    if (stat((Path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+      DatabaseError("Cannot open database '" + AnsiString(Path) +
+                    "': its write-ahead log holds changes that can only be read with the " +
+                    "log's index (-shm), which cannot be made because " + AnsiString(plan.Reason));
+    if (!readOnlyFs)
+      DatabaseError("Cannot open database '" + AnsiString(Path) +
+                    "': a database in WAL mode is read with an index (-shm) beside it, which " +
+                    "cannot be made because its folder is not writable");
+    // Nothing on a read-only file system can change the file, so it is read as it stands.
+    plan.Immutable = true;
+  }
+  return plan;
+}
+
+// "file:" URI of Path, with the characters a URI gives a meaning escaped.
+std::string FileUri(const std::string& Path) {
+  std::string uri = "file:";
+  for (const unsigned char c : Path) {
+    if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
+  const TOpenPlan plan = PlanOpen(Path);
+  int flags = SQLITE_OPEN_NOMUTEX;
+  std::string name = Path;
+  if (plan.Immutable) {
+    name = FileUri(Path) + "?immutable=1";
+    flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  } else if (plan.ReadOnly) {
+    flags |= SQLITE_OPEN_READONLY;
+  } else {
+    flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  }
+  const int rc = sqlite3_open_v2(name.c_str(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
     const AnsiString message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
     sqlite3_close(FDb);
@@ -23,8 +121,14 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) {
   try {
     sqlite3_extended_result_codes(FDb, 1);
     CheckSqlite(FDb, sqlite3_busy_timeout(FDb, 10000));
-    // WAL with FULL synchronisation: a commit is on disk when COMMIT returns.
-    SetWalMode(Path);
+    FReadOnlyReason = plan.Reason;
+    // SQLite itself opens a file it may not write read-only.
+    if (FReadOnlyReason.empty() && sqlite3_db_readonly(FDb, "main") == 1)
+      FReadOnlyReason = "the file is not writable";
+    // A file made here is in WAL mode; any other keeps the journal mode it has, since switching
+    // it would change the file on a read.
+    if (plan.Create) SetWalMode(Path);
+    // FULL synchronisation in either mode: a commit is on disk when COMMIT returns.
     Exec("PRAGMA synchronous=FULL");
   } catch (...) {
     sqlite3_close(FDb);
@@ -56,6 +160,22 @@ void TSqliteConnection::SetWalMode(const std::string& Path) {
                   AnsiString(mode) + ")");
 }
 
+AnsiString TSqliteConnection::ErrorMessage(int Result) const {
+  if (Result == SQLITE_READONLY_ROLLBACK)
+    return "Cannot read database '" + AnsiString(FPath) +
+           "': an interrupted write left a journal that must be rolled back first, which needs " +
+           "write access to the file and its folder";
+  if ((Result & 0xff) == SQLITE_READONLY && !FReadOnlyReason.empty())
+    return "Cannot write to database '" + AnsiString(FPath) + "': it is open read-only because " +
+           AnsiString(FReadOnlyReason);
+  return sqlite3_errmsg(FDb);
+}
+
+void TSqliteConnection::Check(int Result) const {
+  if (Result == SQLITE_OK || Result == SQLITE_ROW || Result == SQLITE_DONE) return;
+  DatabaseError(ErrorMessage(Result));
+}
+
 double TSqliteConnection::StoredReal(std::string_view Text) {
   // The conversion of a CAST is the one the column affinity uses.
   if (!FRealStmt)
@@ -71,7 +191,7 @@ double TSqliteConnection::StoredReal(std::string_view Text) {
 }
 
 void TSqliteConnection::Exec(const char* Sql) {
-  CheckSqlite(FDb, sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr));
+  Check(sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr));
 }
 
 std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {

@@ -29,10 +29,17 @@ class TSqliteConnection : public TConnection,
   // which is not always the nearest one; a parameter bound as this compares equal to the value
   // stored from the same text.
   double StoredReal(std::string_view Text);
+  // The message for an error code of this connection: the engine's, or for a write to a file
+  // opened read-only, why it was.
+  AnsiString ErrorMessage(int Result) const;
+  // EDatabaseError with ErrorMessage unless Result is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
+  void Check(int Result) const;
 
  private:
   void Exec(const char* Sql);
   void SetWalMode(const std::string& Path);
+  std::string FPath;
+  std::string FReadOnlyReason;  // empty when the file was opened for writing
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
 };

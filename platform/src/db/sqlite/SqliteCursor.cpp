@@ -124,7 +124,7 @@ bool TSqliteCursor::Step() {
     return false;
   }
   // sqlite3_step's own code may be generic; the connection's message is the specific one.
-  const AnsiString message = sqlite3_errmsg(FConnection->Handle());
+  const AnsiString message = FConnection->ErrorMessage(rc);
   sqlite3_reset(FStmt);
   DatabaseError(message);
 }

@@ -1,6 +1,8 @@
-// The SQLite engine: DatabaseName is a file path (":memory:" for an in-memory database). Files
-// are opened in WAL mode with full synchronisation, so a committed write survives a crash of the
-// process or the machine.
+// The SQLite engine: DatabaseName is a file path (":memory:" for an in-memory database). A file
+// made here is in WAL mode; an existing one keeps its journal mode, and one its user may not
+// write (the file, its folder or its file system) opens read-only, a write then failing with a
+// message that says why. Every connection synchronises fully, so a committed write survives a
+// crash of the process or the machine.
 #pragma once
 
 #include <string>
