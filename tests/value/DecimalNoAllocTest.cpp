@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "DecimalTesting.h"
 #include "value/RoundRaw.h"
+#include "voskel/Allocate.h"
 
 namespace {
 
@@ -114,6 +117,32 @@ TEST(DecimalNoAlloc, ArithmeticComparisonAndRoundingDoNotAllocate) {
   const long After = Allocations.load();
   EXPECT_EQ(After, Before);
   EXPECT_NE(Sink, 0);
+}
+
+// Allocation allocates its result vector and nothing else, on every path: 64-bit and 128-bit
+// shares, leftover steps for few and for many parts, and every entry point.
+TEST(DecimalNoAlloc, AllocationAllocatesOnlyItsResult) {
+  const std::int64_t Huge = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::int64_t> Many(50, 7), HugeWeights = {Huge, Huge - 1, 3};
+  const std::vector<Decimal> Rates = {Raw(7500, 4), Raw(2500, 2)};
+  const std::vector<std::function<std::vector<Decimal>()>> Calls = {
+      [&] {
+        return Voskel::Allocate(Raw(9876500, 2), {48, 41, 11});
+      },
+      [&] { return Voskel::Allocate(Raw(-9999, 4), Many); },
+      [&] { return Voskel::Allocate(Raw(Huge, 4), HugeWeights); },
+      [&] { return Voskel::Allocate(Raw(999900, 2), Rates); },
+      [&] {
+        return Voskel::Allocate(Raw(300, 2), {Raw(1, 4), Raw(2, 4)});
+      },
+      [&] { return Voskel::Split(Raw(1000000, 2), 3); },
+  };
+  for (std::size_t I = 0; I < Calls.size(); ++I) {
+    const long Before = Allocations.load();
+    const std::vector<Decimal> Parts = Calls[I]();
+    EXPECT_EQ(Allocations.load() - Before, 1) << "call " << I;
+    EXPECT_FALSE(Parts.empty());
+  }
 }
 
 }  // namespace
