@@ -2,6 +2,7 @@
 // product of a step count and a weight, and every weight sum.
 #include "voskel/Allocate.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -46,11 +47,85 @@ std::uint64_t MagnitudeOf(std::int64_t Raw) {
   return Raw < 0 ? 0 - static_cast<std::uint64_t>(Raw) : static_cast<std::uint64_t>(Raw);
 }
 
+unsigned int BitLength(std::uint64_t Value) {
+  return Value == 0 ? 0 : 64 - static_cast<unsigned int>(__builtin_clzll(Value));
+}
+
 unsigned int BitLength(Wide Value) {
   const auto High = static_cast<std::uint64_t>(Value >> 64);
-  if (High != 0) return 128 - static_cast<unsigned int>(__builtin_clzll(High));
-  const auto Low = static_cast<std::uint64_t>(Value);
-  return Low == 0 ? 0 : 64 - static_cast<unsigned int>(__builtin_clzll(Low));
+  return High != 0 ? 64 + BitLength(High) : BitLength(static_cast<std::uint64_t>(Value));
+}
+
+// Many divisions by one 64-bit divisor: the product with a reciprocal, rounded down, is at most
+// one below the quotient (its error is below N / 2^64 < 1), and one comparison corrects it.
+class Divider {
+ public:
+  explicit Divider(std::uint64_t Divisor)
+      : FDivisor(Divisor), FReciprocal(std::numeric_limits<std::uint64_t>::max() / Divisor) {}
+  std::uint64_t Quotient(std::uint64_t N) const {
+    std::uint64_t Q = static_cast<std::uint64_t>(Wide(N) * FReciprocal >> 64);
+    if (N - Q * FDivisor >= FDivisor) ++Q;
+    return Q;
+  }
+
+ private:
+  std::uint64_t FDivisor, FReciprocal;
+};
+
+// Gives one step each to the Left parts with the largest remainders, ties to the earlier part.
+// Remainder(I) is part I's remainder as a Key, at most Largest; GiveStep(I) adds the step. The
+// selection is narrowed down a byte at a time from the top while more than Few parts are in
+// question: each pass counts the next byte of the remainders that agree with Threshold on the
+// bytes decided so far. The parts above that group all get a step, and Need of its Group do.
+template <typename Key, typename RemainderAt, typename GiveStepAt>
+void GiveLeftSteps(std::size_t Count, std::size_t Left, Key Largest, RemainderAt Remainder,
+                   GiveStepAt GiveStep) {
+  constexpr std::size_t Few = 32;
+  unsigned int Pass = (BitLength(Largest) + 7) / 8;
+  Key Threshold = 0, Decided = 0;
+  std::size_t Need = Left, Group = Count;
+  while (Group > Few && Pass > 0) {
+    const unsigned int Shift = --Pass * 8;
+    std::size_t Counts[256] = {};
+    for (std::size_t I = 0; I < Count; ++I) {
+      const Key R = Remainder(I);
+      if ((R & Decided) == Threshold) ++Counts[static_cast<unsigned int>(R >> Shift) & 0xff];
+    }
+    unsigned int Digit = 255;
+    while (Counts[Digit] < Need) Need -= Counts[Digit--];  // ends: Need <= the parts counted
+    Group = Counts[Digit];
+    Threshold |= Key(Digit) << Shift;
+    Decided |= Key(0xff) << Shift;
+  }
+
+  // A few: the best Need by remainder, then by order. Many: every byte is decided, so their
+  // remainders are equal and order alone decides.
+  struct Candidate {
+    Key Rest;
+    std::size_t Index;
+  };
+  Candidate Candidates[Few];
+  std::size_t Found = 0;
+  for (std::size_t I = 0; I < Count; ++I) {
+    const Key R = Remainder(I);
+    const Key Top = R & Decided;
+    if (Top > Threshold) {
+      GiveStep(I);
+    } else if (Top == Threshold) {
+      if (Group > Few) {
+        if (Need > 0) GiveStep(I), --Need;
+      } else if (Found < Few) {
+        Candidates[Found++] = {R, I};
+      }
+    }
+  }
+  if (Group <= Few) {
+    std::nth_element(Candidates, Candidates + Need, Candidates + Found,
+                     [](const Candidate& A, const Candidate& B) {
+                       return A.Rest != B.Rest ? A.Rest > B.Rest : A.Index < B.Index;
+                     });
+    for (std::size_t K = 0; K < Need; ++K) GiveStep(Candidates[K].Index);
+  }
 }
 
 // Weight(I) gives the I-th weight as a non-negative 64-bit integer, or a negative one to refuse.
@@ -72,7 +147,8 @@ std::vector<Decimal> AllocateBy(const Decimal& Amount, std::size_t Count, Weight
   const bool Negative = Amount.GetRaw() < 0;
   const std::uint64_t Magnitude = MagnitudeOf(Amount.GetRaw());
   const std::uint64_t Units = Magnitude / Step;  // a Decimal is a whole number of its steps
-  const bool NarrowTotal = Total <= std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t Narrow = std::numeric_limits<std::uint64_t>::max();
+  const Divider ByTotal(Total <= Narrow ? static_cast<std::uint64_t>(Total) : 1);
 
   // Each part's whole steps: floor(Units * w / Total).
   std::vector<Decimal> Parts;
@@ -81,56 +157,47 @@ std::vector<Decimal> AllocateBy(const Decimal& Amount, std::size_t Count, Weight
   for (std::size_t I = 0; I < Count; ++I) {
     const auto W = static_cast<std::uint64_t>(Weight(I));
     std::uint64_t Product, Whole;
-    if (NarrowTotal && !__builtin_mul_overflow(Units, W, &Product))
-      Whole = Product / static_cast<std::uint64_t>(Total);
+    if (Total <= Narrow && !__builtin_mul_overflow(Units, W, &Product))
+      Whole = ByTotal.Quotient(Product);
     else
       Whole = static_cast<std::uint64_t>(Wide(Units) * W / Total);  // at most Units
     Given += Whole;  // the wholes add up to at most Units
     Parts.emplace_back(Signed(Whole * Step, Negative), Precision);
   }
-  std::size_t Left = static_cast<std::size_t>(Units - Given);  // fewer than Count
+  const auto Left = static_cast<std::size_t>(Units - Given);  // fewer than Count
   if (Left == 0) return Parts;
 
-  // The remainders Units * w - Whole * Total, read back from the parts: scaled by Step when the
-  // scaled range fits 128 bits (no division then), in steps otherwise.
-  const bool Scaled = Total <= std::numeric_limits<Wide>::max() / Step;
-  const std::uint64_t Base = Scaled ? Magnitude : Units;
-  const std::uint64_t Divisor = Scaled ? 1 : Step;
-  const auto Remainder = [&](std::size_t I) {
-    const std::uint64_t Held = MagnitudeOf(Parts[I].GetRaw());
-    const std::uint64_t Whole = Divisor == 1 ? Held : Held / Divisor;
-    return Wide(Base) * static_cast<std::uint64_t>(Weight(I)) - Wide(Whole) * Total;
-  };
-
-  // The Left-th largest remainder, Threshold, found a byte at a time from the top: each pass
-  // counts the next byte of the remainders that agree with the bytes chosen so far. Need ends as
-  // the number of parts at Threshold itself that still get a step.
-  const Wide Largest = (Scaled ? Total * Step : Total) - 1;
-  const unsigned int Bytes = (BitLength(Largest) + 7) / 8;
-  Wide Threshold = 0, Decided = 0;
-  std::size_t Need = Left;
-  for (unsigned int Pass = Bytes; Pass-- > 0;) {
-    const unsigned int Shift = Pass * 8;
-    std::size_t Counts[256] = {};
-    for (std::size_t I = 0; I < Count; ++I) {
-      const Wide R = Remainder(I);
-      if ((R & Decided) == Threshold) ++Counts[static_cast<unsigned int>(R >> Shift) & 0xff];
-    }
-    unsigned int Digit = 255;
-    while (Counts[Digit] < Need) Need -= Counts[Digit--];  // ends: Need <= the parts counted
-    Threshold |= Wide(Digit) << Shift;
-    Decided |= Wide(0xff) << Shift;
-  }
-
-  // One step more for every part above Threshold and for the first Need parts at it.
-  for (std::size_t I = 0; I < Count && Left > 0; ++I) {
-    const Wide R = Remainder(I);
-    if (R > Threshold || (R == Threshold && Need > 0)) {
-      if (R == Threshold) --Need;
-      --Left;
-      const std::uint64_t Held = MagnitudeOf(Parts[I].GetRaw());
-      Parts[I] = Decimal(Signed(Held + Step, Negative), Precision);  // at most Magnitude
-    }
+  // Same precision, so no rounding; the part stays within the amount.
+  const Decimal OneStep(Signed(Step, Negative), Precision);
+  const auto GiveStep = [&](std::size_t I) { Parts[I] += OneStep; };
+  // The remainders Units * w - Whole * Total, read back from the parts and scaled by Step, so
+  // that no division is needed: Magnitude * w - |part| * Total, below Step * Total.
+  if (Total <= Narrow / Step) {
+    // The true value fits 64 bits, so arithmetic modulo 2^64 gives it exactly.
+    const auto Total64 = static_cast<std::uint64_t>(Total);
+    GiveLeftSteps<std::uint64_t>(
+        Count, Left, Total64 * Step - 1,
+        [&](std::size_t I) {
+          return Magnitude * static_cast<std::uint64_t>(Weight(I)) -
+                 MagnitudeOf(Parts[I].GetRaw()) * Total64;
+        },
+        GiveStep);
+  } else if (Total <= std::numeric_limits<Wide>::max() / Step) {
+    GiveLeftSteps<Wide>(
+        Count, Left, Total * Step - 1,
+        [&](std::size_t I) {
+          return Wide(Magnitude) * static_cast<std::uint64_t>(Weight(I)) -
+                 Wide(MagnitudeOf(Parts[I].GetRaw())) * Total;
+        },
+        GiveStep);
+  } else {  // more weights than memory holds; in steps, unscaled
+    GiveLeftSteps<Wide>(
+        Count, Left, Total - 1,
+        [&](std::size_t I) {
+          return Wide(Units) * static_cast<std::uint64_t>(Weight(I)) -
+                 Wide(MagnitudeOf(Parts[I].GetRaw()) / Step) * Total;
+        },
+        GiveStep);
   }
   return Parts;
 }

@@ -146,35 +146,45 @@ TEST(Allocate, ManyParts) {
 }
 
 // The model: exact shares Units * w / W as a whole part and a remainder, and the leftover steps
-// to the largest remainders, ties to the earlier part, by sorting.
-std::vector<std::int64_t> Model(std::int64_t Amount, unsigned int Precision,
-                                const std::vector<std::int64_t>& Weights) {
-  const std::int64_t Step = StepOf[Precision];
-  const bool Negative = Amount < 0;
-  const UWide Units = static_cast<UWide>(Negative ? -static_cast<Wide>(Amount) : Amount) / Step;
-  UWide Total = 0;
-  for (const std::int64_t W : Weights) Total += static_cast<UWide>(W);
-  const std::size_t N = Weights.size();
-  std::vector<UWide> Whole(N), Rest(N);
-  UWide Given = 0;
-  for (std::size_t I = 0; I < N; ++I) {
-    Whole[I] = Units * static_cast<UWide>(Weights[I]) / Total;
-    Rest[I] = Units * static_cast<UWide>(Weights[I]) % Total;
-    Given += Whole[I];
+// to the largest remainders, ties to the earlier part, by sorting. Its buffers are kept from one
+// case to the next.
+class Model {
+ public:
+  const std::vector<std::int64_t>& Parts(std::int64_t Amount, unsigned int Precision,
+                                         const std::vector<std::int64_t>& Weights) {
+    const std::int64_t Step = StepOf[Precision];
+    const bool Negative = Amount < 0;
+    const UWide Units = static_cast<UWide>(Negative ? -static_cast<Wide>(Amount) : Amount) / Step;
+    UWide Total = 0;
+    for (const std::int64_t W : Weights) Total += static_cast<UWide>(W);
+    const std::size_t N = Weights.size();
+    FWhole.resize(N);
+    FRest.resize(N);
+    FOrder.resize(N);
+    UWide Given = 0;
+    for (std::size_t I = 0; I < N; ++I) {
+      FWhole[I] = Units * static_cast<UWide>(Weights[I]) / Total;
+      FRest[I] = Units * static_cast<UWide>(Weights[I]) % Total;
+      Given += FWhole[I];
+    }
+    std::iota(FOrder.begin(), FOrder.end(), std::size_t{0});
+    std::sort(FOrder.begin(), FOrder.end(), [&](std::size_t A, std::size_t B) {
+      return FRest[A] != FRest[B] ? FRest[A] > FRest[B] : A < B;
+    });
+    for (UWide K = 0; K < Units - Given; ++K) ++FWhole[FOrder[static_cast<std::size_t>(K)]];
+    FParts.clear();
+    for (const UWide Q : FWhole) {
+      const Wide R = static_cast<Wide>(Q) * Step;
+      FParts.push_back(static_cast<std::int64_t>(Negative ? -R : R));
+    }
+    return FParts;
   }
-  std::vector<std::size_t> Order(N);
-  std::iota(Order.begin(), Order.end(), std::size_t{0});
-  std::sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
-    return Rest[A] != Rest[B] ? Rest[A] > Rest[B] : A < B;
-  });
-  for (UWide K = 0; K < Units - Given; ++K) ++Whole[Order[static_cast<std::size_t>(K)]];
-  std::vector<std::int64_t> Out;
-  for (const UWide Q : Whole) {
-    const Wide R = static_cast<Wide>(Q) * Step;
-    Out.push_back(static_cast<std::int64_t>(Negative ? -R : R));
-  }
-  return Out;
-}
+
+ private:
+  std::vector<UWide> FWhole, FRest;
+  std::vector<std::size_t> FOrder;
+  std::vector<std::int64_t> FParts;
+};
 
 // A random value of a random bit length up to Bits, so that small and huge values both come up.
 std::int64_t Spread(std::mt19937_64& Rng, unsigned int Bits) {
@@ -189,6 +199,7 @@ TEST_P(AllocateRandom, MatchesTheModel) {
   std::mt19937_64 Rng(GetParam());
   std::vector<std::int64_t> Weights;
   std::vector<Decimal> DecimalWeights;
+  Model Exact;
   for (int Case = 0; Case < 125000; ++Case) {
     const unsigned int Precision = static_cast<unsigned int>(Rng() % 5);
     const std::int64_t Step = StepOf[Precision];
@@ -229,7 +240,7 @@ TEST_P(AllocateRandom, MatchesTheModel) {
       Weights[Rng() % Count] = 1 + Spread(Rng, 63);
 
     const std::vector<Decimal> Parts = Allocate(Amount, Weights);
-    const std::vector<std::int64_t> Expected = Model(Raw, Precision, Weights);
+    const std::vector<std::int64_t>& Expected = Exact.Parts(Raw, Precision, Weights);
     ASSERT_EQ(Parts.size(), Count);
     Wide Sum = 0;
     UWide Total = 0;
