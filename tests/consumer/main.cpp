@@ -1,9 +1,11 @@
 // An application built against the installed package: the README's example, kept compiling and
 // checked by CI.
+#include <voskel/Allocate.h>
 #include <voskel/DecimalQuery.h>
 
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -30,5 +32,7 @@ int main(int argc, char** argv) {
   Decimal total(0, 2);
   for (; !q.GetEof(); q.Next()) total += amount->GetAsDecimal();  // 1.24 - 1.24 + 2.50
   std::cout << "total " << total << " at precision " << total.GetPrecision() << "\n";
-  return AnsiString(total) == "2.5" ? 0 : 1;
+  const std::vector<Decimal> shares = Split(total, 3);  // 0.84 0.83 0.83: the odd cent first
+  std::cout << "shares " << shares[0] << " " << shares[1] << " " << shares[2] << "\n";
+  return AnsiString(total) == "2.5" && AnsiString(shares[0]) == "0.84" ? 0 : 1;
 }

@@ -47,6 +47,32 @@ TEST(Calc, ResultsCarryDecimalsPrecision) {
   }
 }
 
+// allocate and split print the parts, one a line, in the amount's precision (or --precision's).
+TEST(Calc, AllocateAndSplitPrintOnePartALine) {
+  const CalcCase cases[] = {
+      {{"allocate(100.00; 1; 1; 1)"}, "33.34\n33.33\n33.33\n"},
+      {{"allocate(987.65; 48; 41; 11)"}, "474.07\n404.94\n108.64\n"},
+      {{"allocate(0.03; 75; 25)"}, "0.02\n0.01\n"},
+      {{"allocate(99.99; 0.75; 0.25)"}, "74.99\n25.00\n"},
+      {{"allocate(-5; 1; 0; 1)"}, "-3\n0\n-2\n"},
+      {{"allocate(10 * 1.5; 2 - 1; (1 + 1))"}, "5.0\n10.0\n"},
+      {{"  split( 100.00 ;3 ) "}, "33.34\n33.33\n33.33\n"},
+      {{"split(-0.05; 3)"}, "-0.02\n-0.02\n-0.01\n"},
+      {{"split(100; 3)", "--precision", "2"}, "33.34\n33.33\n33.33\n"},
+      {{"split(1.2350; 2)", "--precision", "2"}, "0.62\n0.62\n"},
+      {{"allocate(922337203685477.5807; 922337203685477.5807; 922337203685477.5807)"},
+       "461168601842738.7904\n461168601842738.7903\n"},
+  };
+  for (const CalcCase& c : cases) {
+    std::vector<std::string> args = {"calc"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const RunResult r = RunVoskel(args);
+    EXPECT_EQ(r.ExitCode, 0) << c.Args[0] << "\n" << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << c.Args[0];
+    EXPECT_EQ(r.Err, "") << c.Args[0];
+  }
+}
+
 struct CalcError {
   std::vector<std::string> Args;
   int ExitCode;
@@ -100,6 +126,45 @@ TEST(Calc, FailuresAreOneLine) {
        "voskel: calc: the expression is nested too deeply\n"},
       {{"1", "--precision", "two"}, 2, "voskel: --precision: 'two' is not a whole number\n"},
       {{}, 2, "voskel: missing EXPRESSION; usage: voskel calc EXPRESSION [options]\n"},
+      // Распределение невозможно: отрицательный вес у части 2.
+      {{"allocate(1; 1; -1)"},
+       1,
+       "voskel: \xd0\xa0\xd0\xb0\xd1\x81\xd0\xbf\xd1\x80\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd0\xb5"
+       "\xd0\xbd\xd0\xb8\xd0\xb5 \xd0\xbd\xd0\xb5\xd0\xb2\xd0\xbe\xd0\xb7\xd0\xbc\xd0\xbe\xd0\xb6"
+       "\xd0\xbd\xd0\xbe: \xd0\xbe\xd1\x82\xd1\x80\xd0\xb8\xd1\x86\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb"
+       "\xd1\x8c\xd0\xbd\xd1\x8b\xd0\xb9 \xd0\xb2\xd0\xb5\xd1\x81 \xd1\x83 \xd1\x87\xd0\xb0\xd1\x81"
+       "\xd1\x82\xd0\xb8 2.\n"},
+      // Распределение невозможно: число частей должно быть не меньше одной.
+      {{"split(1; 0)"},
+       1,
+       "voskel: \xd0\xa0\xd0\xb0\xd1\x81\xd0\xbf\xd1\x80\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd0\xb5"
+       "\xd0\xbd\xd0\xb8\xd0\xb5 \xd0\xbd\xd0\xb5\xd0\xb2\xd0\xbe\xd0\xb7\xd0\xbc\xd0\xbe\xd0\xb6"
+       "\xd0\xbd\xd0\xbe: \xd1\x87\xd0\xb8\xd1\x81\xd0\xbb\xd0\xbe \xd1\x87\xd0\xb0\xd1\x81\xd1\x82"
+       "\xd0\xb5\xd0\xb9 \xd0\xb4\xd0\xbe\xd0\xbb\xd0\xb6\xd0\xbd\xd0\xbe \xd0\xb1\xd1\x8b\xd1\x82"
+       "\xd1\x8c \xd0\xbd\xd0\xb5 \xd0\xbc\xd0\xb5\xd0\xbd\xd1\x8c\xd1\x88\xd0\xb5 \xd0\xbe\xd0\xb4"
+       "\xd0\xbd\xd0\xbe\xd0\xb9.\n"},
+      {{"split(1, 3)"},
+       1,
+       "voskel: calc: arguments are separated by ';' (',' may be the decimal separator), at "
+       "position 8\n"},
+      {{"split(1; 2.5)"},
+       1,
+       "voskel: calc: the number of parts (at position 10) must be a whole number from 1 to "
+       "4294967295\n"},
+      {{"split(1; 4294967296)"},
+       1,
+       "voskel: calc: the number of parts (at position 10) must be a whole number from 1 to "
+       "4294967295\n"},
+      {{"split(1; 2; 3)"}, 1, "voskel: calc: split takes two arguments: split(AMOUNT; N)\n"},
+      {{"allocate(1; 2"}, 1, "voskel: calc: the parenthesis at position 9 is not closed\n"},
+      {{"allocate(1; 2) 3"}, 1, "voskel: calc: unexpected '3' at position 16\n"},
+      {{"allocate(1;)"}, 1, "voskel: calc: unexpected ')' at position 12\n"},
+      {{"split 3"}, 1, "voskel: calc: '(' expected after split at position 7\n"},
+      {{"sum(1; 2)"},
+       1,
+       "voskel: calc: unknown function 'sum' at position 1; calc knows allocate(AMOUNT; W1; W2; "
+       "...) and split(AMOUNT; N)\n"},
+      {{"1 + split(1; 2)"}, 1, "voskel: calc: unexpected 's' at position 5\n"},
   };
   for (const CalcError& c : cases) {
     std::vector<std::string> args = {"calc"};

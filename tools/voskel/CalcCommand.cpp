@@ -1,8 +1,11 @@
 // The calc command: evaluates an expression with Decimal and prints the exact result with its
-// precision, optionally rounded to another precision with SetPrecision.
+// precision, optionally rounded to another precision with SetPrecision; or divides an amount
+// into parts with Allocate or Split and prints one part a line.
 #include "CalcCommand.h"
 
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "Arguments.h"
 #include "Calculator.h"
@@ -27,10 +30,24 @@ const CommandSyntax& Syntax() {
       "quotients are cut to ten-thousandths and then rounded half away from zero, and %\n"
       "(by a whole number) gives precision 2.\n"
       "\n"
+      "EXPRESSION may instead be allocate(AMOUNT; W1; W2; ...), which divides AMOUNT by the\n"
+      "weights, or split(AMOUNT; N), N equal parts; ';' separates the arguments (',' may be\n"
+      "the decimal separator) and each is an expression. The parts are in steps of AMOUNT's\n"
+      "precision (after --precision, which rounds AMOUNT first) and add up to it exactly: each\n"
+      "part gets the whole steps of its exact share, and the steps left over go one each to\n"
+      "the parts whose shares lost the most, ties to the earlier part. One part a line.\n"
+      "\n"
       "  $ voskel calc '1.5 * 0.25'\n"
       "  1.5 * 0.25 = 0.38 (precision 2)\n"
       "  $ voskel calc '2.0000 / 3' --precision 2\n"
-      "  2.0000 / 3 = 0.67 (precision 2; 0.6666 rounded half away from zero)\n"};
+      "  2.0000 / 3 = 0.67 (precision 2; 0.6666 rounded half away from zero)\n"
+      "  $ voskel calc 'allocate(99.99; 75; 25)'\n"
+      "  74.99\n"
+      "  25.00\n"
+      "  $ voskel calc 'split(100; 3)' --precision 2\n"
+      "  33.34\n"
+      "  33.33\n"
+      "  33.33\n"};
   return syntax;
 }
 
@@ -52,6 +69,11 @@ int RunCalc(const std::vector<std::string>& Args) {
   const std::string* precisionText = args.Value("precision");
   const unsigned int precision = precisionText ? ParsePrecision(*precisionText, "precision") : 0;
 
+  if (const std::optional<std::vector<Decimal>> parts = EvaluateParts(
+          expression, precisionText ? std::optional<unsigned int>(precision) : std::nullopt)) {
+    for (const Decimal& part : *parts) std::cout << ToTerminal(FixedText(part)) << "\n";
+    return 0;
+  }
   const Decimal exact = EvaluateExpression(expression);
   Decimal result(exact);
   if (precisionText) result.SetPrecision(precision);

@@ -1,10 +1,12 @@
 // A recursive-descent evaluator over Decimal.
 #include "Calculator.h"
 
+#include <limits>
 #include <optional>
 
 #include "Console.h"
 #include "vcl/SysUtils.h"
+#include "voskel/Allocate.h"
 
 namespace cli {
 
@@ -20,6 +22,43 @@ class Parser {
     Decimal value = Expression();
     if (!AtEnd()) Unexpected();
     return value;
+  }
+
+  std::optional<std::vector<Decimal>> ParseParts(std::optional<unsigned int> Precision) {
+    Skip();
+    if (AtEnd() || !IsLetter(Peek())) return std::nullopt;
+    const std::size_t nameAt = FPos;
+    std::string name;
+    while (!AtEnd() && (IsLetter(Peek()) || IsDigit(Peek()))) name += FText[FPos++];
+    Skip();
+    if (name != "allocate" && name != "split")
+      Fail("unknown function '" + name + "' at position " + std::to_string(nameAt + 1) +
+           "; calc knows allocate(AMOUNT; W1; W2; ...) and split(AMOUNT; N)");
+    if (AtEnd() || Peek() != '(')
+      Fail("'(' expected after " + name + " at position " + std::to_string(FPos + 1));
+    const std::size_t open = FPos;
+    Take();
+    std::vector<Decimal> args;
+    std::vector<std::size_t> positions;
+    for (;;) {
+      positions.push_back(FPos);
+      args.push_back(Expression());
+      if (AtEnd())
+        Fail("the parenthesis at position " + std::to_string(open + 1) + " is not closed");
+      if (Peek() == ',')
+        Fail("arguments are separated by ';' (',' may be the decimal separator), at position " +
+             std::to_string(FPos + 1));
+      if (Peek() != ';' && Peek() != ')') Unexpected();
+      if (Take() == ')') break;
+    }
+    if (!AtEnd()) Unexpected();
+
+    Decimal amount(args[0]);
+    if (Precision) amount.SetPrecision(*Precision);
+    if (name == "allocate")
+      return Allocate(amount, std::vector<Decimal>(args.begin() + 1, args.end()));
+    if (args.size() != 2) Fail("split takes two arguments: split(AMOUNT; N)");
+    return Split(amount, PartCount(args[1], positions[1]));
   }
 
  private:
@@ -112,6 +151,15 @@ class Parser {
     return static_cast<int>(Value);  // raises when it does not fit an int
   }
 
+  unsigned int PartCount(const Decimal& Value, std::size_t At) const {
+    const std::int64_t raw = Value.GetRaw();
+    if (raw % 10000 != 0 || raw < 0 || raw / 10000 > std::numeric_limits<unsigned int>::max())
+      Fail("the number of parts (at position " + std::to_string(At + 1) +
+           ") must be a whole number from 1 to " +
+           std::to_string(std::numeric_limits<unsigned int>::max()));
+    return static_cast<unsigned int>(raw / 10000);
+  }
+
   static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
   static bool IsLetter(char C) {
     return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_' ||
@@ -147,6 +195,11 @@ class Parser {
 
 Decimal EvaluateExpression(const std::string& Expression) {
   return Parser(Expression).Parse();
+}
+
+std::optional<std::vector<Decimal>> EvaluateParts(const std::string& Expression,
+                                                  std::optional<unsigned int> Precision) {
+  return Parser(Expression).ParseParts(Precision);
 }
 
 AnsiString FixedText(const Decimal& Value) {
