@@ -1,4 +1,5 @@
-// voskel calc: results and precisions follow Decimal's rules, and every failure is one line.
+// voskel calc: results and precisions follow Decimal's rules, allocate and split print the
+// parts one a line, and every failure is one line.
 #include <gtest/gtest.h>
 
 #include "VoskelRun.h"
@@ -34,22 +35,7 @@ TEST(Calc, ResultsCarryDecimalsPrecision) {
       {{"1.5", "--precision", "4"}, "1.5 = 1.5000 (precision 4)\n"},
       {{"922337203685477.5807 - 0.0007"},
        "922337203685477.5807 - 0.0007 = 922337203685477.5800 (precision 4)\n"},
-  };
-  for (const CalcCase& c : cases) {
-    const RunResult r = RunVoskel([&] {
-      std::vector<std::string> a = {"calc"};
-      a.insert(a.end(), c.Args.begin(), c.Args.end());
-      return a;
-    }());
-    EXPECT_EQ(r.ExitCode, 0) << c.Args[0] << "\n" << r.Err;
-    EXPECT_EQ(r.Out, c.Out) << c.Args[0];
-    EXPECT_EQ(r.Err, "") << c.Args[0];
-  }
-}
-
-// allocate and split print the parts, one a line, in the amount's precision (or --precision's).
-TEST(Calc, AllocateAndSplitPrintOnePartALine) {
-  const CalcCase cases[] = {
+      // allocate and split: the parts one a line, in the amount's precision (or --precision's)
       {{"allocate(100.00; 1; 1; 1)"}, "33.34\n33.33\n33.33\n"},
       {{"allocate(987.65; 48; 41; 11)"}, "474.07\n404.94\n108.64\n"},
       {{"allocate(0.03; 75; 25)"}, "0.02\n0.01\n"},
@@ -64,9 +50,11 @@ TEST(Calc, AllocateAndSplitPrintOnePartALine) {
        "461168601842738.7904\n461168601842738.7903\n"},
   };
   for (const CalcCase& c : cases) {
-    std::vector<std::string> args = {"calc"};
-    args.insert(args.end(), c.Args.begin(), c.Args.end());
-    const RunResult r = RunVoskel(args);
+    const RunResult r = RunVoskel([&] {
+      std::vector<std::string> a = {"calc"};
+      a.insert(a.end(), c.Args.begin(), c.Args.end());
+      return a;
+    }());
     EXPECT_EQ(r.ExitCode, 0) << c.Args[0] << "\n" << r.Err;
     EXPECT_EQ(r.Out, c.Out) << c.Args[0];
     EXPECT_EQ(r.Err, "") << c.Args[0];
