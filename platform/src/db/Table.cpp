@@ -53,7 +53,8 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
   TTableState& t = *FTable;
   try {
     t.Info = connection->DescribeTable(FTableName.str());
-    t.Quoted = connection->QuoteIdentifier(t.Info.Name.empty() ? FTableName.str() : t.Info.Name);
+    t.Quoted = (t.Info.Schema.empty() ? "" : connection->QuoteIdentifier(t.Info.Schema) + ".") +
+               connection->QuoteIdentifier(t.Info.Name.empty() ? FTableName.str() : t.Info.Name);
     t.SelectList = t.Info.RowIdentity.empty() ? "*"
                    : t.Info.RowVersion.empty()
                        ? t.Info.RowIdentity + ", *"

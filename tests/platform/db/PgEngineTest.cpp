@@ -77,9 +77,9 @@ TEST_F(PgEngineTest, ColumnTypesGetTheirFieldsAndValues) {
       {"paid", ftBoolean, 0, 0, "True"},
       {"due", ftDate, 0, 0, "2024-02-29"},
       {"stamp", ftDateTime, 0, 0, "2024-02-29 13:45:30.125"},
-      {"zoned", ftDateTime, 0, 0, "2024-02-29 13:45:30"},  // the session's local time
+      {"zoned", ftString, 0, 0, "server"},  // the server's text, with the offset
       {"at", ftTime, 0, 0, "13:45:30"},
-      {"atz", ftTime, 0, 0, "13:45:30"},
+      {"atz", ftString, 0, 0, "server"},
       {"raw", ftBlob, 0, 0, nullptr},
   };
   for (const Expect& e : expected) {
@@ -96,6 +96,10 @@ TEST_F(PgEngineTest, ColumnTypesGetTheirFieldsAndValues) {
                                                     "A",
                                                     3))
           << e.name;
+    else if (std::string(e.text) == "server")
+      EXPECT_EQ(f->GetAsString().str(),
+                db->ServerQuery("SELECT " + std::string(e.name) + " FROM t WHERE id = 1")[0][0])
+          << e.name;
     else
       EXPECT_EQ(f->GetAsString(), e.text) << e.name;
   }
@@ -104,6 +108,50 @@ TEST_F(PgEngineTest, ColumnTypesGetTheirFieldsAndValues) {
   EXPECT_DOUBLE_EQ(q->FieldByName("cash")->GetAsFloat(), -1234.56);
   q->Next();
   for (const Expect& e : expected) EXPECT_TRUE(q->FieldByName(e.name)->IsNull()) << e.name;
+}
+
+// A timestamptz keeps its offset, shown in the session's time zone, and every value keeps the
+// microseconds its column has; written back, each is the same instant.
+TEST_F(PgEngineTest, TimesKeepTheirOffsetAndMicroseconds) {
+  db->Exec("CREATE TABLE z (id integer PRIMARY KEY, zoned timestamptz, stamp timestamp, at time)");
+  db->Exec(
+      "INSERT INTO z VALUES (1, '2024-02-29 13:45:30.123456+00', '2024-02-29 13:45:30.000001', "
+      "'23:59:59.999999'), (2, '2024-02-29 13:45:30.5+00', '1900-01-01 00:00:00.25', "
+      "'00:00:00.001')");
+  const std::string server = voskel::test::PgServerName();
+  struct Case {
+    const char* zone;
+    const char* zoned1;
+    const char* zoned2;
+  } cases[] = {
+      {"UTC", "2024-02-29 13:45:30.123456+00", "2024-02-29 13:45:30.5+00"},
+      {"Asia/Kolkata", "2024-02-29 19:15:30.123456+05:30", "2024-02-29 19:15:30.5+05:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    TQuery q(nullptr);
+    q.SetDatabaseName(
+        voskel::test::WithPgOption(server, "options",
+                                   "-c search_path=" + db->Schema() + " -c TimeZone=" + c.zone)
+            .c_str());
+    q.GetSQL()->SetText("SELECT zoned, stamp, at FROM z ORDER BY id");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("zoned")->GetAsString(), c.zoned1);
+    EXPECT_EQ(q.FieldByName("stamp")->GetAsString(), "2024-02-29 13:45:30.000001");
+    EXPECT_EQ(q.FieldByName("at")->GetAsString(), "23:59:59.999999");
+    q.Next();
+    EXPECT_EQ(q.FieldByName("zoned")->GetAsString(), c.zoned2);
+    EXPECT_EQ(q.FieldByName("stamp")->GetAsString(), "1900-01-01 00:00:00.250");
+    EXPECT_EQ(q.FieldByName("at")->GetAsString(), "00:00:00.001");
+  }
+  auto t = OpenTable("z");
+  t->Edit();
+  t->FieldByName("stamp")->SetAsString("2024-02-29 13:45:30.000002");
+  t->FieldByName("zoned")->SetAsString("2024-03-01 00:00:00.654321+02");
+  t->Post();
+  EXPECT_EQ(
+      db->ServerQuery("SELECT zoned AT TIME ZONE 'UTC', stamp, at FROM z WHERE id = 1"),
+      (RawRows{{"2024-02-29 22:00:00.654321", "2024-02-29 13:45:30.000002", "23:59:59.999999"}}));
 }
 
 TEST_F(PgEngineTest, ValuesWrittenThroughFieldsReachTheServerExactly) {
@@ -478,6 +526,58 @@ TEST_F(PgEngineTest, ColumnsDifferingOnlyInCaseKeepTheirOwnValues) {
   t->Post();
   EXPECT_EQ(db->ServerQuery("SELECT \"Ref\", ref FROM c ORDER BY ref"),
             (RawRows{{"20", "1"}, {"1", "2"}}));
+}
+
+// A table may be named with its schema; each part is quoted on its own, and found as written
+// or as the server folds an unquoted name. A table whose own name holds the dot comes first.
+TEST_F(PgEngineTest, SchemaQualifiedTableNamesAreReadAndWritten) {
+  const std::string schema = db->Schema();
+  db->Exec("CREATE TABLE q (id integer PRIMARY KEY, v text)");
+  db->Exec("CREATE TABLE \"Mixed\" (id integer PRIMARY KEY)");
+  db->Exec("CREATE TABLE d (id integer PRIMARY KEY, v text)");
+  db->Exec("CREATE TABLE \"" + schema + ".d\" (id integer PRIMARY KEY, dotted text)");
+  db->Exec("INSERT INTO q VALUES (1, 'one')");
+  std::string upper = schema + ".Q";
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string name;
+    const char* column;  // a column of the table found, or null when none is
+  } cases[] = {
+      {"public." + std::string("pg_nonexistent"), nullptr},
+      {schema + ".d", "dotted"},  // the table named with the dot
+      {schema + ".q", "v"},
+      {upper, "v"},  // folded: <schema>.q
+      {schema + ".Mixed", "id"},
+      {schema + ".\"q\"", nullptr},  // a name, not SQL: the quotes are part of it
+      {schema + ".q; DROP TABLE q", nullptr},
+      {"nosuchschema.q", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTable t(nullptr);
+    t.SetDatabaseName(db->DatabaseName());
+    t.SetTableName(c.name.c_str());
+    if (!c.column) {
+      EXPECT_THROW(t.Open(), EDatabaseError);
+      continue;
+    }
+    t.Open();
+    EXPECT_NE(t.FindField(c.column), nullptr);
+  }
+  TTable t(nullptr);
+  t.SetDatabaseName(db->DatabaseName());
+  t.SetTableName(upper.c_str());
+  t.Open();
+  t.Edit();
+  t.FieldByName("v")->SetAsString("edited");
+  t.Post();
+  EXPECT_EQ(db->ServerQuery("SELECT v FROM q WHERE id = 1"), (RawRows{{"edited"}}));
+  t.Append();
+  t.FieldByName("id")->SetAsInteger(2);
+  t.Post();
+  t.First();
+  t.Delete();
+  EXPECT_EQ(db->ServerQuery("SELECT id, v FROM q"), (RawRows{{"2", std::nullopt}}));
 }
 
 TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {

@@ -34,7 +34,10 @@ void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) noexcept {
 }
 
 constexpr std::int64_t kEpochShift = 25569;  // 1970-01-01 as a TDateTime day
-constexpr std::int64_t kMsPerDay = 86400000;
+constexpr std::int64_t kUsPerDay = 86400000000;
+// Below this many days from 1899-12-30 a double's step is under a microsecond, so a TDateTime
+// gives back the microsecond it was made from (until 2079); beyond, milliseconds.
+constexpr double kMicrosecondDays = 65536.0;
 
 bool ReadNumber(std::string_view s, std::size_t& i, int digits, int& out) noexcept {
   if (i + static_cast<std::size_t>(digits) > s.size()) return false;
@@ -49,7 +52,9 @@ bool ReadNumber(std::string_view s, std::size_t& i, int digits, int& out) noexce
   return true;
 }
 
-bool ReadTime(std::string_view s, std::size_t& i, std::int64_t& ms) noexcept {
+// Up to six digits of a fraction of a second are read (a TDateTime holds microseconds); any
+// further ones are dropped.
+bool ReadTime(std::string_view s, std::size_t& i, std::int64_t& us) noexcept {
   int h = 0, mi = 0, sec = 0, frac = 0;
   if (!ReadNumber(s, i, 2, h) || i >= s.size() || s[i++] != ':' || !ReadNumber(s, i, 2, mi))
     return false;
@@ -58,7 +63,7 @@ bool ReadTime(std::string_view s, std::size_t& i, std::int64_t& ms) noexcept {
     if (!ReadNumber(s, i, 2, sec)) return false;
     if (i < s.size() && s[i] == '.') {
       ++i;
-      int scale = 100, digits = 0;
+      int scale = 100000, digits = 0;
       while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
         frac += (s[i] - '0') * scale;
         scale /= 10;
@@ -69,7 +74,7 @@ bool ReadTime(std::string_view s, std::size_t& i, std::int64_t& ms) noexcept {
     }
   }
   if (h > 23 || mi > 59 || sec > 59) return false;
-  ms = ((h * 60 + mi) * 60 + sec) * 1000LL + frac;
+  us = ((h * 60 + mi) * 60 + sec) * 1000000LL + frac;
   return true;
 }
 
@@ -85,25 +90,30 @@ std::string FormatDateTime(TDateTime Value, TFieldType Kind) {
   // Years 1..9999 span these day numbers.
   if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0)
     throw Sysutils::EConvertError("Invalid date-time value");
-  const double totalMs = std::round(Value * static_cast<double>(kMsPerDay));
-  std::int64_t ms = static_cast<std::int64_t>(totalMs);
-  std::int64_t day = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
-  std::int64_t msOfDay = ms - day * kMsPerDay;
+  const bool micro = std::fabs(Value) < kMicrosecondDays;
+  const double unit = micro ? 1.0 : 1000.0;  // microseconds per step
+  auto steps = [&](double days) {
+    return static_cast<std::int64_t>(std::round(days * (static_cast<double>(kUsPerDay) / unit)));
+  };
+  const std::int64_t perDay = kUsPerDay / static_cast<std::int64_t>(unit);
+  std::int64_t t = steps(Value);
+  std::int64_t day = t >= 0 ? t / perDay : -((-t + perDay - 1) / perDay);
+  std::int64_t ofDay = t - day * perDay;
   // The framework keeps times of days before 1899-12-30 as a positive fraction of a negative
   // day number; TDateTime -1.25 is 1899-12-29 06:00.
-  if (Value < 0 && msOfDay != 0) {
+  if (Value < 0 && ofDay != 0) {
     const std::int64_t whole = static_cast<std::int64_t>(std::trunc(Value));
-    const double fracMs = std::round((whole - Value) * static_cast<double>(kMsPerDay));
     day = whole;
-    msOfDay = static_cast<std::int64_t>(fracMs);
+    ofDay = steps(whole - Value);
   }
+  const std::int64_t us = ofDay * static_cast<std::int64_t>(unit);
   std::int64_t y;
   int m, d;
   CivilFromDays(day - kEpochShift, y, m, d);
-  const int h = static_cast<int>(msOfDay / 3600000);
-  const int mi = static_cast<int>(msOfDay / 60000 % 60);
-  const int s = static_cast<int>(msOfDay / 1000 % 60);
-  const int z = static_cast<int>(msOfDay % 1000);
+  const int h = static_cast<int>(us / 3600000000);
+  const int mi = static_cast<int>(us / 60000000 % 60);
+  const int s = static_cast<int>(us / 1000000 % 60);
+  const int f = static_cast<int>(us % 1000000);
   char buf[48];
   int n = 0;
   if (Kind != ftTime)
@@ -113,14 +123,17 @@ std::string FormatDateTime(TDateTime Value, TFieldType Kind) {
     if (n) buf[n++] = ' ';
     n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "%02d:%02d:%02d", h, mi,
                        s);
-    if (z) n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d", z);
+    if (f % 1000)
+      n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%06d", f);
+    else if (f)
+      n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d", f / 1000);
   }
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
 bool ParseDateTime(std::string_view Text, TDateTime& Value) noexcept {
   std::size_t i = 0;
-  std::int64_t days = 0, ms = 0;
+  std::int64_t days = 0, us = 0;
   bool haveDate = false;
   if (Text.size() >= 10 && Text[4] == '-') {
     int y, m, d;
@@ -133,13 +146,13 @@ bool ParseDateTime(std::string_view Text, TDateTime& Value) noexcept {
     if (i < Text.size()) {
       if (Text[i] != ' ' && Text[i] != 'T') return false;
       ++i;
-      if (!ReadTime(Text, i, ms)) return false;
+      if (!ReadTime(Text, i, us)) return false;
     }
-  } else if (!ReadTime(Text, i, ms)) {
+  } else if (!ReadTime(Text, i, us)) {
     return false;
   }
   if (i != Text.size()) return false;
-  const double frac = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+  const double frac = static_cast<double>(us) / static_cast<double>(kUsPerDay);
   // Before 1899-12-30 the time is a positive fraction of a negative day number.
   Value =
       haveDate && days < 0 ? static_cast<double>(days) - frac : static_cast<double>(days) + frac;

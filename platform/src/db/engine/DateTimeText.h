@@ -1,5 +1,7 @@
 // ISO 8601 text of TDateTime values, as the date and time fields show them and the engines
-// store them: "YYYY-MM-DD", "HH:MM:SS[.zzz]" and "YYYY-MM-DD HH:MM:SS[.zzz]".
+// store them: "YYYY-MM-DD", "HH:MM:SS[.zzz]" and "YYYY-MM-DD HH:MM:SS[.zzz]", with six digits
+// of the fraction (".zzzzzz") for a value with microseconds. A TDateTime holds the microsecond
+// for the years 1720 to 2079; beyond them it is shown to the millisecond.
 #pragma once
 
 #include <string>

@@ -101,6 +101,9 @@ struct TTableInfo {
   // The table's name as the engine found it, when that differs from the name asked for (a
   // server that folds unquoted names to lower case); empty otherwise.
   std::string Name;
+  // The schema, when the name asked for was found as schema and table ("public.invoices"):
+  // the table is then Schema.Name, each part quoted on its own; empty otherwise.
+  std::string Schema;
 };
 
 // A prepared statement: parameters, execution and, for statements that return rows, a cursor on

@@ -210,23 +210,41 @@ std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
 TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   Claim(nullptr);
   // The name exactly as written, along the search path; failing that, the name as the server
-  // folds an unquoted one (CREATE TABLE ACCOUNTS makes "accounts").
-  std::string folded = Table;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // folds an unquoted one (CREATE TABLE ACCOUNTS makes "accounts"); failing both, a name with a
+  // dot as schema and table, each part in turn as written and folded.
+  auto fold = [](std::string name) {
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+  };
+  std::vector<std::string> candidates{QuoteIdentifier(Table), QuoteIdentifier(fold(Table))};
+  const std::size_t dot = Table.find('.');
+  if (dot != std::string::npos) {
+    const std::string schema = Table.substr(0, dot), name = Table.substr(dot + 1);
+    candidates.push_back(QuoteIdentifier(schema) + "." + QuoteIdentifier(name));
+    candidates.push_back(QuoteIdentifier(fold(schema)) + "." + QuoteIdentifier(fold(name)));
+  } else {
+    candidates.push_back(candidates[1]);
+    candidates.push_back(candidates[1]);
+  }
   PGresult* r = Query(
-      "SELECT c.oid::pg_catalog.int8, c.relkind, c.relname FROM pg_catalog.pg_class c "
-      "WHERE c.oid = coalesce(pg_catalog.to_regclass($1), pg_catalog.to_regclass($2))",
-      {QuoteIdentifier(Table), QuoteIdentifier(folded)});
+      "SELECT c.oid::pg_catalog.int8, c.relkind, c.relname, "
+      "pg_catalog.to_regclass($1) IS NULL AND pg_catalog.to_regclass($2) IS NULL, n.nspname "
+      "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.oid = coalesce(pg_catalog.to_regclass($1), pg_catalog.to_regclass($2), "
+      "pg_catalog.to_regclass($3), pg_catalog.to_regclass($4))",
+      candidates);
   if (PQntuples(r) == 0) {
     PQclear(r);
     DatabaseError("no such table: " + AnsiString(Table));
   }
   const std::string oid = PQgetvalue(r, 0, 0);
   const char kind = PQgetvalue(r, 0, 1)[0];
-  std::string found;
+  const bool qualified = PQgetvalue(r, 0, 3)[0] == 't';
+  std::string found, schema;
   try {
     found = FromServer(PQgetvalue(r, 0, 2), "A table name");
+    if (qualified) schema = FromServer(PQgetvalue(r, 0, 4), "A schema name");
   } catch (...) {
     PQclear(r);
     throw;
@@ -241,6 +259,7 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
       {oid});
   TTableInfo info;
   if (found != Table) info.Name = found;
+  info.Schema = schema;
   try {
     for (int row = 0; row < PQntuples(r); ++row)
       info.KeyColumns.push_back(FromServer(PQgetvalue(r, row, 0), "A key column's name"));

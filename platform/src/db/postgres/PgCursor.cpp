@@ -198,14 +198,6 @@ bool ByteaText(std::string_view Text, std::string& Bytes) {
   return true;
 }
 
-// A timestamptz or timetz value without its zone: the session's local time.
-std::string_view WithoutZone(std::string_view Text) noexcept {
-  const std::size_t colon = Text.find(':');
-  if (colon == std::string_view::npos) return Text;
-  const std::size_t zone = Text.find_first_of("+-", colon);
-  return zone == std::string_view::npos ? Text : Text.substr(0, zone);
-}
-
 // Rows an INSERT, UPDATE, DELETE or MERGE wrote; 0 for other statements (a SELECT's count is
 // no change).
 std::int64_t CommandRows(const PGresult* Result) noexcept {
@@ -283,10 +275,7 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
     col.TableColumn = PQftablecol(d, c);
     col.Desc = MapPgType(col.Type, col.TypeMod);
     col.Desc.Name = FConnection->FromServer(PQfname(d, c), "A column name");
-    col.Kind = col.Type == kMoney                                  ? ckMoney
-               : col.Type == kBytea                                ? ckBytea
-               : (col.Type == kTimestamptz || col.Type == kTimetz) ? ckZoned
-                                                                   : ckPlain;
+    col.Kind = col.Type == kMoney ? ckMoney : col.Type == kBytea ? ckBytea : ckPlain;
     if (col.Table != InvalidOid) tables.push_back(col.Table);
     FColumns.push_back(std::move(col));
   }
@@ -557,8 +546,6 @@ void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
       Record.Data[Slot.Offset] = 1;
       return;
     }
-    case ckZoned:
-      return StoreText(Slot, Record, WithoutZone(Text));
     case ckPlain:
       // Text arrives in UTF-8 when the session speaks it; what is not ASCII is put in the
       // framework's code page before it is stored or quoted in a message.

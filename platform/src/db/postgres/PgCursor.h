@@ -33,7 +33,7 @@ class TPgCursor final : public TCursor {
 
  private:
   // How a column's text is read.
-  enum TKind { ckPlain, ckMoney, ckBytea, ckZoned };
+  enum TKind { ckPlain, ckMoney, ckBytea };
   struct TColumn {
     TColumnDesc Desc;
     Oid Type = InvalidOid;

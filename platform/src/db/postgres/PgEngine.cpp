@@ -113,12 +113,16 @@ TColumnDesc MapPgType(Oid Type, int TypeMod) {
       d.DataType = ftDate;
       break;
     case kTime:
-    case kTimetz:
       d.DataType = ftTime;
       break;
     case kTimestamp:
-    case kTimestamptz:
       d.DataType = ftDateTime;
+      break;
+    case kTimestamptz:
+    case kTimetz:
+      // A TDateTime has no zone: the server's text keeps the offset (in the session's time
+      // zone) and every digit of the second.
+      d.DataType = ftString;
       break;
     case kBpchar:
     case kVarchar:
