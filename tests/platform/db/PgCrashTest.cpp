@@ -115,3 +115,33 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the server says as it goes (a warning to every session at an immediate shutdown) is
+// never printed; it is the lost session's reason in the error.
+TEST(PgCrash, AnImmediateShutdownIsOneErrorWithTheServersReasonAndNothingPrinted) {
+  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  PgServer server;
+  TQuery q(nullptr);
+  q.SetDatabaseName(server.Uri().c_str());
+  q.GetSQL()->SetText("SELECT 1");
+  q.Open();
+  q.Close();
+  server.Kill();
+  ::testing::internal::CaptureStderr();
+  std::string message;
+  try {
+    q.Open();
+  } catch (const EDatabaseError& e) {
+    message = e.Message.str();
+  }
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "");
+  EXPECT_NE(message.find("connection to the PostgreSQL server was lost"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("the server said: WARNING: terminating connection"), std::string::npos)
+      << message;
+}
+
+}  // namespace

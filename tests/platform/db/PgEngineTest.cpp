@@ -1,7 +1,10 @@
 // What is particular to PostgreSQL: its column types and their fields, NUMERIC values of any
 // length kept exact both ways, server errors with their SQLSTATE, tables without a key, and one
 // session serving a reading cursor and writes at once.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/db/PgTestDatabase.h"
@@ -512,6 +515,98 @@ TEST_F(PgEngineTest, TextsStayRightWhateverTheDatabaseAndSessionEncodings) {
     EXPECT_EQ(who.FieldByName("u")->GetAsString(), "\xc8\xe2\xe0\xed_" + pid);
   }
   admin.Exec("DROP ROLE \"" + role + "\"");
+}
+
+// What the server says besides results (a warning while logging in, RAISE WARNING) is kept by
+// the session and never printed.
+TEST_F(PgEngineTest, ServerNoticesAreNeverPrinted) {
+  const std::string role = "voskel_notice_" + std::to_string(::getpid());
+  const std::string config = "public." + role;
+  try {
+    db->Exec("CREATE ROLE " + role + " LOGIN");
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "the server's role may not create roles: " << e.what();
+  }
+  // A setting that names a dropped configuration draws a warning at every login.
+  db->Exec("CREATE TEXT SEARCH CONFIGURATION " + config + " (COPY = pg_catalog.simple)");
+  db->Exec("ALTER ROLE " + role + " SET default_text_search_config = '" + config + "'");
+  db->Exec("DROP TEXT SEARCH CONFIGURATION " + config);
+  ::testing::internal::CaptureStderr();
+  {
+    TQuery q(nullptr);
+    q.SetDatabaseName(voskel::test::WithPgOption(db->DatabaseName().str(), "user", role).c_str());
+    q.GetSQL()->SetText("DO $$ BEGIN RAISE WARNING 'careful'; RAISE NOTICE 'note'; END $$");
+    EXPECT_NO_THROW(q.ExecSQL());
+  }
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  db->Exec("DROP ROLE " + role);
+  EXPECT_EQ(printed, "");
+}
+
+// A lock is waited for lock_timeout (10 s unless the name says otherwise) and a statement as
+// long as it runs; the error says which limit ran out.
+TEST_F(PgEngineTest, ALockIsWaitedForLockTimeoutOnly) {
+  db->Exec("CREATE TABLE l (id integer PRIMARY KEY, v integer)");
+  db->Exec("INSERT INTO l VALUES (1, 1)");
+  {
+    TQuery q(nullptr);
+    q.SetDatabaseName(db->DatabaseName());
+    q.GetSQL()->SetText(
+        "SELECT current_setting('lock_timeout') AS l, current_setting('statement_timeout') AS s");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("l")->GetAsString(), "10s");
+    EXPECT_EQ(q.FieldByName("s")->GetAsString(), "0");
+  }
+  TTable t(nullptr);
+  t.SetDatabaseName(
+      voskel::test::WithPgOption(voskel::test::PgServerName(), "options",
+                                 "-c search_path=" + db->Schema() + " -c lock_timeout=100ms")
+          .c_str());
+  t.SetTableName("l");
+  t.Open();
+  db->Exec("BEGIN");
+  db->Exec("UPDATE l SET v = 2 WHERE id = 1");  // holds the row
+  t.Edit();
+  t.FieldByName("v")->SetAsInteger(3);
+  std::string message;
+  try {
+    t.Post();
+  } catch (const EDatabaseError& e) {
+    message = e.Message.str();
+  }
+  db->Exec("ROLLBACK");
+  EXPECT_NE(message.find("lock timeout"), std::string::npos) << message;
+  EXPECT_NE(message.find("lock_timeout"), std::string::npos) << message;
+  EXPECT_EQ(t.GetState(), dsEdit);
+  t.Post();  // the lock is free now
+  EXPECT_EQ(db->ServerQuery("SELECT v FROM l"), (RawRows{{"3"}}));
+}
+
+// A server that takes the connection and never answers is given up after connect_timeout, and
+// the error says so.
+TEST(PgConnectTimeout, AServerThatNeverAnswersIsGivenUp) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // connections wait in the backlog, never answered
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  TQuery q(nullptr);
+  q.SetDatabaseName(("host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) +
+                     " dbname=none user=none connect_timeout=2")
+                        .c_str());
+  q.GetSQL()->SetText("SELECT 1");
+  std::string message;
+  try {
+    q.Open();
+  } catch (const EDatabaseError& e) {
+    message = e.Message.str();
+  }
+  ::close(listener);
+  EXPECT_NE(message.find("no answer within connect_timeout (2 s"), std::string::npos) << message;
 }
 
 // Columns whose names differ in case alone are told apart: fields, the key and the row written.

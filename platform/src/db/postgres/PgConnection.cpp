@@ -1,7 +1,12 @@
 // Connecting, session set-up, transactions and table descriptions on a PostgreSQL server.
 #include "PgConnection.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +16,28 @@ namespace Db::Engine {
 
 namespace {
 
-void IgnoreNotice(void*, const char*) {}
+// Notices kept for a message's detail.
+constexpr std::size_t kKeptNotices = 8;
+// Defaults for what the DatabaseName, the environment or a service file leaves unset.
+constexpr int kConnectTimeoutSeconds = 10;
+constexpr const char* kLockTimeout = "10s";
+constexpr const char* kKeepalives[][2] = {
+    {"keepalives_idle", "30"}, {"keepalives_interval", "10"}, {"keepalives_count", "3"}};
+
+bool Given(const std::vector<std::string>& Keywords, const char* Keyword) {
+  return std::find(Keywords.begin(), Keywords.end(), Keyword) != Keywords.end();
+}
+
+// libpq's effective value of an option (from the name, the environment or a service file).
+std::string Effective(PGconn* Conn, const char* Keyword) {
+  std::string value;
+  if (PQconninfoOption* options = PQconninfo(Conn)) {
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+      if (std::strcmp(o->keyword, Keyword) == 0 && o->val) value = o->val;
+    PQconninfoFree(options);
+  }
+  return value;
+}
 
 // Deallocations wait until this many have gathered, so closing a cursor costs no round trip.
 constexpr std::size_t kDeallocationBatch = 16;
@@ -61,10 +87,15 @@ void TPgConnection::Open() {
     keywords.push_back("client_encoding");
     values.push_back("UTF8");
   }
+  // A server that stops answering is found out on TCP (libpq ignores these on a Unix socket).
+  for (const auto& keepalive : kKeepalives)
+    if (!Given(FOptions.Keywords, keepalive[0])) {
+      keywords.push_back(keepalive[0]);
+      values.push_back(keepalive[1]);
+    }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
-  if (!conn) DatabaseError("Out of memory connecting to PostgreSQL");
+  PGconn* conn = Connect(keywords, values);
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
     if (!encodingGiven) reason = ScrubSecrets(Utf8ToAnsi(reason), FOptions.Secrets);
@@ -94,25 +125,94 @@ void TPgConnection::Open() {
   SetUpSession();
 }
 
+PGconn* TPgConnection::Connect(const std::vector<const char*>& Keywords,
+                               const std::vector<const char*>& Values) {
+  PGconn* conn = PQconnectStartParams(Keywords.data(), Values.data(), 0);
+  if (!conn) DatabaseError("Out of memory connecting to PostgreSQL");
+  // libpq prints what the server says unless told otherwise, even while logging in.
+  PQsetNoticeReceiver(conn, ReceiveNotice, this);
+  if (PQstatus(conn) == CONNECTION_BAD) return conn;
+  // libpq's connect_timeout: 0 waits for ever, a value below 2 is 2, per server tried.
+  const std::string given = Effective(conn, "connect_timeout");
+  int seconds = kConnectTimeoutSeconds;
+  if (!given.empty()) {
+    seconds = std::atoi(given.c_str());
+    if (seconds > 0 && seconds < 2) seconds = 2;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  std::string server =
+      std::string(PQhost(conn) ? PQhost(conn) : "") + ":" + (PQport(conn) ? PQport(conn) : "");
+  PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+  while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+    const std::string now =
+        std::string(PQhost(conn) ? PQhost(conn) : "") + ":" + (PQport(conn) ? PQport(conn) : "");
+    if (now != server) {  // the next server of a list: its own time
+      server = now;
+      deadline = Clock::now() + std::chrono::seconds(seconds);
+    }
+    pollfd p{PQsocket(conn), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+             0};
+    int wait = -1;
+    if (seconds > 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(std::min<long long>(left, INT32_MAX)) : 0;
+    }
+    const int ready = p.fd < 0 ? 1 : ::poll(&p, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      PQfinish(conn);
+      DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
+                    "): no answer within connect_timeout (" + AnsiString(std::to_string(seconds)) +
+                    " s; set it with connect_timeout=SECONDS in the name)");
+    }
+    status = PQconnectPoll(conn);
+  }
+  return conn;
+}
+
+void TPgConnection::ReceiveNotice(void* Self, const PGresult* Notice) noexcept {
+  auto* self = static_cast<TPgConnection*>(Self);
+  try {
+    const char* severity = PQresultErrorField(Notice, PG_DIAG_SEVERITY);
+    const char* primary = PQresultErrorField(Notice, PG_DIAG_MESSAGE_PRIMARY);
+    // In the session's encoding; converted when read, once the session's is known.
+    self->FNotices.push_back(std::string(severity ? severity : "NOTICE") + ": " +
+                             (primary ? primary : OneLine(PQresultErrorMessage(Notice))));
+    if (self->FNotices.size() > kKeptNotices) self->FNotices.pop_front();
+    ++self->FNoticeCount;
+  } catch (...) {
+    // Out of memory: the notice is dropped, as it would be unread.
+  }
+}
+
 void TPgConnection::SetUpSession() {
-  PQsetNoticeProcessor(FConn, IgnoreNotice, nullptr);
   std::string settings;
   // Servers before 12 write 15 digits of a double unless asked for all of them.
   if (PQserverVersion(FConn) < 120000) settings += "SET extra_float_digits TO 3; ";
   const char* style = PQparameterStatus(FConn, "DateStyle");
   if (!style || std::strncmp(style, "ISO", 3) != 0) settings += "SET DateStyle TO ISO; ";
   PGresult* r = PQexec(FConn, ("SET lc_monetary TO 'C'; " + settings).c_str());
-  if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
     PQclear(r);
-    return;
+    // Servers that only speak the protocol may have no money type and no lc_monetary.
+    if (!settings.empty()) PQclear(Check(PQexec(FConn, settings.c_str())));
+  } else {
+    PQclear(r);
   }
-  PQclear(r);
-  // Servers that only speak the protocol may have no money type and no lc_monetary.
-  if (!settings.empty()) PQclear(Check(PQexec(FConn, settings.c_str())));
+  // A lock is waited for 10 s unless the name (options=-c lock_timeout=...), PGOPTIONS, the
+  // role or the database says otherwise; a server without the setting keeps its own way.
+  PQclear(
+      PQexec(FConn, (std::string("SELECT pg_catalog.set_config('lock_timeout', '") + kLockTimeout +
+                     "', false) FROM pg_catalog.pg_settings WHERE name = 'lock_timeout' "
+                     "AND source = 'default'")
+                        .c_str()));
 }
 
 void TPgConnection::Claim(const TPgCursor* Cursor) {
   if (FStreaming && FStreaming != Cursor) FStreaming->Drain();
+  FCommandNotices = FNoticeCount;
   if (PQstatus(FConn) == CONNECTION_OK) return;
   if (FInTransaction)
     DatabaseError(
@@ -147,7 +247,33 @@ void TPgConnection::FlushDeallocations() noexcept {
 }
 
 void TPgConnection::Fail() const {
-  DatabaseError(AnsiString(PgErrorText(FConn, nullptr, FOptions.Secrets, Utf8())));
+  DatabaseError(AnsiString(WithNotice(PgErrorText(FConn, nullptr, FOptions.Secrets, Utf8()))));
+}
+
+PGresult* TPgConnection::Check(PGresult* Result) const {
+  try {
+    return CheckPg(FConn, Result, FOptions.Secrets, Utf8());
+  } catch (const EDatabaseError& e) {
+    DatabaseError(AnsiString(WithNotice(e.Message.str())));
+  }
+}
+
+std::vector<std::string> TPgConnection::Notices() const {
+  std::vector<std::string> out;
+  for (const std::string& n : FNotices)
+    out.push_back(ScrubSecrets(Utf8() ? Utf8ToAnsi(n) : n, FOptions.Secrets));
+  return out;
+}
+
+std::string TPgConnection::WithNotice(std::string Message) const {
+  // What the server said as it went ("terminating connection due to immediate shutdown
+  // command") tells why a session was lost.
+  if (PQstatus(FConn) != CONNECTION_BAD || FNoticeCount == FCommandNotices || FNotices.empty())
+    return Message;
+  const std::string& last = FNotices.back();
+  return Message +
+         " (the server said: " + ScrubSecrets(Utf8() ? Utf8ToAnsi(last) : last, FOptions.Secrets) +
+         ")";
 }
 
 PGresult* TPgConnection::Query(const char* Sql, const std::vector<std::string>& Params) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,9 +51,9 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   void Deallocate(const std::string& Name, std::uint64_t Session) noexcept;
   bool InTransaction() const noexcept { return FInTransaction; }
   const std::vector<std::string>& Secrets() const noexcept { return FOptions.Secrets; }
-  PGresult* Check(PGresult* Result) const {
-    return CheckPg(FConn, Result, FOptions.Secrets, Utf8());
-  }
+  // Result when it succeeded; else EDatabaseError, with what the server said last when the
+  // session was lost meanwhile.
+  PGresult* Check(PGresult* Result) const;
   // The session speaks UTF-8 as this side asked it to, and texts are converted here; a later
   // SET client_encoding on the session turns that off.
   bool Utf8() const noexcept { return FUtf8 && PQclientEncoding(FConn) == FUtf8Encoding; }
@@ -62,6 +63,9 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::string FromServer(std::string_view Text, const char* What) const;
   // Raises EDatabaseError with the session's last error.
   [[noreturn]] void Fail() const;
+  // The last notices and warnings the server sent ("WARNING: terminating connection ..."), in
+  // the framework's code page, oldest first; never printed.
+  std::vector<std::string> Notices() const;
   // Column Column (1-based) of table Table must be given a value: NOT NULL, and not filled by
   // the server (default, identity). Read once per table and session.
   bool IsRequired(Oid Table, int Column);
@@ -71,7 +75,13 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
 
  private:
   void Open();
+  // Connects with the notice receiver in place from the start, and waits at most
+  // connect_timeout for each server tried.
+  PGconn* Connect(const std::vector<const char*>& Keywords, const std::vector<const char*>& Values);
   void SetUpSession();
+  static void ReceiveNotice(void* Self, const PGresult* Notice) noexcept;
+  // Message and, for a lost session, the last notice the server sent since the command began.
+  std::string WithNotice(std::string Message) const;
   void FlushDeallocations() noexcept;
   // A parameterised statement of the connection's own, its result checked.
   PGresult* Query(const char* Sql, const std::vector<std::string>& Params);
@@ -86,6 +96,9 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   bool FUtf8 = false;
   int FUtf8Encoding = -1;  // libpq's number for UTF-8
   std::map<Oid, std::vector<bool>> FRequired;
+  std::deque<std::string> FNotices;  // in the session's encoding
+  std::uint64_t FNoticeCount = 0;
+  std::uint64_t FCommandNotices = 0;  // FNoticeCount when the current command began
 };
 
 }  // namespace Db::Engine

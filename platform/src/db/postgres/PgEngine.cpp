@@ -2,6 +2,8 @@
 // check.
 #include "PgEngine.h"
 
+#include <cstring>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -158,8 +160,12 @@ std::string PgErrorText(PGconn* Connection, const PGresult* Result,
     }
     if (text.empty() && PQresultStatus(Result) == PGRES_EMPTY_QUERY)
       text = "The SQL statement is empty";
-    if (const char* state = PQresultErrorField(Result, PG_DIAG_SQLSTATE))
+    if (const char* state = PQresultErrorField(Result, PG_DIAG_SQLSTATE)) {
+      // Which limit ran out, and where it is set.
+      if (std::strcmp(state, "55P03") == 0 && text.find("lock timeout") != std::string::npos)
+        text += "; the wait for a lock is bounded by lock_timeout (options=-c lock_timeout=...)";
       text += std::string(" (SQLSTATE ") + state + ")";
+    }
   }
   if (text.empty() && Connection) text = OneLine(PQerrorMessage(Connection));
   if (text.empty()) text = Result ? PQresStatus(PQresultStatus(Result)) : "out of memory";

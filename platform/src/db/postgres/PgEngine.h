@@ -6,10 +6,14 @@
 // SQLSTATE.
 //
 // A session is set up with lc_monetary 'C' (money columns are read and written as "$1,234.56")
-// and DateStyle ISO; time zones of timestamptz and timetz values are dropped, leaving the
-// session's local time. Text travels in the session's client encoding, byte for byte: the
-// database's encoding unless the DatabaseName (client_encoding=WIN1251) or PGCLIENTENCODING
-// names another.
+// and DateStyle ISO; timestamptz and timetz values are the server's text, in the session's time
+// zone with the offset. Unless the DatabaseName (or the environment, a service file, the role)
+// sets them, a connection attempt gives up after connect_timeout 10 s, a statement waits at most
+// lock_timeout 10 s for a lock, and a TCP connection probes a silent server with keepalives
+// (after 30 s idle, every 10 s, 3 times); there is no statement_timeout. Notices the server sends
+// are kept by the session, never printed (TPgConnection::Notices). Text travels in the session's
+// client encoding, byte for byte: the database's encoding unless the DatabaseName
+// (client_encoding=WIN1251) or PGCLIENTENCODING names another.
 #pragma once
 
 #include <libpq-fe.h>
