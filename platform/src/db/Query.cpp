@@ -1,5 +1,6 @@
 // TQuery: SQL text with :NAME parameters, bound as engine parameters.
 #include "DataSetPrivate.h"
+#include "engine/SqlText.h"
 
 namespace Dbtables {
 
@@ -18,39 +19,19 @@ struct TParsedSql {
   std::vector<std::string> Names;  // one per placeholder, as written
 };
 
-// Splits SQL at ":NAME" outside quoted text, quoted identifiers and comments.
+// Splits SQL at ":NAME" outside quoted text (PostgreSQL's E'' and dollar-quoted strings
+// included), quoted identifiers and comments.
 TParsedSql ParseSql(const std::string& sql) {
   TParsedSql out;
   std::string part;
   const std::size_t n = sql.size();
   for (std::size_t i = 0; i < n;) {
     const char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      // Quoted text; a doubled quote stays inside.
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      part.append(sql, i, j - i);
-      i = j;
-    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      std::size_t j = sql.find('\n', i);
-      if (j == std::string::npos) j = n;
-      part.append(sql, i, j - i);
-      i = j;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      std::size_t j = sql.find("*/", i + 2);
-      j = j == std::string::npos ? n : j + 2;
-      part.append(sql, i, j - i);
-      i = j;
+    // Quoted text ('...', E'...', $$...$$), quoted names and comments are copied whole.
+    const std::size_t skipped = Engine::SkipQuotedOrComment(sql, i, false);
+    if (skipped > i) {
+      part.append(sql, i, skipped - i);
+      i = skipped;
     } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
       part.append("::");
       i += 2;

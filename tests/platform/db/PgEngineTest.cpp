@@ -609,6 +609,21 @@ TEST(PgConnectTimeout, AServerThatNeverAnswersIsGivenUp) {
   EXPECT_NE(message.find("no answer within connect_timeout (2 s"), std::string::npos) << message;
 }
 
+// A colon inside E'' and dollar-quoted strings is text the server sees as written.
+TEST_F(PgEngineTest, ColonsInsidePostgresStringsAreText) {
+  auto q = std::make_unique<TQuery>(nullptr);
+  q->SetDatabaseName(db->DatabaseName());
+  q->GetSQL()->SetText(
+      "SELECT E'it\\'s :a' AS e, $$:b's$$ AS d, $t$ :c $$ $t$ AS t, :p::text AS p");
+  ASSERT_EQ(q->GetParamCount(), 1);
+  q->ParamByName("p")->SetAsString("bound");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("e")->GetAsString(), "it's :a");
+  EXPECT_EQ(q->FieldByName("d")->GetAsString(), ":b's");
+  EXPECT_EQ(q->FieldByName("t")->GetAsString(), " :c $$ ");
+  EXPECT_EQ(q->FieldByName("p")->GetAsString(), "bound");
+}
+
 // Columns whose names differ in case alone are told apart: fields, the key and the row written.
 TEST_F(PgEngineTest, ColumnsDifferingOnlyInCaseKeepTheirOwnValues) {
   db->Exec("CREATE TABLE c (\"Ref\" integer, ref integer PRIMARY KEY)");

@@ -105,6 +105,36 @@ TEST_P(QueryTest, ParametersCompareAsTheirValuesOnEveryEngine) {
     EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), c.rows)
         << c.where << " with " << q->ParamByName("P")->GetAsString();
     q->Close();
+
+// A colon inside quoted text of any form, a quoted name or a comment is text; only :NAME
+// outside them is a parameter.
+TEST(QueryParameters, OnlyNamesOutsideQuotesAndCommentsAreParameters) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> params;
+  } cases[] = {
+      {"SELECT ':a' || \":b\" || `:c` FROM T WHERE X = :d", {"d"}},
+      {"SELECT 'it''s :a', :b", {"b"}},
+      {"SELECT E'it\\'s :a', :b", {"b"}},                 // E'' with a backslash escape
+      {"SELECT e'\\\\', :a, E'\\\\\\'' :b", {"a", "b"}},  // \\ and \' inside
+      {"SELECT NAME'x', ':a'", {}},                       // no E prefix: NAME is a word
+      {"SELECT TYPE'\\', :a", {"a"}},                     // a backslash is text in '...'
+      {"SELECT $$:a$$, :b", {"b"}},
+      {"SELECT $f$ :a $$ :b $f$, :c", {"c"}},  // a tag, $$ inside it is text
+      {"SELECT $f$ :a $g$ :b $f$ :c $g$", {"c"}},
+      {"SELECT $1, :a, $2$", {"a"}},  // $1 is a placeholder, not a tag
+      {"SELECT a$b$ :c", {"c"}},      // a $ inside a name opens nothing
+      {"SELECT $$ :a", {}},           // open to the end
+      {"SELECT 1::integer, :a::text", {"a"}},
+      {"SELECT 1 -- :a\n, :b /* :c */ , :d", {"b", "d"}},
+  };
+  for (const Case& c : cases) {
+    TQuery q(nullptr);
+    q.GetSQL()->SetText(c.sql);
+    std::vector<std::string> names;
+    for (int i = 0; i < q.GetParamCount(); ++i)
+      names.push_back(q.GetParams()->GetItem(i)->GetName().str());
+    EXPECT_EQ(names, c.params) << c.sql;
   }
 }
 

@@ -1,6 +1,7 @@
 // Reading SQL text the way both engines must agree on it: what lies between statements.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace Db::Engine {
@@ -9,5 +10,12 @@ namespace Db::Engine {
 // a "/* */" comment, or one of Also (";" between statements, "(" ahead of a bracketed query).
 // P must end with a NUL, which is returned at the end of the text.
 const char* SkipBlanksAndComments(const char* P, std::string_view Also) noexcept;
+
+// Where the quoted text, quoted identifier or comment that begins at Sql[At] ends (one past
+// it); At itself when none begins there. Known: '...' with a doubled quote inside, E'...' also
+// with backslash escapes, $$...$$ and $tag$...$tag$ (PostgreSQL's dollar quoting), "..." and
+// `...`, "--" to the end of the line, and "/* */", nested when NestedComments (PostgreSQL)
+// and not otherwise (SQLite). One left open runs to the end of the text.
+std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments) noexcept;
 
 }  // namespace Db::Engine

@@ -26,58 +26,15 @@ constexpr int kDoubleDigits = 15;
 // Skipped ahead of a statement: separators and the brackets of a bracketed query.
 constexpr std::string_view kBetweenStatements = ";(";
 
-bool IsWordChar(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
 // Whether Sql holds text after a ';' outside quotes and comments: a second statement, which the
 // server refuses to prepare. Only used to explain that refusal.
 bool HoldsSeveralStatements(const std::string& Sql) noexcept {
   const std::size_t n = Sql.size();
   for (std::size_t i = 0; i < n;) {
-    const char c = Sql[i];
-    if (c == '-' && i + 1 < n && Sql[i + 1] == '-') {
-      while (i < n && Sql[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < n && Sql[i + 1] == '*') {
-      int depth = 0;
-      do {
-        if (Sql[i] == '/' && i + 1 < n && Sql[i + 1] == '*') {
-          ++depth;
-          i += 2;
-        } else if (Sql[i] == '*' && i + 1 < n && Sql[i + 1] == '/') {
-          --depth;
-          i += 2;
-        } else {
-          ++i;
-        }
-      } while (i < n && depth > 0);
-    } else if (c == '\'' || c == '"') {
-      const bool escapes = c == '\'' && i > 0 && (Sql[i - 1] == 'E' || Sql[i - 1] == 'e') &&
-                           (i < 2 || !IsWordChar(Sql[i - 2]));
-      for (++i; i < n; ++i) {
-        if (escapes && Sql[i] == '\\') {
-          ++i;
-        } else if (Sql[i] == c) {
-          if (i + 1 < n && Sql[i + 1] == c) {
-            ++i;
-          } else {
-            break;
-          }
-        }
-      }
-      ++i;
-    } else if (c == '$' && (i == 0 || !IsWordChar(Sql[i - 1]))) {
-      std::size_t j = i + 1;
-      while (j < n && IsWordChar(Sql[j]) && !(Sql[j] >= '0' && Sql[j] <= '9' && j == i + 1)) ++j;
-      if (j < n && Sql[j] == '$') {
-        const std::string tag = Sql.substr(i, j - i + 1);
-        const std::size_t end = Sql.find(tag, j + 1);
-        i = end == std::string::npos ? n : end + tag.size();
-      } else {
-        i = j;
-      }
-    } else if (c == ';') {
+    const std::size_t skipped = SkipQuotedOrComment(Sql, i, true);
+    if (skipped > i) {
+      i = skipped;
+    } else if (Sql[i] == ';') {
       return *SkipBlanksAndComments(Sql.c_str() + i, kBetweenStatements) != 0;
     } else {
       ++i;
