@@ -105,6 +105,8 @@ TEST_P(QueryTest, ParametersCompareAsTheirValuesOnEveryEngine) {
     EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), c.rows)
         << c.where << " with " << q->ParamByName("P")->GetAsString();
     q->Close();
+  }
+}
 
 // A colon inside quoted text of any form, a quoted name or a comment is text; only :NAME
 // outside them is a parameter.
