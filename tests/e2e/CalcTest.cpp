@@ -138,11 +138,11 @@ TEST(Calc, FailuresAreOneLine) {
       {{"split(1; 2.5)"},
        1,
        "voskel: calc: the number of parts (at position 10) must be a whole number from 1 to "
-       "4294967295\n"},
-      {{"split(1; 4294967296)"},
+       "1000000\n"},
+      {{"split(1; 1000001)"},
        1,
        "voskel: calc: the number of parts (at position 10) must be a whole number from 1 to "
-       "4294967295\n"},
+       "1000000\n"},
       {{"split(1; 2; 3)"}, 1, "voskel: calc: split takes two arguments: split(AMOUNT; N)\n"},
       {{"allocate(1; 2"}, 1, "voskel: calc: the parenthesis at position 9 is not closed\n"},
       {{"allocate(1; 2) 3"}, 1, "voskel: calc: unexpected '3' at position 16\n"},

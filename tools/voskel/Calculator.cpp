@@ -1,7 +1,6 @@
 // A recursive-descent evaluator over Decimal.
 #include "Calculator.h"
 
-#include <limits>
 #include <optional>
 
 #include "Console.h"
@@ -151,12 +150,15 @@ class Parser {
     return static_cast<int>(Value);  // raises when it does not fit an int
   }
 
+  // The parts are printed one a line; more than a million is a mistake, and one of billions
+  // would ask for gigabytes before printing anything.
+  static constexpr std::int64_t kMaxParts = 1000000;
+
   unsigned int PartCount(const Decimal& Value, std::size_t At) const {
     const std::int64_t raw = Value.GetRaw();
-    if (raw % 10000 != 0 || raw < 0 || raw / 10000 > std::numeric_limits<unsigned int>::max())
+    if (raw % 10000 != 0 || raw < 0 || raw / 10000 > kMaxParts)
       Fail("the number of parts (at position " + std::to_string(At + 1) +
-           ") must be a whole number from 1 to " +
-           std::to_string(std::numeric_limits<unsigned int>::max()));
+           ") must be a whole number from 1 to " + std::to_string(kMaxParts));
     return static_cast<unsigned int>(raw / 10000);
   }
 
