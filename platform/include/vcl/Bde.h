@@ -71,6 +71,11 @@ std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept;
 // The same as an AnsiString; EConvertError for an invalid record.
 AnsiString FMTBCDToText(const FMTBcd& Bcd);
 
+// Rounds Bcd to at most Places places (0..63), half away from zero; a value with fewer keeps
+// them. Returns false, leaving Bcd untouched, for an invalid record or Places outside 0..63.
+//   1.2345 to 2  ->  1.23      -0.005 to 2  ->  -0.01      9.995 to 2  ->  10.00
+bool RoundFMTBCD(FMTBcd& Bcd, int Places) noexcept;
+
 // Significant digits of the value: its digits from the first non-zero one to the last non-zero
 // one (0 for zero); 1200 and 0.0012 have 2. Engines that keep numbers as doubles use it to refuse
 // values they would round.

@@ -482,6 +482,38 @@ AnsiString FMTBCDToText(const FMTBcd& Bcd) {
   return AnsiString(buf, static_cast<int>(n));
 }
 
+bool RoundFMTBCD(FMTBcd& Bcd, int Places) noexcept {
+  if (!IsValidFMTBcd(Bcd) || Places < 0 || Places > MaxFMTBcdPlaces) return false;
+  const int places = Bde::Places(Bcd);
+  if (places <= Places) return true;
+  const int prec = Bcd.iPrecision;
+  int kept = prec - (places - Places);  // the integer digits and Places places
+  int digits[MaxFMTBcdDigits + 1];
+  digits[0] = 0;  // room for a carry out of the first digit
+  for (int i = 0; i < kept; ++i) digits[i + 1] = Digit(Bcd, i);
+  if (Digit(Bcd, kept) >= 5) {
+    int i = kept;
+    for (; i > 0 && digits[i] == 9; --i) digits[i] = 0;
+    ++digits[i];
+  }
+  int first = digits[0] != 0 ? 0 : 1;
+  ++kept;                            // counting digits[0]
+  if (kept - first == 0) first = 0;  // no digit left (0.005 to 0 places): a lone zero
+  if (kept - first > MaxFMTBcdDigits) return false;
+  bool zero = true;
+  FMTBcd out;
+  std::memset(&out, 0, sizeof out);
+  for (int i = first; i < kept; ++i) {
+    SetDigit(out, i - first, digits[i]);
+    zero = zero && digits[i] == 0;
+  }
+  out.iPrecision = static_cast<std::uint8_t>(kept - first);
+  out.iSignSpecialPlaces = static_cast<std::uint8_t>(
+      Places | (!zero && (Bcd.iSignSpecialPlaces & FMTBcdNegative) ? FMTBcdNegative : 0));
+  Bcd = out;
+  return true;
+}
+
 int FMTBCDSignificantDigits(const FMTBcd& Bcd) noexcept {
   const int prec = Bcd.iPrecision > MaxFMTBcdDigits ? MaxFMTBcdDigits : Bcd.iPrecision;
   int first = -1, last = -1;

@@ -240,6 +240,34 @@ TEST(FMTBcd, IntegersAndDigitCounts) {
   }
 }
 
+// Rounding to a column's places, half away from zero, carries included.
+TEST(FMTBcd, RoundsToPlacesHalfAwayFromZero) {
+  struct Case {
+    const char* text;
+    int places;
+    const char* rounded;  // null: refused
+  };
+  const std::string sixtyFourNines(64, '9');
+  const std::string belowOne = "0." + sixtyFourNines.substr(1);  // 63 places
+  const Case cases[] = {{"1.2345", 2, "1.23"}, {"1.235", 2, "1.24"},   {"-1.235", 2, "-1.24"},
+                        {"-0.004", 2, "0.00"}, {"9.995", 2, "10.00"},  {"0.5", 0, "1"},
+                        {"0.49", 0, "0"},      {"-0.5", 0, "-1"},      {"2.5", 2, "2.5"},
+                        {"12", 2, "12"},       {"0.0009", 3, "0.001"}, {belowOne.c_str(), 0, "1"}};
+  for (const Case& c : cases) {
+    FMTBcd b = FromText(c.text);
+    ASSERT_TRUE(RoundFMTBCD(b, c.places)) << c.text;
+    EXPECT_TRUE(IsValidFMTBcd(b)) << c.text;
+    EXPECT_EQ(FMTBCDToText(b), c.rounded) << c.text << " to " << c.places;
+  }
+  // The widest carry still fits: 63 nines and a place become 1 and 63 zeros.
+  FMTBcd b = FromText(sixtyFourNines.substr(1) + ".9");
+  ASSERT_TRUE(RoundFMTBCD(b, 0));
+  EXPECT_EQ(FMTBCDToText(b), "1" + std::string(63, '0'));
+  b = Sentinel();  // an invalid record
+  EXPECT_FALSE(RoundFMTBCD(b, 2));
+  EXPECT_TRUE(Untouched(b));
+}
+
 }  // namespace
 
 // Random short and long plain texts, leading zeros and signs included, against a digit-by-digit
