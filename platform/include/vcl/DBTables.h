@@ -147,12 +147,27 @@ class TQuery : public TDBDataSet {
   int FRowsAffected = -1;
 };
 
-// A dataset over one table, named by TableName (published; always quoted as an identifier, so
-// any name works). Its records can be edited: each Post and each Delete is written through in a
-// transaction of its own, the row found by its primary key (or by the engine's row identity when
-// the table has none); a Post that returned is durable. When a write fails, the transaction is
-// rolled back, the database is unchanged, and the record buffer stays as the user left it.
-// A posted record is refreshed from the database, so defaults and generated keys show.
+// A dataset over one table or view, named by TableName (published; always quoted as an
+// identifier, so any name works). Its records can be edited: each Post and each Delete is
+// written through in a transaction of its own; a Post that returned is durable. When a write
+// fails, the transaction is rolled back, the database is unchanged, and the record buffer stays
+// as the user left it. A posted record is refreshed from the database, so defaults and
+// generated keys show.
+//
+// Finding the row: an UPDATE or DELETE names it by its primary key (or, without one, by the
+// engine's row identity and version, or for a view by all its values), and also compares the
+// old values UpdateMode (published, default upWhereAll) names: every column, the changed ones,
+// or none. Old values are compared exactly as the engine returned them, whatever the fields
+// show (a timestamp's microseconds, text the field shows converted); values equality cannot
+// find (BLOBs, types without '=') are left out. A row changed or deleted by another user raises
+// "another user changed or deleted it"; one the database declined to store (a trigger or rule
+// that drops it, a conflict clause that ignores it) raises a message that says so. An UPDATE
+// sets only the columns whose value the edit changed: a field the edit did not assign keeps
+// its stored value, even one the field shows converted.
+//
+// A BCD value is rounded half away from zero to the places its column declares before it is
+// written, so every engine stores the same value. A view the engine cannot write (SQLite: one
+// without INSTEAD OF triggers) opens read-only.
 class TTable : public TDBDataSet {
   VCL_DECLARE_CLASS(TTable)
  public:
@@ -161,19 +176,28 @@ class TTable : public TDBDataSet {
 
   const AnsiString& GetTableName() const noexcept { return FTableName; }
   void SetTableName(const AnsiString& Value);  // only while closed
+  Db::TUpdateMode GetUpdateMode() const noexcept { return FUpdateMode; }
+  void SetUpdateMode(Db::TUpdateMode Value) { FUpdateMode = Value; }
 
  protected:
   std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
   int HiddenColumns() const override;
   // A forward-only table only reads: its own open scan would meet the rows it writes again.
-  bool CanModify() const override { return !GetUniDirectional(); }
+  bool CanModify() const override;
+  AnsiString ReadOnlyReason() const override;
+  bool KeepsOriginalValues() const override { return true; }
   void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                     Engine::TRecordBuffer& New) override;
   void InternalDelete(const Engine::TRecordBuffer& Record) override;
 
  private:
   struct TTableState;
+  // Builds and runs one write: its values, the WHERE clause finding the row.
+  struct TWriter;
+  friend struct TWriter;
+
   AnsiString FTableName;
+  Db::TUpdateMode FUpdateMode = Db::upWhereAll;
   std::unique_ptr<TTableState> FTable;
 };
 

@@ -68,6 +68,11 @@ AnsiString FieldTypeName(TFieldType FieldType);
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
 
+// Which old values an UPDATE or DELETE compares to find its row, so that a row another user
+// changed meanwhile is reported rather than overwritten: every column, the key and the columns
+// the edit changes, or the key alone.
+enum TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
+
 // Days since 1899-12-30; the fraction is the time of day.
 typedef double TDateTime;
 
@@ -670,6 +675,11 @@ class TDataSet : public Classes::TComponent {
   // Called after the cursor is closed, to release what CreateCursor set up.
   virtual void CursorClosed() {}
   virtual bool CanModify() const { return false; }
+  // Why CanModify is false, for the message that refuses an edit; empty when it goes unsaid.
+  virtual AnsiString ReadOnlyReason() const { return AnsiString(); }
+  // Whether each record keeps its row's values exactly as the engine handed them out, for a
+  // write to find the row again by them (see TRecordLayout::Originals).
+  virtual bool KeepsOriginalValues() const { return false; }
   // Writes a posted record (Inserting: a new one; else Old is the record before editing). New may
   // be refreshed from the database (defaults, generated keys). Raises on failure, with the
   // database unchanged.
@@ -697,6 +707,7 @@ class TDataSet : public Classes::TComponent {
     if (Event) Event(this);
   }
   void CheckUniDirectional(const char* Operation) const;
+  void CheckCanModify() const;
   void CheckRequiredFields() const;
   // Fires OnNewRecord; when it raises, the insert is undone before the exception goes on.
   void NewRecord();

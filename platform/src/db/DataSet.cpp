@@ -42,6 +42,13 @@ void TDataSet::CheckUniDirectional(const char* Operation) const {
     DatabaseError(AnsiString(Operation) + " is not allowed on a unidirectional dataset", this);
 }
 
+void TDataSet::CheckCanModify() const {
+  if (CanModify()) return;
+  const AnsiString reason = ReadOnlyReason();
+  DatabaseError("Cannot modify a read-only dataset" + (reason.IsEmpty() ? "" : " (" + reason + ")"),
+                this);
+}
+
 void TDataSet::SetUniDirectional(bool Value) {
   CheckInactive();
   FUniDirectional = Value;
@@ -87,6 +94,7 @@ void TDataSet::DoOpen() {
     std::unique_ptr<Engine::TCursor> cursor = CreateCursor(hasRow);
     p.Hidden = HiddenColumns();
     p.Layout.Clear();
+    p.Layout.SetKeepsOriginals(KeepsOriginalValues());
     FFieldDefs->Clear();
     const int columns = cursor->ColumnCount();
     for (int c = 0; c < columns; ++c) {
@@ -405,7 +413,7 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Edit() {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return;
-  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  CheckCanModify();
   TPrivate& p = *FPrivate;
   if (p.Current < 0) return Insert();
   Fire(BeforeEdit);
@@ -418,7 +426,7 @@ void TDataSet::Edit() {
 void TDataSet::Insert() {
   CheckActive();
   CheckBrowseMode();
-  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  CheckCanModify();
   TPrivate& p = *FPrivate;
   Fire(BeforeInsert);
   p.SavedCurrent = p.Current;
@@ -435,7 +443,7 @@ void TDataSet::Insert() {
 void TDataSet::Append() {
   CheckActive();
   CheckBrowseMode();
-  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  CheckCanModify();
   TPrivate& p = *FPrivate;
   if (!FUniDirectional) FetchAll();
   Fire(BeforeInsert);
@@ -523,7 +531,7 @@ void TDataSet::Delete() {
   if (FState == dsInsert) return Cancel();
   TPrivate& p = *FPrivate;
   if (p.Current < 0) DatabaseError("Cannot perform this operation on an empty dataset", this);
-  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  CheckCanModify();
   Fire(BeforeDelete);
   if (!FUniDirectional) FetchAll();
   InternalDelete(p.Records[static_cast<std::size_t>(p.Current)]);

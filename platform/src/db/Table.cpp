@@ -1,4 +1,5 @@
-// TTable: one table's rows, each Post and Delete written through in its own transaction.
+// TTable: one table's rows, each Post and Delete written through in its own transaction and
+// confirmed by the rows the engine says it wrote.
 #include "DataSetPrivate.h"
 #include "engine/Values.h"
 
@@ -6,12 +7,41 @@ namespace Dbtables {
 
 struct TTable::TTableState {
   Engine::TTableInfo Info;
-  std::string Quoted;      // the table name as an identifier
-  std::string SelectList;  // the row identity (if any) and every column
+  std::string Quoted;       // the table name as an identifier
+  std::string SelectList;   // the row identity (if any) and every column
+  std::vector<int> Scales;  // per cursor column: the places a BCD column declares, or -1
   std::shared_ptr<Engine::TConnection> Connection;
 };
 
+struct TTable::TWriter {
+  const TTable& Table;
+  Engine::TConnection& Connection;
+  std::vector<Engine::TBindValue> Values;
+
+  explicit TWriter(const TTable& ATable) : Table(ATable), Connection(*ATable.FTable->Connection) {}
+
+  std::string Next(Engine::TBindValue v) {
+    Values.push_back(std::move(v));
+    return Connection.Placeholder(static_cast<int>(Values.size()));
+  }
+  std::unique_ptr<Engine::TCursor> Prepare(const std::string& Sql) const {
+    std::unique_ptr<Engine::TCursor> cursor = Connection.Prepare(Sql);
+    for (std::size_t i = 0; i < Values.size(); ++i) cursor->Bind(static_cast<int>(i), Values[i]);
+    return cursor;
+  }
+  // A slot's value for writing, a BCD value rounded to its column's places.
+  Engine::TBindValue WriteValue(int Slot, const Engine::TRecordBuffer& Record) const;
+  // The WHERE clause finding Record's row; Changed marks the slots an UPDATE sets.
+  std::string RowWhere(const Engine::TRecordBuffer& Record, const std::vector<bool>* Changed);
+  // The rows RowWhere finds for Record, counted by a writer of its own.
+  static std::int64_t CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
+                                const std::vector<bool>* Changed);
+};
+
 namespace {
+
+const char* const kNotFound = "The record was not found; another user changed or deleted it";
+const char* const kSeveral = "The record's key matches more than one row; nothing was written";
 
 // Runs Write in a transaction of its own; the transaction is rolled back when it raises.
 template <class F>
@@ -26,10 +56,21 @@ void InTransaction(Engine::TConnection& connection, F&& Write) {
   }
 }
 
+// The key column's slot: its exact name first, since PostgreSQL columns may differ in case alone.
+int SlotByName(const Engine::TRecordLayout& layout, int hidden, const std::string& name) {
+  for (int i = hidden; i < layout.GetCount(); ++i)
+    if (layout[i].Name == name) return i;
+  for (int i = hidden; i < layout.GetCount(); ++i)
+    if (Sysutils::SameText(layout[i].Name, name)) return i;
+  return -1;
+}
+
 }  // namespace
 
 VCL_IMPLEMENT_CLASS(TTable, TDBDataSet) {
-  d.Property("TableName", &TTable::FTableName, &TTable::SetTableName);
+  d.Property("TableName", &TTable::FTableName, &TTable::SetTableName)
+      .EnumProperty("UpdateMode", "TUpdateMode", &TTable::FUpdateMode, &TTable::SetUpdateMode,
+                    {"upWhereAll", "upWhereChanged", "upWhereKeyOnly"}, Db::upWhereAll);
 }
 
 TTable::TTable(Classes::TComponent* AOwner)
@@ -45,6 +86,15 @@ void TTable::SetTableName(const AnsiString& Value) {
 int TTable::HiddenColumns() const {
   const Engine::TTableInfo& info = FTable->Info;
   return info.RowIdentity.empty() ? 0 : info.RowVersion.empty() ? 1 : 2;
+}
+
+bool TTable::CanModify() const {
+  return !GetUniDirectional() && FTable->Info.ReadOnlyReason.empty();
+}
+
+AnsiString TTable::ReadOnlyReason() const {
+  if (!FTable->Info.ReadOnlyReason.empty()) return FTable->Info.ReadOnlyReason;
+  return GetUniDirectional() ? "a forward-only table only reads" : "";
 }
 
 std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
@@ -67,8 +117,11 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
         order += (order.empty() ? "" : ", ") + connection->QuoteIdentifier(k);
     }
     std::unique_ptr<Engine::TCursor> cursor =
-        connection->Prepare("SELECT " + t.SelectList + " FROM " + t.Quoted + " ORDER BY " + order);
+        connection->Prepare("SELECT " + t.SelectList + " FROM " + t.Quoted +
+                            (order.empty() ? "" : " ORDER BY " + order));
     HasRow = cursor->Execute();
+    t.Scales.clear();
+    for (int c = 0; c < cursor->ColumnCount(); ++c) t.Scales.push_back(cursor->Describe(c).Scale);
     t.Connection = connection;
     return cursor;
   } catch (const Db::EDatabaseError& e) {
@@ -77,91 +130,140 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
   }
 }
 
-namespace {
+Engine::TBindValue TTable::TWriter::WriteValue(int Slot,
+                                               const Engine::TRecordBuffer& Record) const {
+  const Engine::TSlot& slot = Table.Private().Layout[Slot];
+  Engine::TBindValue v = Engine::SlotBindValue(slot, Record);
+  const int scale = Table.FTable->Scales[static_cast<std::size_t>(Slot)];
+  if (v.Kind == Engine::TBindValue::bkBcd && scale >= 0 && !Bde::RoundFMTBCD(v.Bcd, scale))
+    Engine::ColumnError(
+        slot, "the value cannot be rounded to the column's " + std::to_string(scale) + " places");
+  return v;
+}
 
-struct TWriteContext {
-  Engine::TConnection& Connection;
-  const Engine::TRecordLayout& Layout;
-  int Hidden;
-  std::vector<Engine::TBindValue> Values;
-  std::string Sql;
-
-  std::string Next(const Engine::TBindValue& v) {
-    Values.push_back(v);
-    return Connection.Placeholder(static_cast<int>(Values.size()));
+std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
+                                      const std::vector<bool>* Changed) {
+  TWriter& w = *this;
+  const TTableState& t = *Table.FTable;
+  const Engine::TRecordLayout& layout = Table.Private().Layout;
+  const int hidden = Table.Private().Hidden;
+  const std::string* originals = layout.Originals(Record);
+  std::string where;
+  auto add = [&](const std::string& condition) {
+    where += (where.empty() ? "" : " AND ") + condition;
+  };
+  // A column's old value exactly as the engine returned it; false when it cannot be compared.
+  auto compare = [&](int slot, const std::string& column) {
+    Engine::TBindValue old;
+    if (!originals || !Engine::OriginalBindValue(*originals, slot, old)) return false;
+    add(old.Kind == Engine::TBindValue::bkNull ? column + " IS NULL"
+                                               : column + " = " + w.Next(std::move(old)));
+    return true;
+  };
+  std::vector<bool> isKey(static_cast<std::size_t>(layout.GetCount()), false);
+  if (!t.Info.RowIdentity.empty()) {
+    add(t.Info.RowIdentity + " = " + w.Next(Engine::SlotBindValue(layout[0], Record)));
+    if (!t.Info.RowVersion.empty())
+      add(t.Info.RowVersion + " = " + w.Next(Engine::SlotBindValue(layout[1], Record)));
   }
-};
-
-// A row of a table without a key: its identity, and its version where the engine has one.
-std::string RowWhere(const Engine::TTableInfo& Info, TWriteContext& w,
-                     const Engine::TRecordBuffer& Record) {
-  std::string where = Info.RowIdentity + " = " + w.Next(Engine::SlotBindValue(w.Layout[0], Record));
-  if (!Info.RowVersion.empty())
-    where += " AND " + Info.RowVersion + " = " + w.Next(Engine::SlotBindValue(w.Layout[1], Record));
+  for (const std::string& k : t.Info.KeyColumns) {
+    const int slot = SlotByName(layout, hidden, k);
+    if (slot < 0) Db::DatabaseError("Key column '" + AnsiString(k) + "' is not selected");
+    isKey[static_cast<std::size_t>(slot)] = true;
+    const std::string column = w.Connection.QuoteIdentifier(k);
+    if (!compare(slot, column))
+      add(column + " = " + w.Next(Engine::SlotBindValue(layout[slot], Record)));
+  }
+  // A view has neither key nor identity: all its values find its row.
+  const bool byValues = t.Info.RowIdentity.empty() && t.Info.KeyColumns.empty();
+  const Db::TUpdateMode mode = byValues ? Db::upWhereAll : Table.FUpdateMode;
+  bool compared = false;
+  for (int i = hidden; i < layout.GetCount() && mode != Db::upWhereKeyOnly; ++i) {
+    if (isKey[static_cast<std::size_t>(i)]) continue;
+    if (mode == Db::upWhereChanged && !(Changed && (*Changed)[static_cast<std::size_t>(i)]))
+      continue;
+    compared = compare(i, w.Connection.QuoteIdentifier(layout[i].Name)) || compared;
+  }
+  if (byValues && !compared)
+    Db::DatabaseError(
+        "The record cannot be found again: its table has no key and no column that can be "
+        "compared");
   return where;
 }
 
-// The key column's slot: its exact name first, since PostgreSQL columns may differ in case alone.
-int SlotByName(const Engine::TRecordLayout& layout, int hidden, const std::string& name) {
-  for (int i = hidden; i < layout.GetCount(); ++i)
-    if (layout[i].Name == name) return i;
-  for (int i = hidden; i < layout.GetCount(); ++i)
-    if (Sysutils::SameText(layout[i].Name, name)) return i;
-  return -1;
+std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
+                                        const std::vector<bool>* Changed) {
+  TWriter w(Table);
+  const std::string where = w.RowWhere(Record, Changed);
+  std::unique_ptr<Engine::TCursor> cursor =
+      w.Prepare("SELECT count(*) FROM " + Table.FTable->Quoted + " WHERE " + where);
+  Engine::TRecordLayout layout;
+  const Engine::TSlot& slot = layout.Add(Db::ftLargeint, "count");
+  Engine::TRecordBuffer count;
+  layout.Init(count);
+  if (!cursor->Execute()) return 0;
+  cursor->Read(0, slot, count);
+  return Engine::GetSlot<std::int64_t>(slot, count);
 }
-
-}  // namespace
 
 void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                           Engine::TRecordBuffer& New) {
   TTableState& t = *FTable;
   const Engine::TRecordLayout& layout = Private().Layout;
   const int hidden = Private().Hidden;
-  TWriteContext w{*t.Connection, layout, hidden, {}, {}};
+  TWriter w(*this);
+  std::vector<bool> changed(static_cast<std::size_t>(layout.GetCount()), false);
+  std::string sql;
   if (Inserting) {
     std::string columns, values;
     for (int i = hidden; i < layout.GetCount(); ++i) {
       if (Engine::SlotIsNull(layout[i], New)) continue;  // leaves the column's default
       columns += (columns.empty() ? "" : ", ") + w.Connection.QuoteIdentifier(layout[i].Name);
-      values += (values.empty() ? "" : ", ") + w.Next(Engine::SlotBindValue(layout[i], New));
+      values += (values.empty() ? "" : ", ") + w.Next(w.WriteValue(i, New));
     }
-    w.Sql = "INSERT INTO " + t.Quoted +
-            (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
+    sql = "INSERT INTO " + t.Quoted +
+          (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
   } else {
+    // Only what the edit changed is set: a column it left alone keeps its stored value.
     std::string set;
     for (int i = hidden; i < layout.GetCount(); ++i) {
       if (Engine::SameSlotValue(layout[i], *Old, New)) continue;
+      changed[static_cast<std::size_t>(i)] = true;
       set += (set.empty() ? "" : ", ") + w.Connection.QuoteIdentifier(layout[i].Name) + " = " +
-             w.Next(Engine::SlotBindValue(layout[i], New));
+             w.Next(w.WriteValue(i, New));
     }
     if (set.empty()) return;  // nothing changed
-    std::string where;
-    if (!t.Info.RowIdentity.empty()) {
-      where = RowWhere(t.Info, w, *Old);
-    } else {
-      for (const std::string& k : t.Info.KeyColumns) {
-        const int slot = SlotByName(layout, hidden, k);
-        if (slot < 0) Db::DatabaseError("Key column '" + AnsiString(k) + "' is not selected", this);
-        where += (where.empty() ? "" : " AND ") + w.Connection.QuoteIdentifier(k) + " = " +
-                 w.Next(Engine::SlotBindValue(layout[slot], *Old));
-      }
-    }
-    w.Sql = "UPDATE " + t.Quoted + " SET " + set + " WHERE " + where;
+    sql = "UPDATE " + t.Quoted + " SET " + set + " WHERE " + w.RowWhere(*Old, &changed);
   }
-  w.Sql += " RETURNING " + t.SelectList;
+  sql += " RETURNING " + t.SelectList;
 
   Engine::TRecordBuffer fresh;
   try {
     InTransaction(w.Connection, [&] {
-      std::unique_ptr<Engine::TCursor> cursor = w.Connection.Prepare(w.Sql);
-      for (std::size_t i = 0; i < w.Values.size(); ++i)
-        cursor->Bind(static_cast<int>(i), w.Values[i]);
-      if (!cursor->Execute())
-        Db::DatabaseError("The record was not found; another user changed or deleted it");
-      layout.Init(fresh);
-      Engine::ReadRow(*cursor, layout, fresh);
-      if (cursor->Next())
-        Db::DatabaseError("The record's key matches more than one row; nothing was written");
+      if (!Inserting && t.Info.WrittenByTriggers) {
+        // The triggers' count of changes says nothing of the rows they were given.
+        const std::int64_t n = TWriter::CountRows(*this, *Old, &changed);
+        if (n == 0) Db::DatabaseError(kNotFound);
+        if (n > 1) Db::DatabaseError(kSeveral);
+      }
+      std::unique_ptr<Engine::TCursor> cursor = w.Prepare(sql);
+      const bool returned = cursor->Execute();
+      if (returned) {
+        layout.Init(fresh);
+        Engine::ReadRow(*cursor, layout, fresh);
+        if (cursor->Next()) Db::DatabaseError(kSeveral);
+      }
+      const std::int64_t written =
+          t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
+      if (returned && written > 0) return;
+      if (Inserting)
+        Db::DatabaseError(
+            "The database did not store the record (a trigger, rule or conflict clause of the "
+            "table dropped it); nothing was written");
+      if (TWriter::CountRows(*this, *Old, &changed) == 0) Db::DatabaseError(kNotFound);
+      Db::DatabaseError(
+          "The database did not store the change (a trigger or rule of the table dropped it); "
+          "nothing was written");
     });
   } catch (const Db::EDatabaseError& e) {
     Db::DatabaseError(e.Message, this);
@@ -171,30 +273,26 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
 
 void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
   TTableState& t = *FTable;
-  const Engine::TRecordLayout& layout = Private().Layout;
-  const int hidden = Private().Hidden;
-  TWriteContext w{*t.Connection, layout, hidden, {}, {}};
-  std::string where;
-  if (!t.Info.RowIdentity.empty()) {
-    where = RowWhere(t.Info, w, Record);
-  } else {
-    for (const std::string& k : t.Info.KeyColumns) {
-      const int slot = SlotByName(layout, hidden, k);
-      if (slot < 0) Db::DatabaseError("Key column '" + AnsiString(k) + "' is not selected", this);
-      where += (where.empty() ? "" : " AND ") + w.Connection.QuoteIdentifier(k) + " = " +
-               w.Next(Engine::SlotBindValue(layout[slot], Record));
-    }
-  }
-  w.Sql = "DELETE FROM " + t.Quoted + " WHERE " + where;
+  TWriter w(*this);
+  const std::string sql = "DELETE FROM " + t.Quoted + " WHERE " + w.RowWhere(Record, nullptr);
   try {
     InTransaction(w.Connection, [&] {
-      std::unique_ptr<Engine::TCursor> cursor = w.Connection.Prepare(w.Sql);
-      for (std::size_t i = 0; i < w.Values.size(); ++i)
-        cursor->Bind(static_cast<int>(i), w.Values[i]);
+      if (t.Info.WrittenByTriggers) {
+        const std::int64_t n = TWriter::CountRows(*this, Record, nullptr);
+        if (n == 0) Db::DatabaseError(kNotFound);
+        if (n > 1)
+          Db::DatabaseError("The record's key matches more than one row; nothing was deleted");
+      }
+      std::unique_ptr<Engine::TCursor> cursor = w.Prepare(sql);
       cursor->Execute();
-      const std::int64_t n = cursor->RowsAffected();
-      if (n == 0) Db::DatabaseError("The record was not found; another user changed or deleted it");
-      if (n > 1)
+      const std::int64_t n =
+          t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
+      if (n == 0) {
+        if (TWriter::CountRows(*this, Record, nullptr) == 0) Db::DatabaseError(kNotFound);
+        Db::DatabaseError(
+            "The database did not delete the record (a trigger or rule of the table kept it)");
+      }
+      if (n > 1 && !t.Info.WrittenByTriggers)
         Db::DatabaseError("The record's key matches more than one row; nothing was deleted");
     });
   } catch (const Db::EDatabaseError& e) {

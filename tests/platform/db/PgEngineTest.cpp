@@ -690,7 +690,7 @@ TEST_F(PgEngineTest, SchemaQualifiedTableNamesAreReadAndWritten) {
   EXPECT_EQ(db->ServerQuery("SELECT id, v FROM q"), (RawRows{{"2", std::nullopt}}));
 }
 
-TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) {
+TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsTheServerCannotWriteOnlyRead) {
   db->Exec("CREATE TABLE loose (name text, v numeric(8,2))");
   db->Exec("INSERT INTO loose VALUES ('a', 1), ('a', 1), ('b', 2)");
   db->Exec("CREATE VIEW sums AS SELECT name, sum(v) AS total FROM loose GROUP BY name");
@@ -709,7 +709,11 @@ TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsAreRefused) 
   auto view = std::make_unique<TTable>(nullptr);
   view->SetDatabaseName(db->DatabaseName());
   view->SetTableName("sums");
-  EXPECT_THROW(view->Open(), EDatabaseError);
+  view->Open();
+  EXPECT_EQ(view->GetRecordCount(), 2);
+  EXPECT_FALSE(view->GetCanModify());
+  EXPECT_THROW(view->Append(), EDatabaseError);
+  EXPECT_THROW(view->Delete(), EDatabaseError);
 }
 
 // A row address freed by VACUUM is handed to the next row: a write for the row that was there

@@ -53,6 +53,7 @@ void TRecordLayout::Clear() noexcept {
   FSlots.clear();
   FDataSize = 0;
   FStringCount = 0;
+  FKeepsOriginals = false;
 }
 
 const TSlot& TRecordLayout::Add(TFieldType Type, const std::string& Name) {
@@ -72,7 +73,7 @@ const TSlot& TRecordLayout::Add(TFieldType Type, const std::string& Name) {
 
 void TRecordLayout::Init(TRecordBuffer& Record) const {
   Record.Data.assign(FDataSize, 0);
-  Record.Strings.resize(static_cast<std::size_t>(FStringCount));
+  Record.Strings.resize(static_cast<std::size_t>(FStringCount + FKeepsOriginals));
   for (std::string& s : Record.Strings) s.clear();
 }
 

@@ -48,13 +48,25 @@ class TRecordLayout {
   // True when Record has this layout's shape.
   bool Fits(const TRecordBuffer& Record) const noexcept {
     return Record.Data.size() == FDataSize &&
-           Record.Strings.size() == static_cast<std::size_t>(FStringCount);
+           Record.Strings.size() == static_cast<std::size_t>(FStringCount + FKeepsOriginals);
+  }
+  // Whether each record also keeps its row's values exactly as the engine handed them out
+  // (TCursor::ReadOriginals), to find the row again when it is written. Only while empty.
+  void SetKeepsOriginals(bool Value) noexcept { FKeepsOriginals = Value; }
+  bool KeepsOriginals() const noexcept { return FKeepsOriginals; }
+  // The kept values of Record (empty when none are kept).
+  std::string* Originals(TRecordBuffer& Record) const noexcept {
+    return FKeepsOriginals ? &Record.Strings[static_cast<std::size_t>(FStringCount)] : nullptr;
+  }
+  const std::string* Originals(const TRecordBuffer& Record) const noexcept {
+    return FKeepsOriginals ? &Record.Strings[static_cast<std::size_t>(FStringCount)] : nullptr;
   }
 
  private:
   std::vector<TSlot> FSlots;
   std::uint32_t FDataSize = 0;
   std::int32_t FStringCount = 0;
+  bool FKeepsOriginals = false;
 };
 
 // A value to bind to a statement parameter or to write to a column.
@@ -70,13 +82,15 @@ struct TBindValue {
     bkDate,
     bkTime,
     bkDateTime,
-    bkBlob
+    bkBlob,
+    // Text exactly as the engine handed it out (its own encoding), sent back unconverted.
+    bkEngineText
   };
   TKind Kind = bkNull;
   std::int64_t Int = 0;  // bkInteger, bkBoolean (0/1), bkCurrency (the raw value)
   double Float = 0;      // bkFloat, and TDateTime for bkDate, bkTime, bkDateTime
   Bde::FMTBcd Bcd{};     // bkBcd
-  std::string Text;      // bkText, bkBlob
+  std::string Text;      // bkText, bkBlob, bkEngineText
 };
 
 // A column of a cursor's result as the engine describes it.
@@ -85,6 +99,8 @@ struct TColumnDesc {
   TFieldType DataType = ftUnknown;
   int Size = 0;
   int Precision = 0;
+  // The places a BCD column declares, or -1 when it declares none (values keep theirs).
+  int Scale = -1;
   bool Required = false;
 };
 
@@ -104,6 +120,12 @@ struct TTableInfo {
   // The schema, when the name asked for was found as schema and table ("public.invoices"):
   // the table is then Schema.Name, each part quoted on its own; empty otherwise.
   std::string Schema;
+  // Why the engine will not write the table (a view without triggers or rules that write it),
+  // or empty when it will.
+  std::string ReadOnlyReason;
+  // A view written by INSTEAD OF triggers that the engine counts only by the rows they change
+  // (TCursor::RowsChanged), not by the view's rows they handled.
+  bool WrittenByTriggers = false;
 };
 
 // A prepared statement: parameters, execution and, for statements that return rows, a cursor on
@@ -131,6 +153,13 @@ class TCursor {
   virtual void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const = 0;
   // Rows inserted, changed or deleted by the last Execute.
   virtual std::int64_t RowsAffected() const = 0;
+  // Rows the last Execute changed in any table, those its triggers changed included: all an
+  // engine that does not count a view's rows written by INSTEAD OF triggers can tell of them.
+  virtual std::int64_t RowsChanged() const { return RowsAffected(); }
+  // Appends the current row's values exactly as the engine handed them out, column after
+  // column, to Row (the form of Values.h's AppendOriginal...): what a write compares to find
+  // the row again, whatever conversion the record's slots went through.
+  virtual void ReadOriginals(std::string& Row) const = 0;
 };
 
 class TConnection {

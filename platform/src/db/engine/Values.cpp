@@ -296,6 +296,10 @@ void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& 
       SetSlotState(Layout[c], Record, ssUnreadable);
     }
   }
+  if (std::string* originals = Layout.Originals(Record)) {
+    originals->clear();
+    Cursor.ReadOriginals(*originals);
+  }
 }
 
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
@@ -366,6 +370,95 @@ bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffe
   return std::memcmp(SlotBytes(Slot, A), SlotBytes(Slot, B), static_cast<std::size_t>(size)) == 0;
 }
 
+namespace {
+
+// The tag before each kept value; text carries a 32-bit length.
+enum TOriginalTag : char { otNull, otInteger, otFloat, otText, otIncomparable };
+
+template <class T>
+void AppendBits(std::string& Row, const T& Value) {
+  char bytes[sizeof Value];
+  std::memcpy(bytes, &Value, sizeof Value);
+  Row.append(bytes, sizeof Value);
+}
+
+template <class T>
+T ReadBits(const std::string& Row, std::size_t At) noexcept {
+  T v;
+  std::memcpy(&v, Row.data() + At, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void AppendOriginalNull(std::string& Row) {
+  Row += otNull;
+}
+
+void AppendOriginalInteger(std::string& Row, std::int64_t Value) {
+  Row += otInteger;
+  AppendBits(Row, Value);
+}
+
+void AppendOriginalFloat(std::string& Row, double Value) {
+  Row += otFloat;
+  AppendBits(Row, Value);
+}
+
+void AppendOriginalText(std::string& Row, std::string_view Text) {
+  if (Text.size() > UINT32_MAX) return AppendOriginalIncomparable(Row);
+  Row += otText;
+  AppendBits(Row, static_cast<std::uint32_t>(Text.size()));
+  Row.append(Text.data(), Text.size());
+}
+
+void AppendOriginalIncomparable(std::string& Row) {
+  Row += otIncomparable;
+}
+
+bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value) {
+  std::size_t at = 0;
+  for (int c = 0;; ++c) {
+    if (at >= Row.size()) return false;
+    const char tag = Row[at++];
+    std::size_t size = 0;
+    switch (tag) {
+      case otInteger:
+      case otFloat:
+        size = 8;
+        break;
+      case otText:
+        size = 4 + ReadBits<std::uint32_t>(Row, at);
+        break;
+      default:
+        break;
+    }
+    if (c < Column) {
+      at += size;
+      continue;
+    }
+    Value = TBindValue();
+    switch (tag) {
+      case otNull:
+        return true;
+      case otInteger:
+        Value.Kind = TBindValue::bkInteger;
+        Value.Int = ReadBits<std::int64_t>(Row, at);
+        return true;
+      case otFloat:
+        Value.Kind = TBindValue::bkFloat;
+        Value.Float = ReadBits<double>(Row, at);
+        return true;
+      case otText:
+        Value.Kind = TBindValue::bkEngineText;
+        Value.Text.assign(Row, at + 4, size - 4);
+        return true;
+      default:
+        return false;
+    }
+  }
+}
+
 std::string BindValueText(const TBindValue& Value) {
   switch (Value.Kind) {
     case TBindValue::bkNull:
@@ -392,6 +485,7 @@ std::string BindValueText(const TBindValue& Value) {
       return FormatDateTime(Value.Float, ftDateTime);
     case TBindValue::bkText:
     case TBindValue::bkBlob:
+    case TBindValue::bkEngineText:
       return Value.Text;
   }
   return std::string();

@@ -79,6 +79,19 @@ bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffe
 // Text of a bind value in the forms StoreText reads (numbers with '.', ISO dates); bkNull is "".
 std::string BindValueText(const TBindValue& Value);
 
+// A row's values exactly as the engine handed them out, kept beside a record to find the row
+// again: one entry per column, appended in column order. An integer or a double keeps its bits,
+// text its bytes in the engine's own encoding; a value equality cannot find (a BLOB, a type
+// without '=') is kept as incomparable.
+void AppendOriginalNull(std::string& Row);
+void AppendOriginalInteger(std::string& Row, std::int64_t Value);
+void AppendOriginalFloat(std::string& Row, double Value);
+void AppendOriginalText(std::string& Row, std::string_view Text);
+void AppendOriginalIncomparable(std::string& Row);
+// Entry Column of Row as a bind value (bkNull, bkInteger, bkFloat or bkEngineText); false when
+// it is incomparable or Row has no such entry.
+bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value);
+
 [[noreturn]] void ColumnError(const TSlot& Slot, const std::string& Message);
 
 }  // namespace Db::Engine

@@ -353,9 +353,12 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
     candidates.push_back(candidates[1]);
     candidates.push_back(candidates[1]);
   }
+  // pg_relation_is_updatable: the events (insert 8, update 4, delete 16) the server carries
+  // out on the relation, itself or through its rules and INSTEAD OF triggers.
   PGresult* r = Query(
       "SELECT c.oid::pg_catalog.int8, c.relkind, c.relname, "
-      "pg_catalog.to_regclass($1) IS NULL AND pg_catalog.to_regclass($2) IS NULL, n.nspname "
+      "pg_catalog.to_regclass($1) IS NULL AND pg_catalog.to_regclass($2) IS NULL, n.nspname, "
+      "pg_catalog.pg_relation_is_updatable(c.oid, true) "
       "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
       "WHERE c.oid = coalesce(pg_catalog.to_regclass($1), pg_catalog.to_regclass($2), "
       "pg_catalog.to_regclass($3), pg_catalog.to_regclass($4))",
@@ -368,6 +371,7 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   const char kind = PQgetvalue(r, 0, 1)[0];
   const bool qualified = PQgetvalue(r, 0, 3)[0] == 't';
   std::string found, schema;
+  const bool updatable = std::strtol(PQgetvalue(r, 0, 5), nullptr, 10) != 0;
   try {
     found = FromServer(PQgetvalue(r, 0, 2), "A table name");
     if (qualified) schema = FromServer(PQgetvalue(r, 0, 4), "A schema name");
@@ -394,10 +398,10 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
     throw;
   }
   PQclear(r);
-  if (info.KeyColumns.empty()) {
-    // Tables, partitioned tables and materialized views have a row address; views do not.
-    if (kind != 'r' && kind != 'p' && kind != 'm')
-      DatabaseError("Table " + AnsiString(Table) + " has no primary key and no row identity");
+  if (!updatable) info.ReadOnlyReason = Table + " is a relation the server does not write";
+  // Tables and partitioned tables have a row address; views (found again by their values)
+  // and the rest do not.
+  if (info.KeyColumns.empty() && (kind == 'r' || kind == 'p')) {
     // A ctid is reused once VACUUM frees it; the inserting transaction tells rows apart.
     info.RowIdentity = "ctid";
     info.RowVersion = "xmin";

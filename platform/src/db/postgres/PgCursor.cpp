@@ -232,6 +232,35 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
     col.TableColumn = PQftablecol(d, c);
     col.Desc = MapPgType(col.Type, col.TypeMod);
     col.Desc.Name = FConnection->FromServer(PQfname(d, c), "A column name");
+    // Types whose text reads back as the same value and that '=' compares exactly; bytea,
+    // json, geometric types and the rest are left out of a row's comparison.
+    switch (col.Type) {
+      case kBool:
+      case kChar:
+      case kName:
+      case kInt8:
+      case kInt2:
+      case kInt4:
+      case kText:
+      case kOid:
+      case kFloat4:
+      case kFloat8:
+      case kMoney:
+      case kBpchar:
+      case kVarchar:
+      case kDate:
+      case kTime:
+      case kTimestamp:
+      case kTimestamptz:
+      case kInterval:
+      case kTimetz:
+      case kNumeric:
+      case kUuid:
+        col.Comparable = true;
+        break;
+      default:
+        break;
+    }
     col.Kind = col.Type == kMoney ? ckMoney : col.Type == kBytea ? ckBytea : ckPlain;
     if (col.Table != InvalidOid) tables.push_back(col.Table);
     FColumns.push_back(std::move(col));
@@ -455,22 +484,27 @@ TColumnDesc TPgCursor::Describe(int Column) const {
   return FColumns[static_cast<std::size_t>(Column)].Desc;
 }
 
+bool TPgCursor::CurrentText(int Column, std::string_view& Text) const {
+  if (FRow) {
+    // A null value has length 0, so only an empty value needs asking whether it is null.
+    const int length = PQgetlength(FRow, FRowIndex, Column);
+    if (length <= 0 && PQgetisnull(FRow, FRowIndex, Column)) return false;
+    Text = std::string_view(PQgetvalue(FRow, FRowIndex, Column),
+                            static_cast<std::size_t>(length > 0 ? length : 0));
+    return true;
+  }
+  const std::size_t c = static_cast<std::size_t>(Column);
+  if (FStored.Null[c]) return false;
+  const std::uint32_t start = c == 0 ? 0 : FStored.Ends[c - 1];
+  Text = std::string_view(FStored.Text).substr(start, FStored.Ends[c] - start);
+  return true;
+}
+
 void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
   if ((!FRow && !FRowStored) || Column < 0 || Column >= ColumnCount())
     ColumnError(Slot, "there is no current row to read");
   std::string_view text;
-  if (FRow) {
-    // A null value has length 0, so only an empty value needs asking whether it is null.
-    const int length = PQgetlength(FRow, FRowIndex, Column);
-    if (length <= 0 && PQgetisnull(FRow, FRowIndex, Column)) return SetSlotNull(Slot, Record);
-    text = std::string_view(PQgetvalue(FRow, FRowIndex, Column),
-                            static_cast<std::size_t>(length > 0 ? length : 0));
-  } else {
-    const std::size_t c = static_cast<std::size_t>(Column);
-    if (FStored.Null[c]) return SetSlotNull(Slot, Record);
-    const std::uint32_t start = c == 0 ? 0 : FStored.Ends[c - 1];
-    text = std::string_view(FStored.Text).substr(start, FStored.Ends[c] - start);
-  }
+  if (!CurrentText(Column, text)) return SetSlotNull(Slot, Record);
   // The common case first: NUMERIC text into a BCD slot, written in place (a failure leaves it
   // untouched and is worded below). A copy through a local would read back stores of other
   // widths, which the processor cannot forward.
@@ -515,6 +549,19 @@ void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
       break;
   }
   StoreText(Slot, Record, Text);
+}
+
+void TPgCursor::ReadOriginals(std::string& Row) const {
+  if (!FRow && !FRowStored) DatabaseError("There is no current row to read");
+  for (int c = 0; c < ColumnCount(); ++c) {
+    std::string_view text;
+    if (!CurrentText(c, text))
+      AppendOriginalNull(Row);
+    else if (FColumns[static_cast<std::size_t>(c)].Comparable)
+      AppendOriginalText(Row, text);  // in the session's encoding, as it is sent back
+    else
+      AppendOriginalIncomparable(Row);
+  }
 }
 
 std::int64_t TPgCursor::RowsAffected() const {

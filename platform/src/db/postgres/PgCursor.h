@@ -26,6 +26,7 @@ class TPgCursor final : public TCursor {
   TColumnDesc Describe(int Column) const override;
   void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
   std::int64_t RowsAffected() const override;
+  void ReadOriginals(std::string& Row) const override;
 
   // Receives every row still to come into memory (the connection needs the session); an error
   // among them is raised when Next reaches it.
@@ -41,6 +42,7 @@ class TPgCursor final : public TCursor {
     Oid Table = InvalidOid;
     int TableColumn = 0;
     TKind Kind = ckPlain;
+    bool Comparable = false;  // its text, sent back, finds the value with '='
   };
   struct TParam {
     bool Null = true;
@@ -52,6 +54,8 @@ class TPgCursor final : public TCursor {
   // The columns of a statement's description; the tables they come from in Tables.
   void ReadColumns(const PGresult* Description, std::vector<Oid>& Tables);
   bool FetchRow();
+  // The current row's text of Column; false when it is null.
+  bool CurrentText(int Column, std::string_view& Text) const;
   // The end of a result: takes the remaining results and frees the session.
   void Finish() noexcept;
   // Stops receiving rows nobody will read.

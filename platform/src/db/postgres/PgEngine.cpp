@@ -86,6 +86,8 @@ TColumnDesc MapPgType(Oid Type, int TypeMod) {
         const int places = scale < 0 ? 0 : scale;
         d.Size = places > Bde::MaxFMTBcdPlaces ? Bde::MaxFMTBcdPlaces : places;
         if (d.Size > d.Precision) d.Size = d.Precision;
+        // A negative scale is the server's to round (to tens, hundreds...).
+        if (scale >= 0) d.Scale = d.Size;
       }
       break;
     case kInt2:

@@ -37,6 +37,7 @@ enum : Oid {
   kInt8 = 20,
   kInt2 = 21,
   kInt4 = 23,
+  kText = 25,
   kOid = 26,
   kFloat4 = 700,
   kFloat8 = 701,
@@ -47,8 +48,10 @@ enum : Oid {
   kTime = 1083,
   kTimestamp = 1114,
   kTimestamptz = 1184,
+  kInterval = 1186,
   kTimetz = 1266,
-  kNumeric = 1700
+  kNumeric = 1700,
+  kUuid = 2950
 };
 }  // namespace PgTypes
 

@@ -231,6 +231,13 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
   std::sort(key.begin(), key.end());
   TTableInfo info;
   for (auto& k : key) info.KeyColumns.push_back(k.second);
+  if (IsView(Table)) {
+    // A view has no rowid; it is written only through INSTEAD OF triggers (the only triggers a
+    // view can have), which SQLite counts by the rows they change.
+    if (!HasTriggers(Table)) info.ReadOnlyReason = Table + " is a view without INSTEAD OF triggers";
+    info.WrittenByTriggers = true;
+    return info;
+  }
   if (info.KeyColumns.empty()) {
     // The row identity under a name no column hides.
     for (const char* alias : {"rowid", "_rowid_", "oid"}) {
@@ -245,6 +252,34 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
       DatabaseError("Table " + AnsiString(Table) + " has no primary key and hides its rowid");
   }
   return info;
+}
+
+bool TSqliteConnection::IsView(const std::string& Table) {
+  // The schema the name resolves to first: temp, main, then the attached ones.
+  return Count(
+             "SELECT count(*) FROM (SELECT type FROM pragma_table_list(?1) ORDER BY "
+             "schema <> 'temp', schema <> 'main' LIMIT 1) WHERE type = 'view'",
+             Table) > 0;
+}
+
+bool TSqliteConnection::HasTriggers(const std::string& Table) {
+  // A temporary trigger may serve a view of any schema.
+  return Count(
+             "SELECT (SELECT count(*) FROM sqlite_temp_schema WHERE type = 'trigger' AND "
+             "tbl_name = ?1 COLLATE NOCASE) + (SELECT count(*) FROM sqlite_schema WHERE "
+             "type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)",
+             Table) > 0;
+}
+
+std::int64_t TSqliteConnection::Count(const char* Sql, const std::string& Name) {
+  sqlite3_stmt* raw = nullptr;
+  CheckSqlite(FDb, sqlite3_prepare_v2(FDb, Sql, -1, &raw, nullptr));
+  TSqliteCursor cursor(shared_from_this(), raw);
+  TBindValue name;
+  name.Kind = TBindValue::bkText;
+  name.Text = Name;
+  cursor.Bind(0, name);
+  return cursor.Execute() ? sqlite3_column_int64(raw, 0) : 0;
 }
 
 void TSqliteConnection::StartTransaction() {

@@ -1,6 +1,7 @@
 // One open SQLite database, shared by the datasets that name it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ class TSqliteConnection : public TConnection,
   void SetWalMode(const std::string& Path);
   std::string FPath;
   std::string FReadOnlyReason;  // empty when the file was opened for writing
+  bool IsView(const std::string& Table);
+  bool HasTriggers(const std::string& Table);
+  // The integer Sql's first row holds, with Name bound to ?1.
+  std::int64_t Count(const char* Sql, const std::string& Name);
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
 };

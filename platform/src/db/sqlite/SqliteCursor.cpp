@@ -77,7 +77,8 @@ void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
     }
     case TBindValue::bkBcd:
       return BindExact(i, Value.Bcd);
-    case TBindValue::bkText: {
+    case TBindValue::bkText:
+    case TBindValue::bkEngineText: {
       const std::string& t = Value.Text;
       return CheckSqlite(
           db, sqlite3_bind_text(FStmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT));
@@ -120,7 +121,8 @@ bool TSqliteCursor::Step() {
     // sqlite3_changes64 keeps the count of the last statement that wrote rows, which a statement
     // that writes none (CREATE, SELECT) would otherwise inherit.
     sqlite3* db = FConnection->Handle();
-    FChanges = sqlite3_total_changes64(db) != FTotalChangesBefore ? sqlite3_changes64(db) : 0;
+    FTotalChanges = sqlite3_total_changes64(db) - FTotalChangesBefore;
+    FChanges = FTotalChanges != 0 ? sqlite3_changes64(db) : 0;
     return false;
   }
   // sqlite3_step's own code may be generic; the connection's message is the specific one.
@@ -132,6 +134,7 @@ bool TSqliteCursor::Step() {
 bool TSqliteCursor::Execute() {
   sqlite3_reset(FStmt);
   FChanges = 0;
+  FTotalChanges = 0;
   FTotalChangesBefore = sqlite3_total_changes64(FConnection->Handle());
   return Step();
 }
@@ -218,6 +221,33 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
   const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Column));
   const int n = sqlite3_column_bytes(FStmt, Column);
   StoreText(Slot, Record, std::string_view(text ? text : "", static_cast<std::size_t>(n)));
+}
+
+void TSqliteCursor::ReadOriginals(std::string& Row) const {
+  const int columns = sqlite3_column_count(FStmt);
+  for (int c = 0; c < columns; ++c) {
+    switch (sqlite3_column_type(FStmt, c)) {
+      case SQLITE_NULL:
+        AppendOriginalNull(Row);
+        break;
+      case SQLITE_INTEGER:
+        AppendOriginalInteger(Row, sqlite3_column_int64(FStmt, c));
+        break;
+      case SQLITE_FLOAT:
+        // The double itself: bound back, it compares equal to the stored one bit for bit.
+        AppendOriginalFloat(Row, sqlite3_column_double(FStmt, c));
+        break;
+      case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, c));
+        const int n = sqlite3_column_bytes(FStmt, c);
+        AppendOriginalText(Row, std::string_view(text ? text : "", static_cast<std::size_t>(n)));
+        break;
+      }
+      default:
+        AppendOriginalIncomparable(Row);
+        break;
+    }
+  }
 }
 
 }  // namespace Db::Engine

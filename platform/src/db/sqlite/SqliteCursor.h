@@ -22,6 +22,8 @@ class TSqliteCursor : public TCursor {
   TColumnDesc Describe(int Column) const override;
   void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
   std::int64_t RowsAffected() const override { return FChanges; }
+  std::int64_t RowsChanged() const override { return FTotalChanges; }
+  void ReadOriginals(std::string& Row) const override;
 
  private:
   bool Step();
@@ -32,6 +34,7 @@ class TSqliteCursor : public TCursor {
   sqlite3_stmt* FStmt;
   bool FHasRow = false;
   std::int64_t FChanges = 0;
+  std::int64_t FTotalChanges = 0;
   std::int64_t FTotalChangesBefore = 0;
 };
 

@@ -75,6 +75,7 @@ TColumnDesc MapDeclaredType(const char* DeclaredType) {
       const int s = count == 2 ? b : 0;
       d.Size =
           s > d.Precision ? d.Precision : (s > Bde::MaxFMTBcdPlaces ? Bde::MaxFMTBcdPlaces : s);
+      d.Scale = d.Size;
     }
   } else if (Has(base, "MONEY") || Has(base, "CURRENCY")) {
     d.DataType = ftCurrency;
