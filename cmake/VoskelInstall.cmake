@@ -1,8 +1,11 @@
 # Install rules and the exported package: find_package(Voskel) gives Voskel::voskel (the value
-# class, the components and the platform libraries they need).
+# class, the components and the platform libraries they need) and, when that is a static library,
+# Voskel::package (the package module itself).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS vcl35 vcldb35 voskel EXPORT VoskelTargets
+set(_voskel_targets vcl35 vcldb35 voskel ${VOSKEL_APPLICATION_LIBRARY})
+list(REMOVE_DUPLICATES _voskel_targets)
+install(TARGETS ${_voskel_targets} EXPORT VoskelTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -15,6 +15,7 @@ namespace {
 class PostgreSql : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
     const char* uri = std::getenv("VOSKEL_PG_URI");
     if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI is not set";
     FSchema = "voskel_e2e_" + std::to_string(::getpid());

@@ -315,7 +315,8 @@ TEST(DatabaseNames, SqliteTakesWhatNoServerEngineClaims) {
       {"  POSTGRES://h/db", false},
       {"host=x dbname=y", false},
       {"HOST = x", false},
-      {"keepalives=1 service=shop", false},  // a keyword only libpq itself lists
+      // a keyword only libpq itself lists: known only where the PostgreSQL engine is built
+      {"keepalives=1 service=shop", !VOSKEL_WITH_POSTGRESQL},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSqliteDatabaseName(c.Name), c.Sqlite) << c.Name;
 }

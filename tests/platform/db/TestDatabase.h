@@ -163,4 +163,9 @@ class DatabaseTest : public ::testing::TestWithParam<TestDatabaseKind> {
         return info.param.Name;                                                    \
       })
 
+#if VOSKEL_WITH_POSTGRESQL
 #include "platform/db/PgTestDatabase.h"
+#else
+// Built without the PostgreSQL engine: the suites run on SQLite alone.
+inline void voskel::test::AddPgTestDatabaseKinds(std::vector<TestDatabaseKind>&) {}
+#endif
