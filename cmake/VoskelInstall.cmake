@@ -21,3 +21,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VoskelConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VoskelConfig.cmake ${PROJECT_BINARY_DIR}/VoskelConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Voskel)
+
+# pkg-config: the file finds the prefix from where it is installed, so the tree may be moved.
+file(RELATIVE_PATH VOSKEL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" VOSKEL_PC_TO_PREFIX "${VOSKEL_PC_TO_PREFIX}")
+if(VOSKEL_STATIC_APPLICATION)
+  # The package module beside the archive has the same name: name the archive itself.
+  set(VOSKEL_PC_LIBS "\${libdir}/libvoskel.a")
+else()
+  set(VOSKEL_PC_LIBS "-lvoskel")
+endif()
+configure_file(cmake/voskel.pc.in ${PROJECT_BINARY_DIR}/voskel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/voskel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -9,7 +9,8 @@
 namespace cli {
 
 int RunApplicationCommand(const std::string& Command, const std::vector<std::string>& Args) {
-  const std::string path = FindLibrary({"libvoskel-app.so"}, "the application module");
+  // A private module: under lib/voskel/, not among the libraries applications link.
+  const std::string path = FindLibrary({"voskel/libvoskel-app.so"}, "the application module");
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* error = dlerror();

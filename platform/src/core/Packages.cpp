@@ -289,26 +289,37 @@ AnsiString DirectoryOf(const AnsiString& Path) {
   return slash == std::string::npos ? AnsiString() : AnsiString(s.substr(0, slash + 1));
 }
 
-// A required package PKG is the module libpkg.so: beside the package first, then wherever the
-// dynamic linker finds it (an already loaded one is found by its name).
+// A required package PKG is the module libpkg.so, or libpkg.so.N (N the platform's major
+// version), the only name a runtime install without development files has: beside the package
+// first, then wherever the dynamic linker finds it (an already loaded one is found by its name).
 TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Required,
                              const AnsiString& Directory) {
   const AnsiString file = "lib" + LowerCase(Required) + ".so";
-  AnsiString path = Directory + file;
+  const AnsiString files[] = {file, file + "." VCL_SOVERSION};
+  AnsiString path;
+  if (!Directory.IsEmpty())
+    for (const AnsiString& name : files)
+      if (path.IsEmpty() && access((Directory + name).c_str(), F_OK) == 0) path = Directory + name;
   dlerror();
-  if (!Directory.IsEmpty() && !ModuleFileIsWhole(path.c_str()))
+  if (!path.IsEmpty() && !ModuleFileIsWhole(path.c_str()))
     CannotLoad(Package, "It requires package " + Required +
                             ", which cannot be loaded: " + AnsiString(kDamagedFile));
-  HMODULE probe = Directory.IsEmpty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  HMODULE probe = path.IsEmpty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   // Only a package that is not beside this one is looked for elsewhere; one that is there but
   // does not load says why.
-  if (!probe && (Directory.IsEmpty() || access(path.c_str(), F_OK) != 0)) {
-    path = file;
-    probe = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
+  AnsiString error;
+  if (path.IsEmpty())
+    for (const AnsiString& name : files) {
+      probe = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (probe) {
+        path = name;
+        break;
+      }
+      if (error.IsEmpty()) error = LastDlError();  // the plain name's, which says most
+    }
+  if (!probe && error.IsEmpty()) error = LastDlError();
   if (!probe)
-    CannotLoad(Package,
-               "It requires package " + Required + ", which cannot be loaded: " + LastDlError());
+    CannotLoad(Package, "It requires package " + Required + ", which cannot be loaded: " + error);
   if (!IsPackageModule(probe)) {
     // A platform library registers its classes as it loads and never takes them back: it stays
     // loaded from now on, so that no registry entry can outlive its image.
