@@ -71,7 +71,7 @@ int RunTable(const std::vector<std::string>& Args) {
   table.SetDatabaseName(AnsiString(database));
   table.SetTableName(tableName);
   const std::vector<std::string>& values = args.Values("append");
-  if (values.empty()) table.SetUniDirectional(true);
+  table.SetUniDirectional(true);  // an append reads none of the rows
   table.Open();
   options.ApplyTo(table);
   const GridOptions grid{options.Csv, options.EditTexts};

@@ -182,7 +182,7 @@ class TTable : public TDBDataSet {
  protected:
   std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
   int HiddenColumns() const override;
-  // A forward-only table only reads: its own open scan would meet the rows it writes again.
+  // False for a table the engine will not write; a forward-only one still takes appends.
   bool CanModify() const override;
   AnsiString ReadOnlyReason() const override;
   bool KeepsOriginalValues() const override { return true; }

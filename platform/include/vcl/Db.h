@@ -589,6 +589,10 @@ class TFields {
 // true only for an empty dataset; Next on the last record sets Eof and stays there. A
 // UniDirectional dataset keeps one record and only moves forward (Prior, Last-then-First,
 // RecordCount and RecNo moves raise EDatabaseError); its memory does not grow with the rows.
+// It takes new records but no edits or deletes: posting an appended or inserted record ends its
+// scan (the rows not read yet are dropped, so the write meets no open read of the dataset's
+// own), and the dataset then holds the posted record alone. So a table opened forward-only
+// appends without reading its rows.
 //
 // Editing: Edit copies the current record into an edit buffer, Insert/Append start an empty one;
 // field setters write there; Post hands it to the subclass (TTable writes it through) and keeps

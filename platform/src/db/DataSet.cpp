@@ -416,6 +416,7 @@ void TDataSet::Edit() {
   CheckCanModify();
   TPrivate& p = *FPrivate;
   if (p.Current < 0) return Insert();
+  CheckUniDirectional("Edit");
   Fire(BeforeEdit);
   p.Edit = p.Records[static_cast<std::size_t>(p.Current)];
   FState = dsEdit;
@@ -482,8 +483,12 @@ void TDataSet::Post() {
   Fire(BeforePost);
   CheckRequiredFields();
   // An engine may refuse to write while this dataset's own read is still open on an older
-  // snapshot (SQLite in WAL mode does), so the rows are fetched first.
-  if (!FUniDirectional) FetchAll();
+  // snapshot (SQLite in WAL mode does), so the rows are fetched first; a forward-only
+  // dataset's scan ends instead, which keeps an append from reading the rows.
+  if (FUniDirectional)
+    p.Cursor.reset();
+  else
+    FetchAll();
   if (FState == dsInsert) {
     InternalPost(true, nullptr, p.Edit);
     if (FUniDirectional) {
@@ -532,6 +537,7 @@ void TDataSet::Delete() {
   TPrivate& p = *FPrivate;
   if (p.Current < 0) DatabaseError("Cannot perform this operation on an empty dataset", this);
   CheckCanModify();
+  CheckUniDirectional("Delete");
   Fire(BeforeDelete);
   if (!FUniDirectional) FetchAll();
   InternalDelete(p.Records[static_cast<std::size_t>(p.Current)]);

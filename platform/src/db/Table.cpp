@@ -89,12 +89,11 @@ int TTable::HiddenColumns() const {
 }
 
 bool TTable::CanModify() const {
-  return !GetUniDirectional() && FTable->Info.ReadOnlyReason.empty();
+  return FTable->Info.ReadOnlyReason.empty();
 }
 
 AnsiString TTable::ReadOnlyReason() const {
-  if (!FTable->Info.ReadOnlyReason.empty()) return FTable->Info.ReadOnlyReason;
-  return GetUniDirectional() ? "a forward-only table only reads" : "";
+  return FTable->Info.ReadOnlyReason;
 }
 
 std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {

@@ -212,15 +212,26 @@ TEST_P(TableTest, AFailingNewRecordHandlerLeavesNothingToPost) {
   EXPECT_EQ(Rows().size(), 3u);
 }
 
-// A forward-only table reads only: its open scan would meet the rows it writes again.
-TEST_P(TableTest, AForwardOnlyTableRefusesWrites) {
+// A forward-only table takes appends, which end its scan, but no edits or deletes: its open
+// scan would meet the rows it writes again.
+TEST_P(TableTest, AForwardOnlyTableAppendsButRefusesEdits) {
   table->SetUniDirectional(true);
   table->Open();
-  EXPECT_FALSE(table->GetCanModify());
+  EXPECT_TRUE(table->GetCanModify());
   EXPECT_THROW(table->Edit(), EDatabaseError);
-  EXPECT_THROW(table->Append(), EDatabaseError);
   EXPECT_THROW(table->Delete(), EDatabaseError);
+  EXPECT_EQ(table->GetState(), dsBrowse);
   EXPECT_EQ(Rows().size(), 3u);
+  table->Append();
+  F("ID")->SetAsInteger(4);
+  F("BALANCE")->SetAsString("1.5");
+  table->Post();
+  EXPECT_EQ(F("BALANCE")->GetAsString(), "1.5");
+  EXPECT_EQ(Rows().back(), (voskel::test::RawRow{"4", std::nullopt, "1.5"}));
+  table->Next();  // the scan ended with the append
+  EXPECT_TRUE(table->GetEof());
+  EXPECT_EQ(F("ID")->GetAsInteger(), 4);
+  EXPECT_THROW(table->Edit(), EDatabaseError);
 }
 
 TEST_P(TableTest, EventsComeInTheFrameworksOrder) {
