@@ -45,6 +45,61 @@ class TDBDataSet : public Db::TDataSet {
   std::unique_ptr<TConnectionHolder> FConnection;
 };
 
+// A database the application connects to itself, to run several statements in one transaction.
+// Datasets with the same DatabaseName share its connection, and so its transaction, while it is
+// connected. Publishes DatabaseName (only while not connected).
+//
+//   TDatabase db(nullptr);
+//   db.SetDatabaseName("shop.db");
+//   db.StartTransaction();
+//   try { q1.ExecSQL(); q2.ExecSQL(); db.Commit(); } catch (...) { db.Rollback(); throw; }
+//
+// While its transaction is open, a TTable naming the same database cannot post (each post
+// starts a transaction of its own).
+class TDatabase : public Classes::TComponent {
+  VCL_DECLARE_CLASS(TDatabase)
+ public:
+  explicit TDatabase(Classes::TComponent* AOwner);
+  // Rolls back a transaction still open.
+  ~TDatabase() override;
+
+  const AnsiString& GetDatabaseName() const noexcept { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& Value);
+  bool GetConnected() const noexcept;
+  // EDatabaseError when the name is empty or the database cannot be opened.
+  void Open();
+  // Rolls back a transaction still open and lets the connection go.
+  void Close() noexcept;
+
+  bool GetInTransaction() const noexcept { return FInTransaction; }
+  // Connects when needed; EDatabaseError when a transaction is open already.
+  void StartTransaction();
+  // EDatabaseError when no transaction is open, or when the engine refuses the commit (the
+  // transaction is rolled back then).
+  void Commit();
+  // Never raises; nothing to do without a transaction.
+  void Rollback() noexcept;
+
+ private:
+  struct TConnectionHolder;
+  AnsiString FDatabaseName;
+  std::unique_ptr<TConnectionHolder> FConnection;
+  bool FInTransaction = false;
+};
+
+// One statement of an SQL script: its text from its first word to the ';' that closes it, and
+// the 1-based line of the script where it starts.
+struct TSqlStatement {
+  AnsiString Text;
+  int Line = 0;
+};
+
+// The statements of Script, split where the engine DatabaseName names says a statement ends:
+// SQLite as sqlite3_complete reads it (a trigger's body stays whole), PostgreSQL as its lexer
+// does (quoted texts, E'' escapes, $$ bodies, nested comments). Blanks, comments and empty
+// statements between them are dropped. EDatabaseError for a NUL byte.
+std::vector<TSqlStatement> SplitSqlScript(const AnsiString& DatabaseName, const AnsiString& Script);
+
 // Whether a dataset takes DatabaseName for an SQLite database (a file's path or ":memory:") rather
 // than a PostgreSQL URI or libpq keyword string: the choice TDBDataSet makes when it connects.
 bool IsSqliteDatabaseName(const AnsiString& DatabaseName);

@@ -15,7 +15,7 @@ const bool registered = [] {
       Db::TDateField::StaticClass(),     Db::TTimeField::StaticClass(),
       Db::TDateTimeField::StaticClass(), Db::TBlobField::StaticClass(),
       Db::TMemoField::StaticClass(),     Dbtables::TQuery::StaticClass(),
-      Dbtables::TTable::StaticClass()};
+      Dbtables::TTable::StaticClass(),   Dbtables::TDatabase::StaticClass()};
   for (Classes::TPersistentClass c : classes) Classes::RegisterClass(c);
   return true;
 }();

@@ -136,6 +136,15 @@ const char* const kLibpqKeywords[] = {"host",
                                       "require_auth",
                                       "gssencmode"};
 
+// The engine for Name; the caller holds the lock.
+TEngine& EngineOf(const TRegistry& r, std::string_view Name) {
+  if (TEngine* engine = AcceptingEngine(r, Name)) return *engine;
+  if (IsPostgresDatabaseName(Name))
+    DatabaseError("No PostgreSQL engine is available for '" + AnsiString(SafeDatabaseName(Name)) +
+                  "'");
+  return SqliteEngine();
+}
+
 }  // namespace
 
 void RegisterEngine(TEngine* Engine) {
@@ -154,19 +163,18 @@ std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName) {
   if (found != r.Connections.end()) {
     if (std::shared_ptr<TConnection> alive = found->second.lock()) return alive;
   }
-  TEngine* engine = AcceptingEngine(r, name);
-  if (!engine) {
-    if (IsPostgresDatabaseName(name))
-      DatabaseError("No PostgreSQL engine is available for '" + AnsiString(SafeDatabaseName(name)) +
-                    "'");
-    engine = &SqliteEngine();
-  }
-  std::shared_ptr<TConnection> connection = engine->Connect(name);
+  std::shared_ptr<TConnection> connection = EngineOf(r, name).Connect(name);
   r.Connections[name] = connection;
   // Forget names whose connections are gone, so the map stays small.
   for (auto it = r.Connections.begin(); it != r.Connections.end();)
     it = it->second.expired() ? r.Connections.erase(it) : std::next(it);
   return connection;
+}
+
+TEngine& EngineFor(std::string_view DatabaseName) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  return EngineOf(r, DatabaseName);
 }
 
 bool IsSqliteDatabaseName(std::string_view DatabaseName) {

@@ -190,6 +190,10 @@ class TEngine {
   virtual const char* Name() const noexcept = 0;
   virtual bool Accepts(std::string_view DatabaseName) const noexcept = 0;
   virtual std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) = 0;
+  // Where the statement that starts at From in Script ends as this engine reads it: just past
+  // the ';' that closes it, or Script.size() when none does. A ';' inside a quoted text, a
+  // comment or a body the engine keeps whole (a trigger's, a function's) closes nothing.
+  virtual std::size_t StatementEnd(std::string_view Script, std::size_t From) const = 0;
 };
 
 // Engines of static lifetime register themselves (from a static initializer is fine). Connect
@@ -199,6 +203,20 @@ void RegisterEngine(TEngine* Engine);
 // The connection for DatabaseName, shared with every other holder of the same name while any
 // holds it. EDatabaseError for an empty name or a database that cannot be opened.
 std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName);
+// The engine Connect would take DatabaseName to; EDatabaseError as Connect raises it for a
+// PostgreSQL name without a PostgreSQL engine.
+TEngine& EngineFor(std::string_view DatabaseName);
+
+// One statement of a script: its text from its first word to its closing ';' (if any), and the
+// 1-based line it starts on.
+struct TScriptStatement {
+  std::string Text;
+  int Line = 0;
+};
+// The statements of Script as the engine of DatabaseName ends them (StatementEnd); blanks,
+// comments and empty statements between them are dropped. EDatabaseError, naming the line, for
+// a NUL byte, which no engine reads as part of a statement.
+std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::string_view Script);
 
 // A "postgresql://" or "postgres://" URI, or a libpq keyword string ("host=x dbname=y").
 bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept;

@@ -10,6 +10,7 @@
 
 #include "PgConnection.h"
 #include "PgConnectionString.h"
+#include "PgScript.h"
 
 namespace Db::Engine {
 
@@ -48,6 +49,9 @@ class TPgEngine : public TEngine {
   }
   std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) override {
     return std::make_shared<TPgConnection>(DatabaseName);
+  }
+  std::size_t StatementEnd(std::string_view Script, std::size_t From) const override {
+    return PgStatementEnd(Script, From);
   }
 };
 

@@ -22,6 +22,17 @@ class TSqliteEngine : public TEngine {
   std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) override {
     return std::make_shared<TSqliteConnection>(DatabaseName);
   }
+  // SQLite's own reading: the statement is complete at the first ';' that sqlite3_complete
+  // accepts, so a trigger's body stays whole.
+  std::size_t StatementEnd(std::string_view Script, std::size_t From) const override {
+    std::string text;
+    for (std::size_t semi = Script.find(';', From); semi != std::string_view::npos;
+         semi = Script.find(';', semi + 1)) {
+      text.assign(Script.substr(From, semi + 1 - From));
+      if (sqlite3_complete(text.c_str())) return semi + 1;
+    }
+    return Script.size();
+  }
 };
 
 bool Has(const std::string& s, const char* part) {

@@ -1,0 +1,137 @@
+// TDatabase's transactions over several queries, and splitting scripts where each engine ends a
+// statement.
+#include <gtest/gtest.h>
+
+#include "platform/db/TestDatabase.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+using voskel::test::DatabaseTest;
+using voskel::test::RawRows;
+
+class TransactionTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    db->Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+    database = std::make_unique<TDatabase>(nullptr);
+    database->SetDatabaseName(db->DatabaseName());
+    q = std::make_unique<TQuery>(nullptr);
+    q->SetDatabaseName(db->DatabaseName());
+  }
+  void TearDown() override {
+    q.reset();
+    database.reset();
+    DatabaseTest::TearDown();
+  }
+  void Exec(const char* Sql) {
+    q->GetSQL()->SetText(Sql);
+    q->ExecSQL();
+  }
+
+  std::unique_ptr<TDatabase> database;
+  std::unique_ptr<TQuery> q;
+};
+
+TEST_P(TransactionTest, QueriesOnTheSameNameShareTheTransaction) {
+  database->StartTransaction();
+  EXPECT_TRUE(database->GetInTransaction());
+  EXPECT_THROW(database->StartTransaction(), EDatabaseError);
+  Exec("INSERT INTO T (ID) VALUES (1)");
+  Exec("INSERT INTO T (ID) VALUES (2)");
+  database->Rollback();
+  EXPECT_FALSE(database->GetInTransaction());
+  EXPECT_EQ(db->Query("SELECT COUNT(*) FROM T"), (RawRows{{"0"}}));
+
+  database->StartTransaction();
+  Exec("INSERT INTO T (ID) VALUES (3)");
+  EXPECT_THROW(database->SetDatabaseName("other.db"), EDatabaseError);
+  database->Commit();
+  EXPECT_THROW(database->Commit(), EDatabaseError);
+  EXPECT_EQ(db->Query("SELECT ID FROM T"), (RawRows{{"3"}}));
+
+  // Going away with the transaction open rolls it back.
+  database->StartTransaction();
+  Exec("INSERT INTO T (ID) VALUES (4)");
+  database.reset();
+  EXPECT_EQ(db->Query("SELECT ID FROM T"), (RawRows{{"3"}}));
+}
+
+VOSKEL_INSTANTIATE_DATABASE_TESTS(TransactionTest);
+
+struct SplitCase {
+  const char* Script;
+  std::vector<std::pair<std::string, int>> Statements;  // text and line
+};
+
+std::vector<std::pair<std::string, int>> Split(const char* DatabaseName,
+                                               const std::string& Script) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const TSqlStatement& s : SplitSqlScript(DatabaseName, Script))
+    out.emplace_back(s.Text.str(), s.Line);
+  return out;
+}
+
+TEST(SplitSqlScript, BothEnginesKeepQuotesAndCommentsWhole) {
+  const SplitCase cases[] = {
+      {"select 1; select 2", {{"select 1;", 1}, {"select 2", 1}}},
+      {"-- a; comment\n\n  select ';' ;\n;;\n/* ; */ select \"a;b\";  -- tail",
+       {{"select ';' ;", 3}, {"select \"a;b\";", 5}}},
+      {"select 'it''s; fine';\nselect 2;\n", {{"select 'it''s; fine';", 1}, {"select 2;", 2}}},
+      {"  \n-- only comments\n", {}},
+  };
+  for (const char* name : {"shop.db", "postgresql://localhost/x"})
+    for (const SplitCase& c : cases)
+      EXPECT_EQ(Split(name, c.Script), c.Statements) << name << c.Script;
+}
+
+TEST(SplitSqlScript, SqliteKeepsTriggerBodiesWhole) {
+  const char* trigger =
+      "CREATE TRIGGER tr AFTER INSERT ON T BEGIN\n"
+      "  INSERT INTO L VALUES (NEW.ID);\n"
+      "  UPDATE C SET N = N + 1;\n"
+      "END;";
+  EXPECT_EQ(Split("shop.db", std::string(trigger) + "\nselect 1;"),
+            (std::vector<std::pair<std::string, int>>{{trigger, 1}, {"select 1;", 5}}));
+}
+
+TEST(SplitSqlScript, PostgresKnowsItsOwnQuotingAndBodies) {
+  const SplitCase cases[] = {
+      {"select E'a\\'; b'; select 2;", {{"select E'a\\'; b';", 1}, {"select 2;", 1}}},
+      // A plain string takes the backslash literally.
+      {"select 'a\\'; select 2;", {{"select 'a\\';", 1}, {"select 2;", 1}}},
+      {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql;\nselect 2;",
+       {{"create function f() returns int as $$ begin return 1; end; $$ language plpgsql;", 1},
+        {"select 2;", 2}}},
+      {"do $body$ begin perform ';$$'; end $body$; select $1;",
+       {{"do $body$ begin perform ';$$'; end $body$;", 1}, {"select $1;", 1}}},
+      {"select /* a /* nested; */ still; */ 1; select 2;",
+       {{"select /* a /* nested; */ still; */ 1;", 1}, {"select 2;", 1}}},
+      {"CREATE OR REPLACE FUNCTION g() RETURNS int LANGUAGE sql BEGIN ATOMIC\n"
+       "  SELECT CASE WHEN true THEN 1 END;\n  SELECT 2;\nEND;\nselect 3;",
+       {{"CREATE OR REPLACE FUNCTION g() RETURNS int LANGUAGE sql BEGIN ATOMIC\n"
+         "  SELECT CASE WHEN true THEN 1 END;\n  SELECT 2;\nEND;",
+         1},
+        {"select 3;", 5}}},
+      // BEGIN as a transaction, and a rule's bracketed actions.
+      {"begin; create rule r as on insert to t do also (select 1; select 2); commit;",
+       {{"begin;", 1},
+        {"create rule r as on insert to t do also (select 1; select 2);", 1},
+        {"commit;", 1}}},
+      {"select a$b$c; select 'x';", {{"select a$b$c;", 1}, {"select 'x';", 1}}},
+  };
+  for (const SplitCase& c : cases)
+    EXPECT_EQ(Split("postgresql://localhost/x", c.Script), c.Statements) << c.Script;
+}
+
+TEST(SplitSqlScript, NulByteIsRefusedWithItsLine) {
+  try {
+    Split("shop.db", std::string("select 1;\nselect '\0';", 21));
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message, "The SQL script holds a NUL byte on line 2");
+  }
+}
+
+}  // namespace
