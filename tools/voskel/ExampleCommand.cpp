@@ -11,7 +11,6 @@
 #include "Console.h"
 #include "DatabaseName.h"
 #include "Encoding.h"
-#include "ExampleScript.h"
 #include "vcl/DBTables.h"
 
 namespace cli {
@@ -61,15 +60,15 @@ int RunExample(const std::vector<std::string>& Args) {
     if (ec) throw Failure("cannot create directory " + parent.string() + ": " + ec.message());
   }
 
-  const std::vector<std::string> statements = SplitSqlScript(script);
   TQuery query(nullptr);
   query.SetDatabaseName(AnsiString(*database));
   int tables = 0, rows = 0;
-  for (const std::string& statement : statements) {
-    query.GetSQL()->SetText(AnsiString(statement));
+  for (const TSqlStatement& statement : SplitSqlScript(AnsiString(*database), script)) {
+    const std::string& text = statement.Text.str();
+    query.GetSQL()->SetText(statement.Text);
     query.ExecSQL();
-    if (statement.compare(0, 12, "CREATE TABLE") == 0) ++tables;
-    if (statement.compare(0, 11, "INSERT INTO") == 0) rows += query.GetRowsAffected();
+    if (text.compare(0, 12, "CREATE TABLE") == 0) ++tables;
+    if (text.compare(0, 11, "INSERT INTO") == 0) rows += query.GetRowsAffected();
   }
   if (!args.Has("sql"))
     std::cout << "created the example shop in " << Redact(*database) << ": " << tables
