@@ -16,11 +16,12 @@ class Shop : public ::testing::Test {
       if (a == "DB") a = FDb.File();
     return RunVoskel(Args, Options);
   }
-  // The CSV rows after the header, without line ends, joined by '|'.
-  std::string CsvColumn(std::vector<std::string> Args) {
+  // The CSV rows after the header, without line ends, joined by '|'; ExitCode 3 where a value
+  // cannot be shown.
+  std::string CsvColumn(std::vector<std::string> Args, int ExitCode = 0) {
     Args.push_back("--csv");
     const RunResult r = Run(Args);
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.ExitCode, ExitCode) << r.Err;
     std::string rows;
     const std::size_t header = r.Out.find("\r\n");
     for (std::size_t at = header + 2; at < r.Out.size();) {
@@ -52,11 +53,12 @@ TEST_F(Shop, QueryPrintsAlignedGridRoundedHalfAwayFromZero) {
 }
 
 // MONEY and REAL keep their own field classes (a currency text; a float's shortest text), and
-// a NUMERIC(30,4) value beyond the Currency range reads "BCD Overflow" without failing.
+// a NUMERIC(30,4) value beyond the Currency range reads "BCD Overflow" (in CSV with exit code 3).
 TEST_F(Shop, OtherColumnsKeepTheirFieldClasses) {
   EXPECT_EQ(CsvColumn({"query", "DB",
                        "select SHIPPING, WEIGHT_KG, LEDGER_TOTAL from INVOICES where ID in (3, 6) "
-                       "order by ID"}),
+                       "order by ID"},
+                      3),
             "$12.50,2.25,2.47|$0.00,0.125,BCD Overflow");
   // --precision and --currency act on the decimal fields only.
   EXPECT_EQ(
@@ -157,11 +159,12 @@ TEST_F(Shop, TableAppendRoundsTheStrictlyReadValueAndShowsTheStoredRecord) {
 TEST_F(Shop, TableAppendRefusesABadNumberAndStoresNothing) {
   const RunResult r =
       Run({"table", "DB", "INVOICES", "--append", "ID=8", "CUSTOMER_ID=2", "AMOUNT=12x"});
-  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.ExitCode, 2);
   // '12x' не является числом: ошибка в позиции 3.
   EXPECT_EQ(
       r.Err,
-      "voskel: '12x' \xd0\xbd\xd0\xb5 \xd1\x8f\xd0\xb2\xd0\xbb\xd1\x8f\xd0\xb5\xd1\x82\xd1\x81"
+      "voskel: --append AMOUNT: '12x' \xd0\xbd\xd0\xb5 "
+      "\xd1\x8f\xd0\xb2\xd0\xbb\xd1\x8f\xd0\xb5\xd1\x82\xd1\x81"
       "\xd1\x8f \xd1\x87\xd0\xb8\xd1\x81\xd0\xbb\xd0\xbe\xd0\xbc: \xd0\xbe\xd1\x88\xd0\xb8\xd0\xb1"
       "\xd0\xba\xd0\xb0 \xd0\xb2 \xd0\xbf\xd0\xbe\xd0\xb7\xd0\xb8\xd1\x86\xd0\xb8\xd0\xb8 3.\n");
   EXPECT_EQ(r.Out, "");
@@ -219,7 +222,8 @@ TEST_F(Shop, FormWritesItselfBack) {
 
 TEST_F(Shop, FormAsCsvAndOnlyTheDatasetAskedFor) {
   EXPECT_EQ(CsvColumn({"form", ExamplesDir() + "/Invoices.dfm", "--database", "DB", "--dataset",
-                       "invoices", "--edit"})
+                       "invoices", "--edit"},
+                      3)
                 .substr(0, 34),
             "1,Acme Tools,1.235,1.24,1.235,4.95");
   const RunResult r = Run({"form", ExamplesDir() + "/Invoices.dfm", "--dataset", "Other"});

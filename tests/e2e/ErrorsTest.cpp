@@ -36,23 +36,33 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
        1,
        "voskel: Only one SQL statement can be run at a time\n"},
       {{"query", "DB", "select * from INVOICES", "--precision", "5"},
-       1,
-       "voskel: " + kBadPrecision + "\n"},
+       2,
+       "voskel: --precision: " + kBadPrecision + "\n"},
       {{"table", "DB", "INVOICES", "--precision", "4294967295"},
-       1,
-       "voskel: " + kBadPrecision + "\n"},
+       2,
+       "voskel: --precision: " + kBadPrecision + "\n"},
       {{"query", "DB", "select 1", "--precision", "1.5"},
        2,
        "voskel: --precision: '1.5' is not a whole number\n"},
       {{"query", "DB", "select 1", "--precision", "99999999999"},
        2,
        "voskel: --precision: '99999999999' is out of range\n"},
-      {{"query", "DB", "select :X"}, 1, "voskel: No value for parameter 'X'\n"},
+      {{"query", "DB", "select :X"},
+       2,
+       "voskel: the SQL has the parameter :X; give it a value with --param X=VALUE\n"},
+      {{"query", "DB", "select 1", "--param", "X=1"},
+       2,
+       "voskel: --param X: the SQL has no parameter :X\n"},
+      {{"query", "DB", "select 1", "--csv", "--json"},
+       2,
+       "voskel: give one of --csv, --json and --jsonl\n"},
       {{"query", "DB", "select :X", "--param", "X"},
        2,
        "voskel: --param: 'X' is not of the form NAME=VALUE\n"},
       {{"table", "DB", "NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
-      {{"table", "DB", "INVOICES", "--append", "NOPE=1"}, 1, "voskel: Field 'NOPE' not found\n"},
+      {{"table", "DB", "INVOICES", "--append", "NOPE=1"},
+       2,
+       "voskel: --append NOPE: Field 'NOPE' not found\n"},
       {{"table", "DB", "INVOICES", "--append", "ID=1", "CUSTOMER_ID=1"},
        1,
        "voskel: UNIQUE constraint failed: INVOICES.ID\n"},
@@ -63,7 +73,10 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
       {{"query", "DB", "select 1", "--frob"},
        2,
        "voskel: unknown option '--frob' (see 'voskel query --help')\n"},
-      {{"query", "DB"}, 2, "voskel: missing SQL; usage: voskel query DATABASE SQL [options]\n"},
+      {{"query", "DB"},
+       2,
+       "voskel: missing SQL (give it, or - for standard input, or --file FILE); usage: voskel "
+       "query DATABASE SQL [options]\n"},
       {{"query", "DB", "select 1", "extra"},
        2,
        "voskel: unexpected argument 'extra'; usage: voskel query DATABASE SQL [options]\n"},
@@ -113,7 +126,7 @@ TEST(Errors, UnwritableOutputFails) {
 }
 
 TEST(Errors, EveryCommandHasHelp) {
-  for (const char* command : {"palette", "query", "table", "form", "calc", "example"}) {
+  for (const char* command : {"palette", "query", "exec", "table", "form", "calc", "example"}) {
     const RunResult r = RunVoskel({command, "--help"});
     EXPECT_EQ(r.ExitCode, 0) << command;
     EXPECT_EQ(r.Out.rfind(std::string("usage: voskel ") + command, 0), 0u) << r.Out;
@@ -132,13 +145,13 @@ TEST(Errors, FrameworkTextIsConvertedToTheTerminalsEncoding) {
   RunOptions ascii;
   ascii.Env["LC_ALL"] = "C";
   const RunResult c = RunVoskel({"calc", "1", "--precision", "9"}, ascii);
-  EXPECT_EQ(c.ExitCode, 1);
+  EXPECT_EQ(c.ExitCode, 2);
   for (unsigned char ch : c.Err) EXPECT_LT(ch, 0x80) << c.Err;
   EXPECT_EQ(c.Err.rfind("voskel: ", 0), 0u);
   EXPECT_EQ(c.Err.back(), '\n');
 
   const RunResult utf8 = RunVoskel({"calc", "1", "--precision", "9"});
-  EXPECT_EQ(utf8.Err, "voskel: " + kBadPrecision + "\n");
+  EXPECT_EQ(utf8.Err, "voskel: --precision: " + kBadPrecision + "\n");
   const RunResult palette = RunVoskel({"palette"});
   // The package's description is Russian text.
   EXPECT_NE(palette.Out.find("Description  Voskel: \xd1\x82"), std::string::npos) << palette.Out;

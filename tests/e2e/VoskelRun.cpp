@@ -59,7 +59,8 @@ RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Opti
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, Options.InFile.empty() ? "/dev/null" : Options.InFile.c_str(), O_RDONLY, 0);
   if (Options.OutFile.empty())
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   else

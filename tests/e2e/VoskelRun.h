@@ -21,6 +21,8 @@ struct RunOptions {
   bool ErrIsTerminal = false;
   // When set, stdout goes to this file instead of Out.
   std::string OutFile;
+  // Standard input: this file, or /dev/null when empty.
+  std::string InFile;
 };
 
 RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options = {});

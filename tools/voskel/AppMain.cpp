@@ -10,6 +10,7 @@
 #include "CalcCommand.h"
 #include "Console.h"
 #include "Encoding.h"
+#include "ExecCommand.h"
 #include "FormCommand.h"
 #include "QueryCommand.h"
 #include "TableCommand.h"
@@ -32,6 +33,7 @@ int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
   RegisterFormClasses();
   if (Command == "calc") return cli::RunCalc(Args);
   if (Command == "query") return cli::RunQuery(Args);
+  if (Command == "exec") return cli::RunExec(Args);
   if (Command == "table") return cli::RunTable(Args);
   if (Command == "form") return cli::RunForm(Args);
   throw cli::UsageError("unknown command '" + Command + "' (see 'voskel --help')");

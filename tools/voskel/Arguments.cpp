@@ -20,8 +20,27 @@ std::string SeeHelp(const CommandSyntax& Syntax) {
   return " (see 'voskel " + Syntax.Name + " --help')";
 }
 
-bool IsOptionLike(const std::string& Arg) {
-  return Arg == "-h" || (Arg.size() > 2 && Arg.compare(0, 2, "--") == 0);
+const OptionDef* FindShort(const CommandSyntax& Syntax, char Name) {
+  for (const OptionDef& o : Syntax.Options)
+    if (o.Short != 0 && o.Short == Name) return &o;
+  return nullptr;
+}
+
+bool IsShortOption(const CommandSyntax& Syntax, const std::string& Arg) {
+  return Arg.size() == 2 && Arg[0] == '-' && (Arg[1] == 'h' || FindShort(Syntax, Arg[1]));
+}
+
+bool IsOptionLike(const CommandSyntax& Syntax, const std::string& Arg) {
+  return IsShortOption(Syntax, Arg) || (Arg.size() > 2 && Arg.compare(0, 2, "--") == 0);
+}
+
+// At the verbatim position only the exact name of a known option counts as one.
+bool IsKnownOption(const CommandSyntax& Syntax, const std::string& Arg) {
+  if (IsShortOption(Syntax, Arg)) return true;
+  if (Arg.size() <= 2 || Arg.compare(0, 2, "--") != 0) return false;
+  const std::string name =
+      Arg.substr(2, Arg.find('=') == std::string::npos ? std::string::npos : Arg.find('=') - 2);
+  return name == "help" || FindOption(Syntax, name);
 }
 
 }  // namespace
@@ -40,9 +59,15 @@ const std::vector<std::string>& ParsedArguments::Values(const std::string& Optio
 ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<std::string>& Args) {
   ParsedArguments parsed;
   bool optionsEnded = false;
+  const std::size_t wanted = Syntax.Positionals.size();
+  const auto atVerbatim = [&] {
+    return Syntax.VerbatimLastPositional && wanted > 0 &&
+           parsed.FPositionals.size() == wanted - 1 && !parsed.Has(Syntax.LastPositionalOption);
+  };
   for (std::size_t i = 0; i < Args.size(); ++i) {
     const std::string& arg = Args[i];
-    if (optionsEnded || !IsOptionLike(arg)) {
+    const bool isOption = atVerbatim() ? IsKnownOption(Syntax, arg) : IsOptionLike(Syntax, arg);
+    if (optionsEnded || !isOption) {
       if (arg == "--" && !optionsEnded) {
         optionsEnded = true;
         continue;
@@ -62,8 +87,10 @@ ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<st
       inlineValue = name.substr(eq + 1);
       name.erase(eq);
     }
-    const OptionDef* option = FindOption(Syntax, name);
+    const OptionDef* option =
+        arg.compare(0, 2, "--") == 0 ? FindOption(Syntax, name) : FindShort(Syntax, arg[1]);
     if (!option) throw UsageError("unknown option '--" + name + "'" + SeeHelp(Syntax));
+    name = option->Name;
     std::vector<std::string>& values = parsed.FOptions[name];
     switch (option->Kind) {
       case OptionKind::Flag:
@@ -81,7 +108,7 @@ ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<st
         break;
       case OptionKind::Assignments: {
         if (hasInline) values.push_back(inlineValue);
-        while (i + 1 < Args.size() && !IsOptionLike(Args[i + 1]) &&
+        while (i + 1 < Args.size() && !IsOptionLike(Syntax, Args[i + 1]) &&
                Args[i + 1].find('=') != std::string::npos)
           values.push_back(Args[++i]);
         if (values.empty())
@@ -92,16 +119,29 @@ ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<st
   }
   if (parsed.FHelp) return parsed;
 
-  const std::size_t wanted = Syntax.Positionals.size();
   std::vector<std::string>& pos = parsed.FPositionals;
+  if (Syntax.VerbatimLastPositional && parsed.Has(Syntax.LastPositionalOption)) {
+    if (pos.size() >= wanted)
+      throw UsageError("give the " + Syntax.Positionals.back() + " or --" +
+                       Syntax.LastPositionalOption + ", not both");
+    pos.emplace_back();
+  }
   if (Syntax.JoinLastPositional && wanted > 0 && pos.size() > wanted) {
     std::string joined = pos[wanted - 1];
     for (std::size_t k = wanted; k < pos.size(); ++k) joined += " " + pos[k];
     pos.resize(wanted - 1);
     pos.push_back(joined);
   }
-  if (pos.size() < wanted)
-    throw UsageError("missing " + Syntax.Positionals[pos.size()] + "; usage: " + UsageLine(Syntax));
+  if (pos.size() < wanted) {
+    std::string what = Syntax.Positionals[pos.size()];
+    if (Syntax.VerbatimLastPositional && pos.size() == wanted - 1) {
+      what += " (give it, or - for standard input";
+      if (const OptionDef* source = FindOption(Syntax, Syntax.LastPositionalOption))
+        what += ", or --" + source->Name + " " + source->ValueName;
+      what += ")";
+    }
+    throw UsageError("missing " + what + "; usage: " + UsageLine(Syntax));
+  }
   if (pos.size() > wanted)
     throw UsageError("unexpected argument '" + pos[wanted] + "'; usage: " + UsageLine(Syntax));
   return parsed;
@@ -119,7 +159,7 @@ std::string HelpText(const CommandSyntax& Syntax) {
   out << "usage: " << UsageLine(Syntax) << "\n\n" << Syntax.Summary << "\n";
   std::vector<std::pair<std::string, std::string>> rows;
   for (const OptionDef& o : Syntax.Options) {
-    std::string left = "--" + o.Name;
+    std::string left = (o.Short ? std::string("-") + o.Short + ", " : "") + "--" + o.Name;
     if (!o.ValueName.empty()) left += " " + o.ValueName;
     if (o.Kind == OptionKind::Assignments) left += "...";
     rows.emplace_back(left, o.Help);

@@ -10,8 +10,9 @@
 
 namespace cli {
 
-// A mistake in how the program was called; the message is plain ASCII (with the user's argument
-// quoted as given) and the program exits with ExitUsage.
+// A mistake in how the program was called, a bad option value included; the message is in the
+// terminal's encoding (the user's argument quoted as given) and the program exits with
+// ExitUsage.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -29,6 +30,7 @@ struct OptionDef {
   OptionKind Kind;
   std::string ValueName;  // "N", "NAME=VALUE"; empty for a flag
   std::string Help;
+  char Short = 0;  // 'f' for -f, or none
 };
 
 struct CommandSyntax {
@@ -40,6 +42,11 @@ struct CommandSyntax {
   bool JoinLastPositional = false;
   std::vector<OptionDef> Options;
   std::string Details;  // further help text, already laid out
+  // When set, the last positional (SQL) is taken as given even when it starts with "--" or "-"
+  // (a comment): there only the exact name of a known option (--csv, --param=X=1, -h, -f) is
+  // an option. The option named here (a file to read it from) stands in for it.
+  bool VerbatimLastPositional = false;
+  std::string LastPositionalOption = {};
 };
 
 class ParsedArguments {
@@ -60,9 +67,10 @@ class ParsedArguments {
   bool FHelp = false;
 };
 
-// Options start with "--" ("-h" is --help); anything else, "-1.5" included, is positional, and
-// "--" ends the options. Raises UsageError for an unknown option, a missing value, a value given
-// to a flag, or the wrong number of positionals (unless --help was asked for).
+// Options start with "--" ("-h" is --help, "-f" the short name of an option); anything else,
+// "-1.5" and "-" included, is positional, and "--" ends the options. Raises UsageError for an
+// unknown option, a missing value, a value given to a flag, the wrong number of positionals (unless
+// --help was asked for), or both the last positional and the option standing in for it.
 ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<std::string>& Args);
 
 // "usage: voskel query DATABASE SQL [options]", the summary, the options and the details.

@@ -69,6 +69,14 @@ int RunCalc(const std::vector<std::string>& Args) {
   const std::string expression = Trim(args.Positional(0));
   const std::string* precisionText = args.Value("precision");
   const unsigned int precision = precisionText ? ParsePrecision(*precisionText, "precision") : 0;
+  if (precisionText) {
+    // Decimal's own check, so that a precision it refuses is a usage error like any bad value.
+    try {
+      Decimal().SetPrecision(precision);
+    } catch (const Sysutils::Exception& e) {
+      throw UsageError("--precision: " + ToTerminal(e.Message));
+    }
+  }
 
   if (const std::optional<std::vector<Decimal>> parts = EvaluateParts(
           expression, precisionText ? std::optional<unsigned int>(precision) : std::nullopt)) {

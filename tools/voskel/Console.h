@@ -8,7 +8,8 @@
 
 namespace cli {
 
-enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+// ExitIncomplete: an export was written whole, but some values in it could not be shown.
+enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitIncomplete = 3 };
 
 // A failure found by voskel itself (a missing file, say); the message is in the terminal's
 // encoding and the program exits with ExitFailure.

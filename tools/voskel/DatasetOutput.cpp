@@ -3,8 +3,12 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+#include <iostream>
 #include <ostream>
 
+#include "Console.h"
 #include "Encoding.h"
 #include "GridOutput.h"
 #include "Progress.h"
@@ -12,6 +16,12 @@
 namespace cli {
 
 namespace {
+
+// The marker texts the fields show for a value they cannot hold.
+const char* const kOverflowText = "BCD Overflow";
+const char* const kUnreadableText = "Invalid Value";
+// Warnings after these many name only their count.
+constexpr std::size_t kWarningsShown = 20;
 
 std::vector<Db::TField*> VisibleFields(Db::TDataSet& DataSet) {
   std::vector<Db::TField*> fields;
@@ -21,65 +31,190 @@ std::vector<Db::TField*> VisibleFields(Db::TDataSet& DataSet) {
   return fields;
 }
 
-// A null value shows as an empty cell whatever the field class would write for it.
-std::vector<std::string> Cells(const std::vector<Db::TField*>& Fields, const GridOptions& Options) {
-  std::vector<std::string> cells;
-  cells.reserve(Fields.size());
-  for (Db::TField* f : Fields) {
-    if (f->IsNull()) {
-      cells.emplace_back();
-      continue;
-    }
-    const AnsiString text = Options.EditTexts ? f->GetEditText() : f->GetDisplayText();
-    cells.push_back(Options.Csv ? ToUtf8(text) : ToTerminal(text));
-  }
-  return cells;
+bool IsText(const Db::TField* Field) {
+  return Field->InheritsFrom(Db::TStringField::StaticClass()) ||
+         Field->InheritsFrom(Db::TMemoField::StaticClass());
 }
 
-void Print(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out, bool OnlyCurrent) {
-  const std::vector<Db::TField*> fields = VisibleFields(DataSet);
-  if (Options.Csv) {
-    CsvWriter csv(Out);
-    std::vector<std::string> header;
-    for (Db::TField* f : fields) header.push_back(ToUtf8(f->GetFieldName()));
-    csv.WriteRow(header);
-    if (OnlyCurrent) {
-      csv.WriteRow(Cells(fields, Options));
+// Money and BCD values are strings in JSON, so that no reader takes them for doubles.
+bool IsExactNumber(const Db::TField* Field) {
+  return Field->InheritsFrom(Db::TBCDField::StaticClass()) ||
+         Field->InheritsFrom(Db::TCurrencyField::StaticClass());
+}
+
+bool IsNumber(const Db::TField* Field) {
+  return Field->InheritsFrom(Db::TNumericField::StaticClass()) && !IsExactNumber(Field);
+}
+
+// The stored value as text (framework code page); false when it cannot be written.
+bool StoredText(const Db::TField* Field, AnsiString& Text) {
+  if (Field->InheritsFrom(Db::TBCDField::StaticClass())) {
+    Bde::FMTBcd bcd{};
+    char digits[Bde::MaxFMTBcdTextLength];
+    const std::size_t n = Field->GetData(&bcd) ? Bde::FMTBCDToChars(bcd, digits) : 0;
+    Text = std::string(digits, n);
+    return n > 0;
+  }
+  if (Field->InheritsFrom(Db::TCurrencyField::StaticClass())) {
+    Text = Sysutils::CurrToStr(Field->GetAsCurrency(), Sysutils::TFormatSettings());
+    return true;
+  }
+  if (Field->InheritsFrom(Db::TFloatField::StaticClass())) {
+    double value = 0;
+    if (!Field->GetData(&value) || !std::isfinite(value)) return false;
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    Text = std::string(buffer, ec == std::errc() ? end : buffer);
+    return ec == std::errc();
+  }
+  if (Field->InheritsFrom(Db::TBooleanField::StaticClass())) {
+    Text = Field->GetAsBoolean() ? "true" : "false";
+    return true;
+  }
+  if (Field->InheritsFrom(Db::TBlobField::StaticClass()) &&
+      !Field->InheritsFrom(Db::TMemoField::StaticClass())) {
+    static const char hex[] = "0123456789abcdef";
+    const AnsiString value = Field->GetAsString();
+    std::string bytes = "\\x";
+    for (unsigned char c : value.str()) {
+      bytes += hex[c >> 4];
+      bytes += hex[c & 15];
+    }
+    Text = bytes;
+    return true;
+  }
+  Text = Field->GetAsString();
+  return true;
+}
+
+class RecordPrinter {
+ public:
+  RecordPrinter(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out)
+      : FFields(VisibleFields(DataSet)), FOptions(Options) {
+    std::vector<std::string> names;
+    for (Db::TField* f : FFields) names.push_back(ToUtf8(f->GetFieldName()));
+    if (Options.NullText) {
+      const AnsiString null = FromTerminal(*Options.NullText, "--null");
+      FNullText = Options.Export() ? ToUtf8(null) : ToTerminal(null);
+    }
+    if (Options.Json || Options.JsonLines) {
+      FJson = std::make_unique<JsonWriter>(names, Out, Options.JsonLines);
+    } else if (Options.Csv) {
+      FCsv = std::make_unique<CsvWriter>(Out);
+      if (Options.Header) FCsv->WriteRow(names);
+    } else {
+      std::vector<GridColumn> columns;
+      for (Db::TField* f : FFields)
+        columns.push_back({ToTerminal(f->GetDisplayLabel()), IsNumber(f) || IsExactNumber(f)});
+      FTable = std::make_unique<TableWriter>(std::move(columns), Out, Options.Header);
+    }
+  }
+
+  void Row() {
+    ++FRow;
+    if (FJson) {
+      std::vector<JsonValue> values;
+      for (std::size_t c = 0; c < FFields.size(); ++c) {
+        Db::TField* f = FFields[c];
+        bool shown = true;
+        const std::string text = Cell(c, shown);
+        if (f->IsNull())
+          values.push_back({"null", true});
+        else if (shown && FOptions.Raw && f->InheritsFrom(Db::TBooleanField::StaticClass()))
+          values.push_back({text, true});
+        else
+          values.push_back({text, shown && IsNumber(f) && JsonWriter::IsNumber(text)});
+      }
+      FJson->WriteRow(values);
       return;
     }
-    Progress progress("rows read", isatty(STDOUT_FILENO) != 1);
-    std::size_t count = 0;
-    for (; !DataSet.GetEof(); DataSet.Next()) {
-      csv.WriteRow(Cells(fields, Options));
-      progress.Update(++count);
+    std::vector<std::string> cells;
+    cells.reserve(FFields.size());
+    for (std::size_t c = 0; c < FFields.size(); ++c) {
+      bool shown = true;
+      cells.push_back(FFields[c]->IsNull() ? FNullText : Cell(c, shown));
     }
-    return;
+    if (FCsv)
+      FCsv->WriteRow(cells);
+    else
+      FTable->AddRow(std::move(cells));
   }
-  std::vector<GridColumn> columns;
-  for (Db::TField* f : fields)
-    columns.push_back(
-        {ToTerminal(f->GetDisplayLabel()), f->InheritsFrom(Db::TNumericField::StaticClass())});
-  TableWriter table(std::move(columns));
-  if (OnlyCurrent) {
-    table.AddRow(Cells(fields, Options));
-  } else {
-    Progress progress("rows read");
-    for (; !DataSet.GetEof(); DataSet.Next()) {
-      table.AddRow(Cells(fields, Options));
-      progress.Update(table.RowCount());
+
+  std::size_t Finish() {
+    if (FJson) FJson->Finish();
+    if (FTable) FTable->Finish();
+    if (FUnshowable > kWarningsShown) {
+      std::cout.flush();
+      std::cerr << "voskel: warning: " << FUnshowable << " values in all could not be shown\n";
     }
+    return FUnshowable;
   }
-  table.Write(Out);
-}
+
+  std::size_t Rows() const noexcept { return FRow; }
+
+ private:
+  // The cell's text in the output encoding; Shown false (and the marker text) for a value that
+  // cannot be shown.
+  std::string Cell(std::size_t Column, bool& Shown) {
+    const Db::TField* f = FFields[Column];
+    if (f->IsNull()) return "";
+    AnsiString text;
+    if (FOptions.Raw) {
+      try {
+        Shown = StoredText(f, text);
+      } catch (const Db::EDatabaseError&) {
+        // A value the field cannot give (an impossible date) stays the one cell it spoils.
+        Shown = false;
+      }
+      if (!Shown) text = std::string(kUnreadableText);
+    } else {
+      text = FOptions.EditTexts ? f->GetEditText() : f->GetDisplayText();
+      Shown = IsText(f) || (text.str() != kOverflowText && text.str() != kUnreadableText);
+    }
+    if (!Shown) Unshowable(f, text);
+    return FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
+  }
+
+  void Unshowable(const Db::TField* Field, const AnsiString& Marker) {
+    ++FUnshowable;
+    if (!FOptions.Export() || FUnshowable > kWarningsShown) return;
+    std::cout.flush();
+    std::cerr << "voskel: warning: row " << FRow << ", column " << ToTerminal(Field->GetFieldName())
+              << ": the value cannot be shown (written as '" << ToTerminal(Marker) << "')\n";
+  }
+
+  std::vector<Db::TField*> FFields;
+  const GridOptions& FOptions;
+  std::string FNullText;
+  std::unique_ptr<TableWriter> FTable;
+  std::unique_ptr<CsvWriter> FCsv;
+  std::unique_ptr<JsonWriter> FJson;
+  std::size_t FRow = 0;
+  std::size_t FUnshowable = 0;
+};
 
 }  // namespace
 
-void PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
-  Print(DataSet, Options, Out, false);
+std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
+  RecordPrinter printer(DataSet, Options, Out);
+  // Rows streaming to a terminal would mix with the counter.
+  Progress progress("rows read", isatty(STDOUT_FILENO) != 1);
+  for (; !DataSet.GetEof(); DataSet.Next()) {
+    printer.Row();
+    progress.Update(printer.Rows());
+  }
+  return printer.Finish();
 }
 
-void PrintCurrentRecord(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
-  Print(DataSet, Options, Out, true);
+std::size_t PrintCurrentRecord(Db::TDataSet& DataSet, const GridOptions& Options,
+                               std::ostream& Out) {
+  RecordPrinter printer(DataSet, Options, Out);
+  printer.Row();
+  return printer.Finish();
+}
+
+int OutputExitCode(const GridOptions& Options, std::size_t Unshowable) {
+  return Options.Export() && Unshowable > 0 ? ExitIncomplete : ExitOk;
 }
 
 }  // namespace cli

@@ -1,8 +1,11 @@
-// Printing a dataset's records as a grid: the display texts (or edit texts) of its visible
-// fields, in an aligned table or as CSV.
+// Printing a dataset's records: the display texts (or edit texts, or the stored values) of its
+// visible fields, in an aligned table, as CSV or as JSON.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 #include "vcl/Db.h"
 
@@ -11,12 +14,30 @@ namespace cli {
 struct GridOptions {
   bool Csv = false;
   bool EditTexts = false;
+  bool Json = false;
+  bool JsonLines = false;  // one object a line
+  // The stored values instead of the texts: a BCD value's exact digits (beyond the Currency
+  // range too), money exactly, a double's shortest text that reads back the same, ISO 8601 dates,
+  // true/false, a blob's bytes as \x and hex digits.
+  bool Raw = false;
+  bool Header = true;
+  // How a null shows in the table and in CSV (as typed, in the terminal's encoding); JSON writes
+  // null.
+  std::optional<std::string> NullText = std::nullopt;
+
+  bool Export() const noexcept { return Csv || Json || JsonLines; }
 };
 
 // Prints every record from the current one to the end, with a counter on stderr for long reads.
-// Table rows are gathered first (the columns need their widths); CSV rows stream.
-void PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out);
+// The rows stream in every format. Returns the number of values that could not be shown (each
+// shown as its marker text); in an export each also gets a warning on stderr naming its row and
+// column.
+std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out);
 // Prints only the current record.
-void PrintCurrentRecord(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out);
+std::size_t PrintCurrentRecord(Db::TDataSet& DataSet, const GridOptions& Options,
+                               std::ostream& Out);
+// ExitIncomplete for an export with values that could not be shown, else ExitOk: the aligned
+// table is for people, who see the marker.
+int OutputExitCode(const GridOptions& Options, std::size_t Unshowable);
 
 }  // namespace cli

@@ -16,6 +16,16 @@ std::vector<OptionDef> FieldOptions::Definitions() {
       {"edit", OptionKind::Flag, "", "print the edit texts instead of the display texts"},
       {"csv", OptionKind::Flag, "",
        "print CSV (UTF-8): a header of field names, one row per record"},
+      {"json", OptionKind::Flag, "",
+       "print JSON (UTF-8): an array of objects, one per record; money\n"
+       "and BCD values are strings, other numbers numbers"},
+      {"jsonl", OptionKind::Flag, "", "print JSON, one object a line"},
+      {"raw", OptionKind::Flag, "",
+       "print the stored values instead of the display texts: exact\n"
+       "BCD and money digits, ISO 8601 dates, true/false"},
+      {"no-header", OptionKind::Flag, "",
+       "leave out the heading and row count (table) or the header\nrow (CSV)"},
+      {"null", OptionKind::Value, "TEXT", "show a null as TEXT (table and CSV; JSON writes null)"},
   };
 }
 
@@ -23,16 +33,31 @@ FieldOptions FieldOptions::FromArguments(const ParsedArguments& Args) {
   FieldOptions o;
   if (const std::string* p = Args.Value("precision")) {
     o.Precision = ParsePrecision(*p, "precision");
-    TDecimalField probe(nullptr);
-    probe.SetPrecision(*o.Precision);
+    try {
+      TDecimalField probe(nullptr);
+      probe.SetPrecision(*o.Precision);
+    } catch (const Sysutils::Exception& e) {
+      throw UsageError("--precision: " + ToTerminal(e.Message));
+    }
   }
   if (const std::string* f = Args.Value("display-format"))
     o.DisplayFormat = FromTerminal(*f, "--display-format");
   if (const std::string* f = Args.Value("edit-format"))
     o.EditFormat = FromTerminal(*f, "--edit-format");
   o.Currency = Args.Has("currency");
-  o.EditTexts = Args.Has("edit");
-  o.Csv = Args.Has("csv");
+  GridOptions& g = o.Grid;
+  g.EditTexts = Args.Has("edit");
+  g.Csv = Args.Has("csv");
+  g.Json = Args.Has("json");
+  g.JsonLines = Args.Has("jsonl");
+  if (g.Csv + g.Json + g.JsonLines > 1) throw UsageError("give one of --csv, --json and --jsonl");
+  g.Raw = Args.Has("raw");
+  if (g.Raw && g.EditTexts) throw UsageError("give --raw or --edit, not both");
+  g.Header = !Args.Has("no-header");
+  if (const std::string* n = Args.Value("null")) {
+    FromTerminal(*n, "--null");
+    g.NullText = *n;
+  }
   return o;
 }
 

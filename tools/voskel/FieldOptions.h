@@ -1,11 +1,13 @@
 // The options that query and table share: how the decimal fields are set up (--precision,
-// --display-format, --edit-format, --currency) and how the grid is printed (--edit, --csv).
+// --display-format, --edit-format, --currency) and how the grid is printed (--edit, --csv,
+// --json, --jsonl, --raw, --no-header, --null).
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "Arguments.h"
+#include "DatasetOutput.h"
 #include "vcl/Db.h"
 
 namespace cli {
@@ -15,14 +17,13 @@ struct FieldOptions {
   std::optional<AnsiString> DisplayFormat;
   std::optional<AnsiString> EditFormat;
   bool Currency = false;
-  bool EditTexts = false;
-  bool Csv = false;
+  GridOptions Grid;
 
   // The option descriptions, for a command's description.
   static std::vector<OptionDef> Definitions();
   // Reads the options. A precision is checked at once by the field class itself (a field that
-  // is set to it), so that a bad one is refused with the component's own message before any
-  // database is opened.
+  // is set to it), so that a bad one is a usage error with the component's own message before
+  // any database is opened.
   static FieldOptions FromArguments(const ParsedArguments& Args);
 
   // Sets every TDecimalField of the open dataset up as the options say.

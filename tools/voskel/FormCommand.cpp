@@ -115,6 +115,7 @@ int RunForm(const std::vector<std::string>& Args) {
 
   const GridOptions grid{csv, args.Has("edit")};
   bool first = true;
+  std::size_t unshowable = 0;
   for (Db::TDataSet* s : sets) {
     Open(*s, database);
     if (!csv) {
@@ -122,9 +123,9 @@ int RunForm(const std::vector<std::string>& Args) {
                 << ToTerminal(s->ClassName()) << "\n";
     }
     first = false;
-    PrintRecords(*s, grid, std::cout);
+    unshowable += PrintRecords(*s, grid, std::cout);
   }
-  return ExitOk;
+  return OutputExitCode(grid, unshowable);
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
-// The aligned table and the CSV writer.
+// The aligned table and the CSV and JSON writers.
 #include "GridOutput.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <ostream>
 
@@ -49,44 +50,64 @@ std::string VisibleText(const std::string& Text) {
   return out;
 }
 
-TableWriter::TableWriter(std::vector<GridColumn> Columns) : FColumns(std::move(Columns)) {}
+TableWriter::TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header)
+    : FColumns(std::move(Columns)), FOut(Out), FHeader(Header), FWidths(FColumns.size()) {
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    FColumns[c].Label = VisibleText(FColumns[c].Label);
+    if (FHeader) FWidths[c] = DisplayWidth(FColumns[c].Label);
+  }
+}
 
 void TableWriter::AddRow(std::vector<std::string> Cells) {
   Cells.resize(FColumns.size());
+  ++FRowCount;
   for (std::string& c : Cells) c = VisibleText(c);
-  FRows.push_back(std::move(Cells));
+  if (FStarted) {
+    Line(Cells);
+    return;
+  }
+  for (std::size_t c = 0; c < Cells.size(); ++c) {
+    FWidths[c] = std::max(FWidths[c], DisplayWidth(Cells[c]));
+    FHeldBytes += Cells[c].size();
+  }
+  FHeld.push_back(std::move(Cells));
+  if (FHeld.size() >= BufferRows || FHeldBytes >= BufferBytes) Start();
 }
 
-void TableWriter::Write(std::ostream& Out) const {
-  const std::size_t n = FColumns.size();
-  std::vector<std::size_t> widths(n);
-  std::vector<std::string> labels(n);
-  for (std::size_t c = 0; c < n; ++c) {
-    labels[c] = VisibleText(FColumns[c].Label);
-    widths[c] = DisplayWidth(labels[c]);
-  }
-  for (const auto& row : FRows)
-    for (std::size_t c = 0; c < n; ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text;
-    for (std::size_t c = 0; c < n; ++c) {
-      const std::size_t pad = widths[c] - DisplayWidth(cells[c]);
-      if (c > 0) text += "  ";
-      if (FColumns[c].AlignRight)
-        text += std::string(pad, ' ') + cells[c];
-      else
-        text += cells[c] + std::string(pad, ' ');
+void TableWriter::Start() {
+  FStarted = true;
+  if (FHeader) {
+    std::vector<std::string> labels, rule;
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      labels.push_back(FColumns[c].Label);
+      rule.emplace_back(FWidths[c], '-');
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    Out << text << '\n';
-  };
-  line(labels);
-  std::vector<std::string> rule(n);
-  for (std::size_t c = 0; c < n; ++c) rule[c] = std::string(widths[c], '-');
-  line(rule);
-  for (const auto& row : FRows) line(row);
-  Out << '(' << FRows.size() << (FRows.size() == 1 ? " row)" : " rows)") << '\n';
+    Line(labels);
+    Line(rule);
+  }
+  for (const auto& row : FHeld) Line(row);
+  FHeld.clear();
+  FHeld.shrink_to_fit();
+}
+
+void TableWriter::Line(const std::vector<std::string>& Cells) {
+  std::string text;
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    const std::size_t width = DisplayWidth(Cells[c]);
+    const std::size_t pad = FWidths[c] > width ? FWidths[c] - width : 0;
+    if (c > 0) text += "  ";
+    if (FColumns[c].AlignRight)
+      text += std::string(pad, ' ') + Cells[c];
+    else
+      text += Cells[c] + std::string(pad, ' ');
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  FOut << text << '\n';
+}
+
+void TableWriter::Finish() {
+  if (!FStarted) Start();
+  if (FHeader) FOut << '(' << FRowCount << (FRowCount == 1 ? " row)" : " rows)") << '\n';
 }
 
 std::string CsvWriter::Quote(const std::string& Cell) {
@@ -106,6 +127,85 @@ void CsvWriter::WriteRow(const std::vector<std::string>& Cells) {
     FOut << Quote(Cells[i]);
   }
   FOut << "\r\n";
+}
+
+JsonWriter::JsonWriter(std::vector<std::string> Names, std::ostream& Out, bool Lines)
+    : FOut(Out), FLines(Lines) {
+  for (const std::string& n : Names) FKeys.push_back(Quote(n));
+  if (!FLines) FOut << '[';
+}
+
+void JsonWriter::WriteRow(const std::vector<JsonValue>& Values) {
+  if (!FLines) FOut << (FRows == 0 ? "\n" : ",\n");
+  ++FRows;
+  FOut << '{';
+  for (std::size_t i = 0; i < Values.size() && i < FKeys.size(); ++i) {
+    if (i > 0) FOut << ',';
+    FOut << FKeys[i] << ':' << (Values[i].Literal ? Values[i].Text : Quote(Values[i].Text));
+  }
+  FOut << (FLines ? "}\n" : "}");
+}
+
+void JsonWriter::Finish() {
+  if (!FLines) FOut << (FRows == 0 ? "]\n" : "\n]\n");
+}
+
+std::string JsonWriter::Quote(const std::string& Text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : Text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + '"';
+}
+
+bool JsonWriter::IsNumber(const std::string& Text) {
+  std::size_t i = 0;
+  const std::size_t n = Text.size();
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < n && Text[i] >= '0' && Text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < n && Text[i] == '-') ++i;
+  if (i < n && Text[i] == '0')
+    ++i;
+  else if (!digits())
+    return false;
+  if (i < n && Text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < n && (Text[i] == 'e' || Text[i] == 'E')) {
+    ++i;
+    if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == n;
 }
 
 }  // namespace cli

@@ -1,9 +1,10 @@
 // Output of a grid of texts: an aligned table for people (numbers right-aligned, control
-// characters made visible so data cannot move the cursor or colour the terminal) and CSV for
+// characters made visible so data cannot move the cursor or colour the terminal), CSV for
 // programs (RFC 4180: a header row, fields quoted when they hold a comma, a quote or a line break,
-// quotes doubled, CRLF line ends).
+// quotes doubled, CRLF line ends), and JSON (an array of objects, or one object a line).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,18 +16,34 @@ struct GridColumn {
   bool AlignRight = false;
 };
 
+// The aligned table, written as the rows come: the column widths are those of the headings and
+// of the rows held back before the first line is written (the first BufferRows rows, fewer when
+// they hold more than BufferBytes of text). A later, wider value is written whole and pushes the
+// rest of its line to the right; the memory taken does not grow with the number of rows.
 class TableWriter {
  public:
-  explicit TableWriter(std::vector<GridColumn> Columns);
+  static constexpr std::size_t BufferRows = 1000;
+  static constexpr std::size_t BufferBytes = 1 << 20;
+
+  TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header = true);
   // Cells in the output encoding, one per column; an empty text shows as an empty cell.
   void AddRow(std::vector<std::string> Cells);
-  std::size_t RowCount() const noexcept { return FRows.size(); }
-  // Heading, a rule, the rows, and "(N rows)".
-  void Write(std::ostream& Out) const;
+  std::size_t RowCount() const noexcept { return FRowCount; }
+  // Writes what is held back and, with the header, "(N rows)".
+  void Finish();
 
  private:
+  void Start();
+  void Line(const std::vector<std::string>& Cells);
+
   std::vector<GridColumn> FColumns;
-  std::vector<std::vector<std::string>> FRows;
+  std::ostream& FOut;
+  bool FHeader;
+  std::vector<std::size_t> FWidths;
+  std::vector<std::vector<std::string>> FHeld;
+  std::size_t FHeldBytes = 0;
+  bool FStarted = false;
+  std::size_t FRowCount = 0;
 };
 
 class CsvWriter {
@@ -37,6 +54,32 @@ class CsvWriter {
 
  private:
   std::ostream& FOut;
+};
+
+// A JSON value of a row: a string (quoted and escaped), or a number, true, false or null as the
+// text stands.
+struct JsonValue {
+  std::string Text;  // UTF-8
+  bool Literal = false;
+};
+
+class JsonWriter {
+ public:
+  // Lines: one object a line (JSON Lines) instead of one array.
+  JsonWriter(std::vector<std::string> Names, std::ostream& Out, bool Lines);
+  void WriteRow(const std::vector<JsonValue>& Values);
+  // Closes the array.
+  void Finish();
+  // The text as a JSON string, quotes included.
+  static std::string Quote(const std::string& Text);
+  // Whether the text is a number as JSON writes one (no '+', no leading zeros, no "NaN").
+  static bool IsNumber(const std::string& Text);
+
+ private:
+  std::vector<std::string> FKeys;  // quoted
+  std::ostream& FOut;
+  bool FLines;
+  std::size_t FRows = 0;
 };
 
 // Terminal columns the text takes in the current locale (a character of unknown width counts 1).

@@ -41,15 +41,21 @@ const CommandSyntax& Syntax() {
   return syntax;
 }
 
+// A value the field refuses (no such field, text that is no number) is a usage error.
 void SetField(Db::TDataSet& Table, const std::string& Assignment) {
   const auto [name, value] = SplitAssignment(Assignment, "append");
-  Db::TField* field = Table.FieldByName(FromTerminal(name, "--append " + name));
+  const AnsiString fieldName = FromTerminal(name, "--append " + name);
   const AnsiString text = FromTerminal(value, "--append " + name);
-  if (field->InheritsFrom(TDecimalField::StaticClass())) {
-    auto* decimal = static_cast<TDecimalField*>(field);
-    decimal->SetAsDecimal(StrToDecimal(text, decimal->GetPrecision()));
-  } else {
-    field->SetAsString(text);
+  try {
+    Db::TField* field = Table.FieldByName(fieldName);
+    if (field->InheritsFrom(TDecimalField::StaticClass())) {
+      auto* decimal = static_cast<TDecimalField*>(field);
+      decimal->SetAsDecimal(StrToDecimal(text, decimal->GetPrecision()));
+    } else {
+      field->SetAsString(text);
+    }
+  } catch (const Sysutils::Exception& e) {
+    throw UsageError("--append " + name + ": " + ToTerminal(e.Message));
   }
 }
 
@@ -74,17 +80,18 @@ int RunTable(const std::vector<std::string>& Args) {
   table.SetUniDirectional(true);  // an append reads none of the rows
   table.Open();
   options.ApplyTo(table);
-  const GridOptions grid{options.Csv, options.EditTexts};
+  const GridOptions& grid = options.Grid;
+  std::size_t unshowable = 0;
   if (values.empty()) {
-    PrintRecords(table, grid, std::cout);
+    unshowable = PrintRecords(table, grid, std::cout);
   } else {
     table.Append();
     for (const std::string& v : values) SetField(table, v);
     table.Post();
-    PrintCurrentRecord(table, grid, std::cout);
+    unshowable = PrintCurrentRecord(table, grid, std::cout);
   }
   table.Close();
-  return ExitOk;
+  return OutputExitCode(grid, unshowable);
 }
 
 }  // namespace cli

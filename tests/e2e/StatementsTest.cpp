@@ -1,0 +1,152 @@
+// voskel exec: statements and scripts through ExecSQL, split where the engine ends a statement,
+// stopping at the first error (all or nothing with --transaction); and the SQL of query and exec
+// from the argument, a file or standard input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "VoskelRun.h"
+
+namespace e2e {
+namespace {
+
+class Statements : public ::testing::Test {
+ protected:
+  RunResult Run(std::vector<std::string> Args, const RunOptions& Options = {}) {
+    for (std::string& a : Args)
+      if (a == "DB") a = FDb.File();
+    return RunVoskel(Args, Options);
+  }
+  std::string Write(const std::string& Name, const std::string& Text) {
+    const std::string path = FDb / Name;
+    std::ofstream(path, std::ios::binary) << Text;
+    return path;
+  }
+  // The one value the query returns, from its CSV.
+  std::string Value(const std::string& Sql) {
+    const RunResult r = Run({"query", "DB", Sql, "--csv", "--no-header"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return r.Out.substr(0, r.Out.find("\r\n"));
+  }
+
+  ShopDatabase FDb;
+};
+
+TEST_F(Statements, ExecRunsOneStatementWithParameters) {
+  const RunResult r = Run({"exec", "DB", "update INVOICES set NOTE = :NOTE where AMOUNT > :MIN",
+                           "--param", "NOTE=big; really", "--param", "MIN=2"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "2 rows changed\n");
+  EXPECT_EQ(Value("select count(*) from INVOICES where NOTE = 'big; really'"), "2");
+  // DDL changes no rows.
+  EXPECT_EQ(Run({"exec", "DB", "create table X (A int)"}).Out, "0 rows changed\n");
+}
+
+const char kScript[] =
+    "-- a comment; not a statement\n"
+    "create table LOG (ID int, WHAT text);\n"
+    "create trigger T after insert on CUSTOMERS begin\n"
+    "  insert into LOG values (NEW.ID, 'one;');\n"
+    "  insert into LOG values (NEW.ID, 'two');\n"
+    "end;\n"
+    "insert into CUSTOMERS (ID, NAME) values (10, 'it''s; fine'); /* ; */\n"
+    "insert into CUSTOMERS (ID, NAME) values (1, 'taken');\n"
+    "insert into CUSTOMERS (ID, NAME) values (11, 'never');\n";
+
+TEST_F(Statements, ScriptStopsAtTheFirstErrorNamingItsLine) {
+  const std::string script = Write("s.sql", kScript);
+  struct Case {
+    std::vector<std::string> Options;
+    std::string Error;
+    std::string Customers;  // customers 10 and 11 afterwards
+  } cases[] = {
+      {{}, "; the 3 statements before it stay done", "1"},
+      {{"--transaction"}, "; the transaction was rolled back, nothing was changed", "0"},
+  };
+  for (const Case& c : cases) {
+    ShopDatabase fresh;
+    std::vector<std::string> args = {"exec", fresh.File(), "-f", script};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const RunResult r = RunVoskel(args);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "voskel: statement 4 (line 8) failed: UNIQUE constraint failed: CUSTOMERS.ID" +
+                         c.Error + "\n");
+    const RunResult n = RunVoskel(
+        {"query", fresh.File(), "select count(*) from CUSTOMERS where ID >= 10", "--csv"});
+    EXPECT_EQ(n.Out, "count(*)\r\n" + c.Customers + "\r\n") << n.Err;
+  }
+  // Without the failing statement the whole script runs, the trigger's body whole (the rows
+  // a trigger writes are not counted).
+  std::string good = kScript;
+  good.erase(good.find("insert into CUSTOMERS (ID, NAME) values (1,"),
+             std::string("insert into CUSTOMERS (ID, NAME) values (1, 'taken');\n").size());
+  const RunResult r =
+      Run({"exec", "DB", "--transaction", "-"}, {{}, false, "", Write("g.sql", good)});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "4 statements, 2 rows changed\n");
+  EXPECT_EQ(Value("select group_concat(WHAT, '|') from LOG"), "one;|two|one;|two");
+}
+
+TEST_F(Statements, SqlComesFromTheArgumentAFileOrStandardInput) {
+  const std::string sql = "-- the amounts\n/* of two */ select ID from INVOICES where ID < 3";
+  const std::string file = Write("q.sql", "\xEF\xBB\xBF" + sql + ";\n");
+  const std::string expected = "ID\r\n1\r\n2\r\n";
+  const RunOptions fromStdin{{}, false, "", file};
+  struct Case {
+    std::vector<std::string> Args;
+    RunOptions Options;
+  } cases[] = {
+      {{"query", "DB", sql, "--csv"}, {}},
+      {{"query", "--csv", "DB", "--", sql}, {}},
+      {{"query", "DB", "--csv", sql}, {}},
+      {{"query", "DB", "-f", file, "--csv"}, {}},
+      {{"query", "DB", "--csv", "--file=" + file}, {}},
+      {{"query", "DB", "-", "--csv"}, fromStdin},
+      {{"query", "DB", "--csv", "-f", "-"}, fromStdin},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.Args, c.Options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err << c.Args[2];
+    EXPECT_EQ(r.Out, expected) << c.Args[2];
+  }
+}
+
+TEST_F(Statements, BadSqlSourcesAreRefused) {
+  const std::string nul = Write("nul.sql", std::string("select 1;\nselect '\0';\n", 22));
+  struct Case {
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Err;
+  } cases[] = {
+      {{"exec", "DB", "select 1", "-f", nul}, 2, "voskel: give the SQL or --file, not both\n"},
+      {{"exec", "DB"},
+       2,
+       "voskel: missing SQL (give it, or - for standard input, or --file FILE); usage: voskel "
+       "exec DATABASE SQL [options]\n"},
+      {{"exec", "DB", "-f", nul}, 1, "voskel: " + nul + " holds a NUL byte on line 2\n"},
+      {{"query", "DB", "-f", FDb.Path()},
+       1,
+       "voskel: cannot read " + FDb.Path() + ": it is a directory\n"},
+      {{"query", "DB", "-f", FDb / "none.sql"},
+       1,
+       "voskel: cannot read " + FDb / "none.sql" + ": No such file or directory\n"},
+      {{"exec", "DB", "-- nothing but a comment;"},
+       1,
+       "voskel: the SQL holds no statement to run\n"},
+      {{"exec", "DB", "delete from INVOICES where ID = :ID"},
+       2,
+       "voskel: the SQL has the parameter :ID; give it a value with --param ID=VALUE\n"},
+      {{"exec", "DB", "select 1; select :B", "--param", "A=1", "--param", "B=2"},
+       2,
+       "voskel: --param A: the SQL has no parameter :A\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.Args);
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Err;
+    EXPECT_EQ(r.Err, c.Err);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
