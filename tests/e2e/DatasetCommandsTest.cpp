@@ -118,7 +118,7 @@ TEST_F(Shop, ValuesNoFieldCanHoldShowTheirMarkerAndTheRestShows) {
     q.GetSQL()->SetText(sql);
     q.ExecSQL();
   }
-  EXPECT_EQ(CsvColumn({"table", "DB", "ODD"}),
+  EXPECT_EQ(CsvColumn({"table", "DB", "ODD"}, 3),
             "1,BCD Overflow,Invalid Value|2,0,2024-01-02|3,Invalid Value,2024-01-03");
   const RunResult grid = Run({"query", "DB", "select V from ODD order by ID"});
   EXPECT_EQ(grid.ExitCode, 0) << grid.Err;

@@ -17,9 +17,6 @@ namespace cli {
 
 namespace {
 
-// The marker texts the fields show for a value they cannot hold.
-const char* const kOverflowText = "BCD Overflow";
-const char* const kUnreadableText = "Invalid Value";
 // Warnings after these many name only their count.
 constexpr std::size_t kWarningsShown = 20;
 
@@ -159,17 +156,18 @@ class RecordPrinter {
     const Db::TField* f = FFields[Column];
     if (f->IsNull()) return "";
     AnsiString text;
-    if (FOptions.Raw) {
-      try {
-        Shown = StoredText(f, text);
-      } catch (const Db::EDatabaseError&) {
-        // A value the field cannot give (an impossible date) stays the one cell it spoils.
-        Shown = false;
-      }
-      if (!Shown) text = std::string(kUnreadableText);
+    const Db::TValueState state = f->GetValueState();
+    if (state != Db::vsValue) {
+      // The field's own marker ("BCD Overflow", "Invalid Value") in every form of output.
+      text = f->GetDisplayText();
+      Shown = false;
+    } else if (FOptions.Raw) {
+      Shown = StoredText(f, text);
+      if (!Shown) text = std::string(Db::UnreadableValueText);
     } else {
       text = FOptions.EditTexts ? f->GetEditText() : f->GetDisplayText();
-      Shown = IsText(f) || (text.str() != kOverflowText && text.str() != kUnreadableText);
+      // A BCD value beyond the Currency range has no display text of its own.
+      Shown = IsText(f) || text.str() != Db::BcdOverflowText;
     }
     if (!Shown) Unshowable(f, text);
     return FOptions.Export() ? ToUtf8(text) : ToTerminal(text);

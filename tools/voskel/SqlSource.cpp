@@ -37,8 +37,7 @@ std::string ReadFile(const std::string& Path) {
 }  // namespace
 
 OptionDef SqlFileOption() {
-  return {"file", OptionKind::Value, "FILE",
-          "read the SQL from FILE instead of the SQL argument (- for standard input)", 'f'};
+  return {"file", OptionKind::Value, "FILE", "read the SQL from FILE (- for standard input)", 'f'};
 }
 
 AnsiString ReadSql(const ParsedArguments& Args, std::size_t Position) {

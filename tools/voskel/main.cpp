@@ -23,8 +23,14 @@ void PrintOverview() {
     const std::string name = c.Name;
     std::cout << "  " << name << std::string(10 - name.size(), ' ') << c.Summary << "\n";
   }
-  std::cout << "\n'voskel COMMAND --help' describes a command. Errors are reported as one line\n"
-               "on stderr; the exit code is 0 on success, 1 on failure and 2 for a usage error.\n";
+  std::cout << "\noptions:\n"
+               "  -h, --help     show this help ('voskel help COMMAND' or 'voskel COMMAND --help'\n"
+               "                 describes a command)\n"
+               "  -V, --version  show the version\n"
+               "\nErrors are reported as one line on stderr. The exit code is 0 on success, 1 on\n"
+               "failure, 2 for a usage error (a bad option value included) and 3 when a CSV or\n"
+               "JSON export was written with values that could not be shown (each named in a\n"
+               "warning on stderr).\n";
 }
 
 int Run(const std::vector<std::string>& Args) {
@@ -33,7 +39,7 @@ int Run(const std::vector<std::string>& Args) {
     PrintOverview();
     return Args.empty() ? cli::ExitUsage : cli::ExitOk;
   }
-  if (Args[0] == "--version") {
+  if (Args[0] == "--version" || Args[0] == "-V") {
     std::cout << "voskel " VOSKEL_VERSION "\n";
     return cli::ExitOk;
   }

@@ -1,7 +1,8 @@
-// The statement-end reader for PostgreSQL scripts.
+// The statement-end reader for PostgreSQL scripts, over the scanner of quoted texts and
+// comments the engines share.
 #include "PgScript.h"
 
-#include <string>
+#include "../engine/SqlText.h"
 
 namespace Db::Engine {
 
@@ -23,21 +24,6 @@ bool SameWord(std::string_view Word, const char* Lower) noexcept {
     if (c != Lower[i]) return false;
   }
   return i == Word.size() && !Lower[i];
-}
-
-// Past the quote closing the text whose opening quote is at I; Backslash: E'' escapes.
-std::size_t SkipQuoted(std::string_view S, std::size_t I, char Quote, bool Backslash) noexcept {
-  for (++I; I < S.size(); ++I) {
-    if (Backslash && S[I] == '\\') {
-      ++I;
-    } else if (S[I] == Quote) {
-      if (I + 1 < S.size() && S[I + 1] == Quote)
-        ++I;
-      else
-        return I + 1;
-    }
-  }
-  return S.size();
 }
 
 // Whether the statement so far starts CREATE [OR REPLACE] FUNCTION|PROCEDURE, from its first
@@ -76,45 +62,12 @@ std::size_t PgStatementEnd(std::string_view S, std::size_t From) noexcept {
   std::size_t i = From;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(S[i]);
-    const char next = i + 1 < n ? S[i + 1] : '\0';
-    if (c == '-' && next == '-') {
-      const std::size_t eol = S.find('\n', i);
-      i = eol == std::string_view::npos ? n : eol + 1;
-    } else if (c == '/' && next == '*') {
-      int depth = 1;
-      for (i += 2; i < n && depth > 0;) {
-        if (S[i] == '/' && i + 1 < n && S[i + 1] == '*') {
-          ++depth;
-          i += 2;
-        } else if (S[i] == '*' && i + 1 < n && S[i + 1] == '/') {
-          --depth;
-          i += 2;
-        } else {
-          ++i;
-        }
-      }
-    } else if (c == '\'' || c == '"') {
-      i = SkipQuoted(S, i, static_cast<char>(c), false);
-    } else if (c == '$') {
-      std::size_t j = i + 1;
-      if (j < n && IsWordStart(static_cast<unsigned char>(S[j])))
-        while (j < n && IsWordPart(static_cast<unsigned char>(S[j])) && S[j] != '$') ++j;
-      if (j < n && S[j] == '$') {
-        const std::string_view tag = S.substr(i, j + 1 - i);
-        const std::size_t close = S.find(tag, j + 1);
-        i = close == std::string_view::npos ? n : close + tag.size();
-      } else {
-        // A parameter ($1) or a lone '$'.
-        for (++i; i < n && S[i] >= '0' && S[i] <= '9';) ++i;
-      }
+    if (const std::size_t skipped = SkipQuotedOrComment(S, i, true); skipped != i) {
+      i = skipped;
     } else if (IsWordStart(c)) {
       std::size_t j = i + 1;
       while (j < n && IsWordPart(static_cast<unsigned char>(S[j]))) ++j;
       const std::string_view word = S.substr(i, j - i);
-      if (j < n && S[j] == '\'' && (word == "e" || word == "E")) {
-        i = SkipQuoted(S, j, '\'', true);
-        continue;
-      }
       header.Word(word);
       if (brackets == 0 && header.IsRoutine()) {
         if (SameWord(word, "begin"))
@@ -126,9 +79,8 @@ std::size_t PgStatementEnd(std::string_view S, std::size_t From) noexcept {
       }
       i = j;
     } else if (c >= '0' && c <= '9') {
-      // A number, with its exponent or a following word glued on; never a quote or a '$' tag.
-      while (i < n && (IsWordPart(static_cast<unsigned char>(S[i])) || S[i] == '.') && S[i] != '$')
-        ++i;
+      // A number, with its exponent or a following word glued on; a '$' after it is no tag.
+      while (i < n && (IsWordPart(static_cast<unsigned char>(S[i])) || S[i] == '.')) ++i;
     } else {
       if (c == '(') ++brackets;
       if (c == ')' && brackets > 0) --brackets;

@@ -1,0 +1,180 @@
+// voskel's output formats: CSV and JSON exports of the stored values read back exactly by
+// Python's csv and json modules, nulls and headers, values that cannot be shown (a warning and
+// exit code 3 in an export, the marker alone in the grid), and the grid that streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "VoskelRun.h"
+
+namespace e2e {
+namespace {
+
+// Reads the exports and the database with Python's own modules and compares every value with
+// what SQLite stored (a REAL as Python's shortest text for it, which reads back the same double;
+// texts in the framework's code page, Windows-1251).
+const char kReadBack[] = R"(
+import csv, json, sqlite3, sys
+db, sql, csv_file, json_file, jsonl_file = sys.argv[1:]
+from decimal import Decimal
+def same(cell, v):
+    return cell is None if v is None else (
+        Decimal(cell) == Decimal(repr(v)) if isinstance(v, float) else cell == str(v))
+con = sqlite3.connect(db)
+con.text_factory = lambda b: b.decode('cp1251')
+cur = con.execute(sql)
+names = [d[0] for d in cur.description]
+stored = list(cur)
+with open(csv_file, newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f))
+assert rows[0] == names, rows[0]
+assert len(rows) == len(stored) + 1
+for r, s in zip(rows[1:], stored):
+    assert all(same(None if c == '' else c, v) for c, v in zip(r, s)), (r, s)
+with open(json_file, encoding='utf-8') as f:
+    objects = json.load(f)
+with open(jsonl_file, encoding='utf-8') as f:
+    lines = [json.loads(line) for line in f]
+assert lines == objects
+exact = {'AMOUNT', 'LEDGER_TOTAL', 'SHIPPING'}
+for o, s in zip(objects, stored):
+    assert list(o) == names, list(o)
+    for name, v, want in zip(names, o.values(), s):
+        assert v is None or isinstance(v, str) == (name in exact or name in ('ISSUED', 'NOTE')), (name, v)
+        assert same(None if v is None else str(v), want), (name, v, want)
+assert len(objects) == len(stored)
+print('ok', len(stored))
+)";
+
+class Output : public ::testing::Test {
+ protected:
+  RunResult Run(std::vector<std::string> Args, const RunOptions& Options = {}) {
+    for (std::string& a : Args)
+      if (a == "DB") a = FDb.File();
+    return RunVoskel(Args, Options);
+  }
+
+  ShopDatabase FDb;
+};
+
+std::string RunPython(const std::vector<std::string>& Args) {
+  std::string command = "python3";
+  for (const std::string& a : Args) command += " '" + a + "'";
+  command += " 2>&1";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST_F(Output, RawExportsReadBackAsTheStoredValues) {
+  // A value beyond the Currency range and beyond 64 bits; text with a comma, quotes, a line
+  // break, a tab and Cyrillic letters.
+  const RunResult added =
+      Run({"exec", "DB",
+           "insert into INVOICES (ID, CUSTOMER_ID, LEDGER_TOTAL, NOTE) values "
+           "(8, 1, 98765432109876500000, :NOTE)",
+           "--param", "NOTE=\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2, \"Q\"\n\ttab"});
+  ASSERT_EQ(added.ExitCode, 0) << added.Err;
+  const std::string sql =
+      "select ID, ISSUED, AMOUNT, LEDGER_TOTAL, SHIPPING, WEIGHT_KG, NOTE from INVOICES order by "
+      "ID";
+  const std::string script = FDb / "readback.py";
+  std::ofstream(script) << kReadBack;
+  std::vector<std::string> files;
+  for (const char* format : {"--csv", "--json", "--jsonl"}) {
+    files.push_back(FDb / (std::string(format + 2) + ".out"));
+    RunOptions options;
+    options.OutFile = files.back();
+    std::ofstream(options.OutFile).close();
+    const RunResult r = Run({"query", "DB", sql, format, "--raw"}, options);
+    EXPECT_EQ(r.ExitCode, 0) << format << r.Err;
+    EXPECT_EQ(r.Err, "") << format;
+  }
+  EXPECT_EQ(RunPython({script, FDb.File(), sql, files[0], files[1], files[2]}), "ok 8\n");
+}
+
+TEST_F(Output, NullsHeadersAndJsonTypes) {
+  const std::string sql = "select ID, AMOUNT, NOTE from INVOICES where ID in (4, 7) order by ID";
+  struct Case {
+    std::vector<std::string> Options;
+    std::string Out;
+  } cases[] = {
+      {{"--null", "NULL"},
+       "ID  AMOUNT  NOTE\n"
+       "--  ------  -----------------\n"
+       " 4    2.01  NULL\n"
+       " 7    NULL  nothing known yet\n"
+       "(2 rows)\n"},
+      {{"--no-header"}, "4  2.01\n7        nothing known yet\n"},
+      {{"--csv", "--no-header", "--null", "\\N"}, "4,2.01,\\N\r\n7,\\N,nothing known yet\r\n"},
+      {{"--json", "--currency"},
+       "[\n{\"ID\":4,\"AMOUNT\":\"$2.01\",\"NOTE\":null},\n"
+       "{\"ID\":7,\"AMOUNT\":null,\"NOTE\":\"nothing known yet\"}\n]\n"},
+      {{"--jsonl", "--raw"},
+       "{\"ID\":4,\"AMOUNT\":\"2.005\",\"NOTE\":null}\n"
+       "{\"ID\":7,\"AMOUNT\":null,\"NOTE\":\"nothing known yet\"}\n"},
+      {{"--json", "--null", "x"},
+       "[\n{\"ID\":4,\"AMOUNT\":\"2.01\",\"NOTE\":null},\n"
+       "{\"ID\":7,\"AMOUNT\":null,\"NOTE\":\"nothing known yet\"}\n]\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"query", "DB", sql};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << c.Options[0];
+  }
+  EXPECT_EQ(Run({"query", "DB", "select 1 where 0", "--json"}).Out, "[]\n");
+}
+
+TEST_F(Output, AValueThatCannotBeShownWarnsInExportsOnly) {
+  const std::string sql = "select ID, LEDGER_TOTAL from INVOICES where ID in (5, 6) order by ID";
+  const std::string warning =
+      "voskel: warning: row 2, column LEDGER_TOTAL: the value cannot be shown (written as 'BCD "
+      "Overflow')\n";
+  struct Case {
+    std::vector<std::string> Options;
+    int ExitCode;
+    std::string Out;
+    std::string Err;
+  } cases[] = {
+      {{},
+       0,
+       "ID  LEDGER_TOTAL\n--  ------------\n 5        104.47\n 6  BCD Overflow\n(2 rows)\n",
+       ""},
+      {{"--csv"}, 3, "ID,LEDGER_TOTAL\r\n5,104.47\r\n6,BCD Overflow\r\n", warning},
+      {{"--jsonl"},
+       3,
+       "{\"ID\":5,\"LEDGER_TOTAL\":\"104.47\"}\n{\"ID\":6,\"LEDGER_TOTAL\":\"BCD Overflow\"}\n",
+       warning},
+      {{"--csv", "--raw"}, 0, "ID,LEDGER_TOTAL\r\n5,104.4699\r\n6,1000000000000000\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"query", "DB", sql};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, c.ExitCode);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Err, c.Err);
+  }
+}
+
+// The widths come from the first 1000 rows; a wider value after them is written whole.
+TEST_F(Output, TheGridStreamsWithWidthsFromTheFirstRows) {
+  const RunResult r = Run({"query", "DB",
+                           "with recursive N(X) as (select 1 union all select X + 1 from N where "
+                           "X < 1002) select case X when 1 then 'abc' when 1002 then 'wider' else "
+                           "'' end as T, X from N"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(0, 30), "T       X\n---  ----\nabc     1\n");
+  const std::string end = "\n      999\n     1000\n     1001\nwider  1002\n(1002 rows)\n";
+  EXPECT_EQ(r.Out.substr(r.Out.size() - end.size()), end);
+}
+
+}  // namespace
+}  // namespace e2e
