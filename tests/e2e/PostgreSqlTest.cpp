@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
@@ -56,8 +57,9 @@ TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {
   const std::string sql =
       "select AMOUNT, LEDGER_TOTAL, WEIGHT_KG from INVOICES where ID in (1, 2, 6) order by ID";
   for (const char* precision : {"0", "2", "4"}) {
+    // Row 6 lies beyond the Currency range: its marker, a warning and exit code 3.
     const RunResult pg = RunVoskel({"query", FUri, sql, "--csv", "--precision", precision});
-    EXPECT_EQ(pg.ExitCode, 0) << pg.Err;
+    EXPECT_EQ(pg.ExitCode, 3) << pg.Err;
     const RunResult lite =
         RunVoskel({"query", sqlite.File(), sql, "--csv", "--precision", precision});
     // PostgreSQL folds unquoted names to small letters; the values are the same.
@@ -68,6 +70,41 @@ TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {
                                         "customer_id=2", "amount=10.125", "note=on the server"});
   EXPECT_EQ(appended.ExitCode, 0) << appended.Err;
   EXPECT_NE(appended.Out.find("10.13"), std::string::npos) << appended.Out;
+}
+
+// A script with what only PostgreSQL's reader keeps whole: a dollar-quoted function body, an
+// E'' text with an escaped quote, a nested comment; then its values exported exactly.
+TEST_F(PostgreSql, ExecRunsAScriptAsTheServerReadsIt) {
+  TempDir dir;
+  const std::string script = dir / "s.sql";
+  std::ofstream(script)
+      << "create table t (id int, amount numeric(40,10), note text);\n"
+         "create function add_one(x int) returns int as $$\n"
+         "  begin return x + 1; end;\n"
+         "$$ language plpgsql;\n"
+         "/* a /* nested; */ comment; */\n"
+         "insert into t values (add_one(0), 123456789012345678901234.5678901234,\n"
+         "  E'it\\'s; fine');\n"
+         "insert into t values (2, -0.0000000001, 'x'), (3, null, null);\n";
+  const RunResult r = RunVoskel({"exec", FUri, "-f", script, "--transaction"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "4 statements, 3 rows changed\n");
+  const RunResult json =
+      RunVoskel({"query", FUri, "select * from t order by id", "--jsonl", "--raw"});
+  EXPECT_EQ(json.ExitCode, 0) << json.Err;
+  EXPECT_EQ(json.Out,
+            "{\"id\":1,\"amount\":\"123456789012345678901234.5678901234\",\"note\":\"it's; "
+            "fine\"}\n"
+            "{\"id\":2,\"amount\":\"-0.0000000001\",\"note\":\"x\"}\n"
+            "{\"id\":3,\"amount\":null,\"note\":null}\n");
+  // A failing statement in the transaction leaves nothing behind.
+  const RunResult failed =
+      RunVoskel({"exec", FUri, "--transaction", "insert into t values (9, 1, 'a'); select 1/0;"});
+  EXPECT_EQ(failed.ExitCode, 1);
+  EXPECT_NE(failed.Err.find("statement 2 (line 1) failed: division by zero"), std::string::npos)
+      << failed.Err;
+  EXPECT_EQ(RunVoskel({"query", FUri, "select count(*) from t", "--csv", "--no-header"}).Out,
+            "3\r\n");
 }
 
 }  // namespace

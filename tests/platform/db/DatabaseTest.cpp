@@ -106,7 +106,7 @@ TEST(SplitSqlScript, PostgresKnowsItsOwnQuotingAndBodies) {
         {"select 2;", 2}}},
       {"do $body$ begin perform ';$$'; end $body$; select $1;",
        {{"do $body$ begin perform ';$$'; end $body$;", 1}, {"select $1;", 1}}},
-      {"select /* a /* nested; */ still; */ 1; select 2;",
+      {"select /* a /* nested; */ still; */ 1; /* b /* c; */ d; */ select 2;",
        {{"select /* a /* nested; */ still; */ 1;", 1}, {"select 2;", 1}}},
       {"CREATE OR REPLACE FUNCTION g() RETURNS int LANGUAGE sql BEGIN ATOMIC\n"
        "  SELECT CASE WHEN true THEN 1 END;\n  SELECT 2;\nEND;\nselect 3;",

@@ -194,6 +194,8 @@ class TEngine {
   // the ';' that closes it, or Script.size() when none does. A ';' inside a quoted text, a
   // comment or a body the engine keeps whole (a trigger's, a function's) closes nothing.
   virtual std::size_t StatementEnd(std::string_view Script, std::size_t From) const = 0;
+  // Whether a "/*" inside a comment opens another one that needs its own "*/".
+  virtual bool NestedComments() const noexcept = 0;
 };
 
 // Engines of static lifetime register themselves (from a static initializer is fine). Connect

@@ -12,6 +12,21 @@ int LinesIn(std::string_view Text) {
   return static_cast<int>(std::count(Text.begin(), Text.end(), '\n'));
 }
 
+// Past the blanks, comments and empty statements from At on, comments read as the engine does.
+std::size_t NextStatement(std::string_view Text, std::size_t At, bool NestedComments) {
+  while (At < Text.size()) {
+    const char c = Text[At];
+    const char next = At + 1 < Text.size() ? Text[At + 1] : '\0';
+    if (static_cast<unsigned char>(c) <= 32 || c == ';')
+      ++At;
+    else if ((c == '-' && next == '-') || (c == '/' && next == '*'))
+      At = SkipQuotedOrComment(Text, At, NestedComments);
+    else
+      break;
+  }
+  return At;
+}
+
 }  // namespace
 
 std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::string_view Script) {
@@ -20,21 +35,19 @@ std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::st
     DatabaseError("The SQL script holds a NUL byte on line " +
                   AnsiString(std::to_string(LinesIn(Script.substr(0, nul)) + 1)));
   const TEngine& engine = EngineFor(DatabaseName);
-  // SkipBlanksAndComments reads up to a NUL.
-  const std::string text(Script);
+  const std::string_view text = Script;
   std::vector<TScriptStatement> statements;
   int line = 1;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t begin =
-        static_cast<std::size_t>(SkipBlanksAndComments(text.c_str() + at, ";") - text.c_str());
-    line += LinesIn(std::string_view(text).substr(at, begin - at));
+    const std::size_t begin = NextStatement(text, at, engine.NestedComments());
+    line += LinesIn(text.substr(at, begin - at));
     if (begin >= text.size()) break;
     const std::size_t end = std::max(begin + 1, engine.StatementEnd(text, begin));
     std::size_t last = end;
     while (last > begin && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
-    statements.push_back({text.substr(begin, last - begin), line});
-    line += LinesIn(std::string_view(text).substr(begin, end - begin));
+    statements.push_back({std::string(text.substr(begin, last - begin)), line});
+    line += LinesIn(text.substr(begin, end - begin));
     at = end;
   }
   return statements;

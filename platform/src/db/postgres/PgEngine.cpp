@@ -53,6 +53,7 @@ class TPgEngine : public TEngine {
   std::size_t StatementEnd(std::string_view Script, std::size_t From) const override {
     return PgStatementEnd(Script, From);
   }
+  bool NestedComments() const noexcept override { return true; }
 };
 
 // Registered when the library is loaded, ahead of any dataset.

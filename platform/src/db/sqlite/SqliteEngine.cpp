@@ -33,6 +33,7 @@ class TSqliteEngine : public TEngine {
     }
     return Script.size();
   }
+  bool NestedComments() const noexcept override { return false; }
 };
 
 bool Has(const std::string& s, const char* part) {
