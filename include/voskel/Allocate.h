@@ -5,7 +5,8 @@
 //   The work is in steps of the amount's precision (0.01 at precision 2). Each part first gets
 //   the whole steps of its exact share, Amount * w / W (W the sum of the weights), computed in
 //   integers. The steps left over, fewer than the number of parts, go one each to the parts whose
-//   exact shares lost the most, ties to the earlier part. Every part has the amount's precision.
+//   exact shares had the most cut off (the largest remainders), ties to the earlier part. Every
+//   part has the amount's precision.
 //     Split(100.00, 3)                   -> 33.34, 33.33, 33.33
 //     Allocate(987.65, {48, 41, 11})     -> 474.07, 404.94, 108.64  (the exact shares leave 0.2,
 //                                           0.65 and 0.15 of a cent: the second part gets it)
@@ -22,8 +23,8 @@
 //     keep the amount's sign. A zero weight gets exactly 0.
 //   - The weights are used exactly, whatever their size: a weight sum beyond 64 bits is handled,
 //     not refused, and no floating point is involved anywhere.
-//   - Nothing allocates except the result vector (one allocation per call); the time is linear
-//     in the number of parts.
+//   - Nothing allocates except the result vector: a call that succeeds allocates once. The time
+//     is linear in the number of parts.
 //
 // Errors raise Exception (vcl/SysUtils.h) with a message in Windows-1251 and return nothing: no
 // weights, a negative weight (the message names the part, counting from 1), weights that are
