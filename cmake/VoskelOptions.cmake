@@ -27,3 +27,10 @@ if(VOSKEL_BUILD_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The two-word 128-bit type that targets without __int128 use, forced on a native build so that
+# its results are tested where the built-in type can check them.
+option(VOSKEL_PORTABLE_INT128 "Use the portable 128-bit integer type even where __int128 exists" OFF)
+if(VOSKEL_PORTABLE_INT128)
+  add_compile_definitions(VCL_PORTABLE_INT128)
+endif()

@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "value/DecimalText.h"
+#include "vcl/Int128.h"
 
 namespace Voskel {
 
 namespace {
 
-using Wide = __int128;
+using Wide = System::Int128;
 
 constexpr std::int64_t Steps[5] = {1, 10, 100, 1000, 10000};
 constexpr long double Scales[5] = {10000.0L, 1000.0L, 100.0L, 10.0L, 1.0L};

@@ -13,13 +13,14 @@
 
 #include "DecimalTesting.h"
 #include "value/RoundRaw.h"
+#include "vcl/Int128.h"
 
 namespace {
 
 using voskel_test::Apply;
 using voskel_test::Op;
 using voskel_test::Operand;
-using Wide = __int128;
+using Wide = System::Int128;
 
 constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
@@ -197,10 +198,12 @@ class Generator {
         return static_cast<double>(Below(200001) - 100000) / static_cast<double>(1 << Below(12));
       case 2:
         return static_cast<double>(Below(2000001) - 1000000) /
-               static_cast<double>(Pow10(static_cast<unsigned>(Below(7))));
+               static_cast<double>(
+                   static_cast<std::int64_t>(Pow10(static_cast<unsigned>(Below(7)))));
       case 3: {  // near a tie at some precision, held just above or below it
-        const double Tie = (static_cast<double>(Below(20001) - 10000) + 0.5) /
-                           static_cast<double>(Pow10(static_cast<unsigned>(Below(5))));
+        const double Tie =
+            (static_cast<double>(Below(20001) - 10000) + 0.5) /
+            static_cast<double>(static_cast<std::int64_t>(Pow10(static_cast<unsigned>(Below(5)))));
         return Below(3) == 0 ? std::nextafter(Tie, Below(2) ? 1e300 : -1e300) : Tie;
       }
       case 4:

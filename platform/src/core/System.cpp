@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "vcl/Int128.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
 
@@ -89,17 +90,17 @@ Currency::Currency(double value) {
   const int shift = 53 - exponent;
   // From 2^52 up (shift <= 0) every value is far beyond the range.
   if (shift <= 0) throw Sysutils::EInvalidOp("Invalid floating point operation");
-  unsigned __int128 raw = 0;
+  UInt128 raw = 0;
   if (shift < 68) {  // m * 10000 is below 2^67: a larger shift leaves less than a half
-    const unsigned __int128 n = static_cast<unsigned __int128>(m) * 10000u;
+    const UInt128 n = static_cast<UInt128>(m) * 10000u;
     raw = n >> shift;
-    const unsigned __int128 rest = n & ((static_cast<unsigned __int128>(1) << shift) - 1);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    const UInt128 rest = n & ((static_cast<UInt128>(1) << shift) - 1);
+    const UInt128 half = static_cast<UInt128>(1) << (shift - 1);
     if (rest > half || (rest == half && (raw & 1) != 0)) ++raw;
   }
   const bool negative = value < 0;
-  const unsigned __int128 limit = negative ? static_cast<unsigned __int128>(1) << 63
-                                           : (static_cast<unsigned __int128>(1) << 63) - 1;
+  const UInt128 limit =
+      negative ? static_cast<UInt128>(1) << 63 : (static_cast<UInt128>(1) << 63) - 1;
   if (raw > limit) throw Sysutils::EInvalidOp("Invalid floating point operation");
   const auto magnitude = static_cast<std::uint64_t>(raw);
   Val = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
