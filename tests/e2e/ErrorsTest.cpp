@@ -135,6 +135,9 @@ TEST(Errors, EveryCommandHasHelp) {
   const RunResult overview = RunVoskel({"--help"});
   EXPECT_EQ(overview.ExitCode, 0);
   EXPECT_NE(overview.Out.find("calc"), std::string::npos);
+  EXPECT_NE(overview.Out.find("-V, --version"), std::string::npos);
+  EXPECT_EQ(RunVoskel({"-V"}).Out, RunVoskel({"--version"}).Out);
+  EXPECT_EQ(RunVoskel({"-V"}).Out.rfind("voskel ", 0), 0u);
   EXPECT_EQ(RunVoskel({}).ExitCode, 2);
   EXPECT_EQ(RunVoskel({"help", "calc"}).Out.rfind("usage: voskel calc", 0), 0u);
 }
