@@ -227,8 +227,8 @@ TEST_F(Shop, FormAsCsvAndOnlyTheDatasetAskedFor) {
                 .substr(0, 34),
             "1,Acme Tools,1.235,1.24,1.235,4.95");
   const RunResult r = Run({"form", ExamplesDir() + "/Invoices.dfm", "--dataset", "Other"});
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Err, "voskel: the form has no dataset named 'Other'\n");
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "voskel: --dataset: the form has no dataset named 'Other'\n");
 }
 
 // A form that gives Precision a value above 4 fails while it is read, with the component's

@@ -104,7 +104,8 @@ int RunForm(const std::vector<std::string>& Args) {
     std::vector<Db::TDataSet*> chosen;
     for (Db::TDataSet* s : sets)
       if (SameText(s->GetName(), wanted)) chosen.push_back(s);
-    if (chosen.empty()) throw Failure("the form has no dataset named '" + *only + "'");
+    if (chosen.empty())
+      throw UsageError("--dataset: the form has no dataset named '" + *only + "'");
     sets = chosen;
   }
   if (sets.empty()) throw Failure("the form holds no dataset");
