@@ -716,6 +716,31 @@ TEST_F(PgEngineTest, TablesWithoutAKeyAreWrittenByRowAddressAndViewsTheServerCan
   EXPECT_THROW(view->Delete(), EDatabaseError);
 }
 
+// An edit compares every old value the server can compare with '=' (each as the server wrote
+// it) and leaves out the rest, so no type makes the row impossible to find again; the rest still
+// catch another user's change.
+TEST_F(PgEngineTest, AnEditComparesTheOldValuesOfEveryComparableTypeAndLeavesOutTheRest) {
+  db->Exec(
+      "CREATE TABLE typed (id integer PRIMARY KEY, f8 float8, f4 float4, m money, c char(5), "
+      "tz timestamptz, i interval, u uuid, b bytea, j json, p point, a integer[], n numeric, "
+      "nul text, note text)");
+  db->Exec(
+      "INSERT INTO typed VALUES (1, 0.1 + 0.2, 1.1, 1234.5, 'ab', '2024-01-01 10:00:00.123456+03', "
+      "'1 day 02:00', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '\\x00ff', '{\"k\": 1}', "
+      "'(1,2)', '{1,2}', 1.000000000000000000001, NULL, 'n')");
+  auto t = OpenTable("typed");
+  t->Edit();
+  t->FieldByName("note")->SetAsString("edited");
+  t->Post();
+  EXPECT_EQ(db->ServerQuery("SELECT note FROM typed"), (RawRows{{"edited"}}));
+  db->Exec("UPDATE typed SET tz = tz + interval '1 microsecond'");
+  t->Edit();
+  t->FieldByName("note")->SetAsString("lost");
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  t->Cancel();
+  EXPECT_EQ(db->ServerQuery("SELECT note FROM typed"), (RawRows{{"edited"}}));
+}
+
 // A row address freed by VACUUM is handed to the next row: a write for the row that was there
 // finds nothing rather than changing the newcomer.
 TEST_F(PgEngineTest, ARowAddressReusedByAnotherRowIsNotWritten) {
