@@ -234,7 +234,7 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
     if (set.empty()) return;  // nothing changed
     sql = "UPDATE " + t.Quoted + " SET " + set + " WHERE " + w.RowWhere(*Old, &changed);
   }
-  sql += " RETURNING " + t.SelectList;
+  if (!t.Info.ReturnsNoRow) sql += " RETURNING " + t.SelectList;
 
   Engine::TRecordBuffer fresh;
   try {
@@ -246,8 +246,16 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
         if (n > 1) Db::DatabaseError(kSeveral);
       }
       std::unique_ptr<Engine::TCursor> cursor = w.Prepare(sql);
-      const bool returned = cursor->Execute();
-      if (returned) {
+      bool returned = cursor->Execute();
+      if (t.Info.ReturnsNoRow) {
+        // Confirmed by the count alone; the record stays as posted, and without the stored
+        // values a later write would compare it is found again by its key alone.
+        const std::int64_t n = cursor->RowsAffected();
+        if (n > 1) Db::DatabaseError(kSeveral);
+        returned = n == 1;
+        fresh = New;
+        if (std::string* originals = layout.Originals(fresh)) originals->clear();
+      } else if (returned) {
         layout.Init(fresh);
         Engine::ReadRow(*cursor, layout, fresh);
         if (cursor->Next()) Db::DatabaseError(kSeveral);

@@ -741,6 +741,33 @@ TEST_F(PgEngineTest, AnEditComparesTheOldValuesOfEveryComparableTypeAndLeavesOut
   EXPECT_EQ(db->ServerQuery("SELECT note FROM typed"), (RawRows{{"edited"}}));
 }
 
+// The server refuses RETURNING on a table with INSTEAD rules: such a table is written without
+// it, each write confirmed by the server's count of rows, and edited again by its key.
+TEST_F(PgEngineTest, ATableWithInsteadRulesIsWrittenAndConfirmedByTheServersCount) {
+  db->Exec("CREATE TABLE ruled (id integer PRIMARY KEY, v text)");
+  db->Exec("CREATE TABLE audit (what text)");
+  db->Exec("CREATE RULE ruled_log AS ON UPDATE TO ruled DO ALSO INSERT INTO audit VALUES (NEW.v)");
+  db->Exec("CREATE RULE ruled_x AS ON UPDATE TO ruled WHERE NEW.v = 'x' DO INSTEAD NOTHING");
+  auto t = OpenTable("ruled");
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(1);
+  t->FieldByName("v")->SetAsString("a");
+  t->Post();
+  for (const char* v : {"b", "c"}) {
+    t->Edit();
+    t->FieldByName("v")->SetAsString(v);
+    t->Post();
+  }
+  t->Edit();
+  t->FieldByName("v")->SetAsString("x");
+  EXPECT_THROW(t->Post(), EDatabaseError);  // the rule drops it: not stored
+  t->Cancel();
+  EXPECT_EQ(db->ServerQuery("SELECT v FROM ruled"), (RawRows{{"c"}}));
+  EXPECT_EQ(db->ServerQuery("SELECT what FROM audit ORDER BY what"), (RawRows{{"b"}, {"c"}}));
+  t->Delete();
+  EXPECT_TRUE(db->ServerQuery("SELECT v FROM ruled").empty());
+}
+
 // A row address freed by VACUUM is handed to the next row: a write for the row that was there
 // finds nothing rather than changing the newcomer.
 TEST_F(PgEngineTest, ARowAddressReusedByAnotherRowIsNotWritten) {

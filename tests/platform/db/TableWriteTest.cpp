@@ -154,9 +154,9 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
        Insert, stored},
       {"PostgreSQL", "", Update, change},  // the same view
       {"PostgreSQL", "", Delete, kept},
-      // The server refuses RETURNING where a rule does the writing.
-      {"PostgreSQL", "CREATE RULE $T_r AS ON INSERT TO $T DO INSTEAD NOTHING", Insert,
-       "INSERT RETURNING"},
+      {"PostgreSQL", "CREATE RULE $T_r AS ON INSERT TO $T DO INSTEAD NOTHING", Insert, stored},
+      {"PostgreSQL", "CREATE RULE $T_r AS ON UPDATE TO $T DO INSTEAD NOTHING", Update, change},
+      {"PostgreSQL", "CREATE RULE $T_r AS ON DELETE TO $T DO INSTEAD NOTHING", Delete, kept},
   };
   int n = 0;
   std::string name, target;

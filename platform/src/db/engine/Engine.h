@@ -126,6 +126,9 @@ struct TTableInfo {
   // A view written by INSTEAD OF triggers that the engine counts only by the rows they change
   // (TCursor::RowsChanged), not by the view's rows they handled.
   bool WrittenByTriggers = false;
+  // The engine cannot hand back the row a write stored (PostgreSQL refuses RETURNING on a table
+  // with rules): the write is confirmed by its count alone and the record is not refreshed.
+  bool ReturnsNoRow = false;
 };
 
 // A prepared statement: parameters, execution and, for statements that return rows, a cursor on

@@ -358,7 +358,8 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   PGresult* r = Query(
       "SELECT c.oid::pg_catalog.int8, c.relkind, c.relname, "
       "pg_catalog.to_regclass($1) IS NULL AND pg_catalog.to_regclass($2) IS NULL, n.nspname, "
-      "pg_catalog.pg_relation_is_updatable(c.oid, true) "
+      "pg_catalog.pg_relation_is_updatable(c.oid, true), EXISTS (SELECT FROM "
+      "pg_catalog.pg_rewrite w WHERE w.ev_class = c.oid AND w.is_instead) "
       "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
       "WHERE c.oid = coalesce(pg_catalog.to_regclass($1), pg_catalog.to_regclass($2), "
       "pg_catalog.to_regclass($3), pg_catalog.to_regclass($4))",
@@ -372,6 +373,7 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   const bool qualified = PQgetvalue(r, 0, 3)[0] == 't';
   std::string found, schema;
   const bool updatable = std::strtol(PQgetvalue(r, 0, 5), nullptr, 10) != 0;
+  const bool insteadRules = PQgetvalue(r, 0, 6)[0] == 't';
   try {
     found = FromServer(PQgetvalue(r, 0, 2), "A table name");
     if (qualified) schema = FromServer(PQgetvalue(r, 0, 4), "A schema name");
@@ -399,6 +401,9 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   }
   PQclear(r);
   if (!updatable) info.ReadOnlyReason = Table + " is a relation the server does not write";
+  // A view's rule is its definition; a table's INSTEAD rules replace the statement, and the
+  // server refuses RETURNING with them.
+  info.ReturnsNoRow = insteadRules && (kind == 'r' || kind == 'p');
   // Tables and partitioned tables have a row address; views (found again by their values)
   // and the rest do not.
   if (info.KeyColumns.empty() && (kind == 'r' || kind == 'p')) {
