@@ -8,6 +8,15 @@
 
 namespace Db {
 
+namespace {
+
+bool IsIntegerType(TFieldType Type) noexcept {
+  return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc ||
+         Type == ftLargeint;
+}
+
+}  // namespace
+
 VCL_IMPLEMENT_CLASS(TDataSet, Classes::TComponent) {
   d.Property("Active", &TDataSet::GetActive, &TDataSet::SetActive, false)
       .Property("UniDirectional", &TDataSet::FUniDirectional, &TDataSet::SetUniDirectional, false);
@@ -99,7 +108,13 @@ void TDataSet::DoOpen() {
     const int columns = cursor->ColumnCount();
     for (int c = 0; c < columns; ++c) {
       const Engine::TColumnDesc desc = cursor->Describe(c);
-      p.Layout.Add(desc.DataType, desc.Name);
+      // A declared integer field narrower than its column reads the column at its own width;
+      // a value it cannot hold is an error of that row, not of the whole open.
+      TFieldType slotType = desc.DataType;
+      if (const TField* declared = c >= p.Hidden ? FFields->FindField(desc.Name) : nullptr)
+        if (IsIntegerType(declared->GetDataType()) && IsIntegerType(desc.DataType))
+          slotType = declared->GetDataType();
+      p.Layout.Add(slotType, desc.Name);
       if (c >= p.Hidden)
         FFieldDefs->Add(TFieldDef(desc.Name, desc.DataType, desc.Size, desc.Precision,
                                   desc.Required, c - p.Hidden + 1));
@@ -212,7 +227,8 @@ void TDataSet::BindFields() {
   for (TField* field : FFields->FItems) {
     const TFieldDef* def = FFieldDefs->Find(field->GetFieldName());
     if (!def) DatabaseError("Field '" + field->GetFieldName() + "' not found", this);
-    if (def->GetDataType() != field->GetDataType())
+    if (def->GetDataType() != field->GetDataType() &&
+        !(IsIntegerType(def->GetDataType()) && IsIntegerType(field->GetDataType())))
       DatabaseError("Type mismatch for field '" + field->GetFieldName() +
                         "', expecting: " + FieldTypeName(field->GetDataType()) +
                         " actual: " + FieldTypeName(def->GetDataType()),
@@ -599,6 +615,14 @@ void TDataSet::NoValueError(const TField* Field) const {
   if (FieldValueState(Field) == vsOverflow)
     DatabaseError("Field '" + Field->GetFieldName() +
                       "' holds a number too large for a BCD field (BCD overflow)",
+                  this);
+  // A form's integer field narrower than its column: most likely a value beyond its range.
+  const TFieldDef* def = FFieldDefs->Find(Field->GetFieldName());
+  if (def && def->GetDataType() != Field->GetDataType() && IsIntegerType(def->GetDataType()) &&
+      IsIntegerType(Field->GetDataType()))
+    DatabaseError("Field '" + Field->GetFieldName() + "' holds a stored value its " +
+                      FieldTypeName(Field->GetDataType()) + " field cannot hold (the column is " +
+                      FieldTypeName(def->GetDataType()) + ")",
                   this);
   DatabaseError("Field '" + Field->GetFieldName() + "' holds a stored value that cannot be read",
                 this);

@@ -84,10 +84,13 @@ TEST_P(FieldTest, EachDeclaredTypeGetsItsFieldClassThroughGetFieldClass) {
     TFieldType type;
     int size, precision;
   };
+  // SQLite keeps 64 bits in any integer column, whatever its declaration.
+  const bool lite = db->Engine() == "SQLite";
+  TMetaClass* const large = TLargeintField::StaticClass();
   const Expect expected[] = {
-      {"ID", TIntegerField::StaticClass(), ftInteger, 0, 0},
+      {"ID", lite ? large : TIntegerField::StaticClass(), lite ? ftLargeint : ftInteger, 0, 0},
       {"NAME", TStringField::StaticClass(), ftString, 20, 0},
-      {"QTY", TSmallintField::StaticClass(), ftSmallint, 0, 0},
+      {"QTY", lite ? large : TSmallintField::StaticClass(), lite ? ftLargeint : ftSmallint, 0, 0},
       {"BIG", TLargeintField::StaticClass(), ftLargeint, 0, 0},
       {"PRICE", TCentsField::StaticClass(), ftBCD, 4, 12},
       {"TOTAL", TCentsField::StaticClass(), ftBCD, 2, 18},

@@ -49,7 +49,7 @@ TEST_F(SqliteEngineTest, DeclaredTypesMapToFieldTypes) {
       {"A", TCurrencyField::StaticClass(), 0}, {"B", TCurrencyField::StaticClass(), 0},
       {"C", TBlobField::StaticClass(), 0},     {"D", TStringField::StaticClass(), 0},
       {"E", TBCDField::StaticClass(), 4},      {"F", TLargeintField::StaticClass(), 0},
-      {"G", TSmallintField::StaticClass(), 0}, {"H", TFloatField::StaticClass(), 0},
+      {"G", TLargeintField::StaticClass(), 0}, {"H", TFloatField::StaticClass(), 0},
       {"I", TStringField::StaticClass(), 7},   {"J", TDateTimeField::StaticClass(), 0},
       {"K", TStringField::StaticClass(), 0},   {"L", TBCDField::StaticClass(), 0},
   };
@@ -62,6 +62,27 @@ TEST_F(SqliteEngineTest, DeclaredTypesMapToFieldTypes) {
   EXPECT_EQ(q.FieldByName("C")->GetAsString(), std::string("\0\xff", 2));
   EXPECT_EQ(q.FieldByName("C")->GetDisplayText(), "(BLOB)");
   EXPECT_EQ(q.FieldByName("L")->GetAsString(), "12");
+}
+
+TEST_F(SqliteEngineTest, AnyIntegerAnIntegerColumnHoldsIsRead) {
+  db.Exec("CREATE TABLE I (ID INTEGER PRIMARY KEY, S SMALLINT, M MEDIUMINT)");
+  db.Exec(
+      "INSERT INTO I VALUES (3000000000, 100000, -9223372036854775808), "
+      "(9223372036854775807, -40000, 2147483648)");
+  TTable t(nullptr);
+  t.SetDatabaseName(db.DatabaseName());
+  t.SetTableName("I");
+  t.Open();
+  const char* rows[][3] = {{"3000000000", "100000", "-9223372036854775808"},
+                           {"9223372036854775807", "-40000", "2147483648"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(t.FieldByName("ID")->GetAsString(), row[0]);
+    EXPECT_EQ(t.FieldByName("S")->GetAsString(), row[1]);
+    EXPECT_EQ(t.FieldByName("M")->GetAsString(), row[2]);
+    t.Next();
+  }
+  EXPECT_TRUE(t.GetEof());
+  EXPECT_THROW(t.FieldByName("ID")->GetAsInteger(), EDatabaseError);  // never cut to 32 bits
 }
 
 TEST_F(SqliteEngineTest, ValuesSqliteWouldRoundAreRefusedNeverWritten) {

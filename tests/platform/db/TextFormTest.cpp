@@ -97,6 +97,54 @@ TEST_P(TextFormTest, AMissingColumnOrAnotherTypeIsAnErrorNamingTheField) {
   }
 }
 
+// A form's integer field may be narrower than its column: the dataset opens and reads every
+// row, and only a value the field cannot hold shows as unreadable, its getters raising.
+TEST_P(TextFormTest, ADeclaredIntegerFieldNarrowerThanItsColumnReadsWhatFits) {
+  db->Exec("CREATE TABLE WIDE (ID BIGINT NOT NULL PRIMARY KEY, N BIGINT)");
+  struct Case {
+    const char* cls;
+    const char* value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"TIntegerField", "2147483647", true},
+      {"TIntegerField", "-2147483648", true},
+      {"TIntegerField", "3000000000", false},
+      {"TIntegerField", "-2147483649", false},
+      {"TSmallintField", "32767", true},
+      {"TSmallintField", "40000", false},
+      {"TLargeintField", "9223372036854775807", true},
+  };
+  for (const Case& c : cases) {
+    db->Exec("DELETE FROM WIDE");
+    db->Exec(std::string("INSERT INTO WIDE VALUES (1, 7), (2, ") + c.value + "), (3, 8)");
+    const std::string form = "object Query1: TQuery\n  DatabaseName = '" +
+                             db->DatabaseName().str() +
+                             "'\n  SQL.Strings = (\n    'SELECT ID, N FROM WIDE ORDER BY ID')\n"
+                             "  Active = True\n  object Query1N: " +
+                             c.cls + "\n    FieldName = 'N'\n  end\nend\n";
+    std::unique_ptr<TComponent> root(ReadComponentText(form.c_str(), nullptr));
+    auto* q = dynamic_cast<TQuery*>(root.get());
+    ASSERT_NE(q, nullptr);
+    TField* n = q->FieldByName("N");
+    EXPECT_EQ(n->GetAsString(), "7") << c.cls << " " << c.value;
+    q->Next();
+    if (c.fits) {
+      EXPECT_EQ(n->GetAsString(), c.value) << c.cls;
+    } else {
+      EXPECT_EQ(n->GetValueState(), vsUnreadable) << c.cls << " " << c.value;
+      try {
+        n->GetAsString();
+        ADD_FAILURE() << c.cls << " gave " << c.value;
+      } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message.Pos("field cannot hold (the column is"), 0) << e.Message;
+      }
+    }
+    q->Next();
+    EXPECT_EQ(n->GetAsString(), "8") << c.cls << " " << c.value;  // the rows after read on
+  }
+}
+
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TextFormTest);
 
 }  // namespace

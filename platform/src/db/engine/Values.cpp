@@ -23,8 +23,10 @@ std::string Quoted(std::string_view text) {
 template <class Int>
 void StoreRanged(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value) {
   if (Value < std::numeric_limits<Int>::min() || Value > std::numeric_limits<Int>::max())
-    ColumnError(Slot, "value " + std::to_string(Value) + " is out of range for a " +
-                          FieldTypeName(Slot.DataType).str() + " field");
+    ColumnError(Slot, "value " + std::to_string(Value) + " does not fit its " +
+                          FieldTypeName(Slot.DataType).str() + " field (" +
+                          std::to_string(std::numeric_limits<Int>::min()) + " to " +
+                          std::to_string(std::numeric_limits<Int>::max()) + ")");
   PutSlot(Slot, Record, static_cast<Int>(Value));
 }
 

@@ -100,12 +100,8 @@ TColumnDesc MapDeclaredType(const char* DeclaredType) {
   } else if (Has(base, "TIME")) {
     d.DataType = ftTime;
   } else if (Has(base, "INT")) {
-    if (Has(base, "BIGINT") || Has(base, "INT8") || Has(base, "BIG INT"))
-      d.DataType = ftLargeint;
-    else if (Has(base, "SMALLINT") || Has(base, "TINYINT") || Has(base, "INT2"))
-      d.DataType = ftSmallint;
-    else
-      d.DataType = ftInteger;
+    // SQLite keeps any integer up to 64 bits in a column of any of these declarations.
+    d.DataType = ftLargeint;
   } else if (Has(base, "CHAR") || Has(base, "CLOB") || Has(base, "TEXT")) {
     d.DataType = ftString;
     d.Size = count >= 1 ? a : 0;

@@ -19,8 +19,9 @@ TEngine& SqliteEngine();
 // The field type, size and precision a declared column type maps to; DataType ftUnknown when
 // the declaration is empty or says nothing the mapping knows (the value decides then).
 //   DECIMAL(12,4), NUMERIC(p,s)  ftBCD, Size s, Precision p (bare: Size 4, Precision 32)
-//   INT, INTEGER, MEDIUMINT      ftInteger      BIGINT, INT8    ftLargeint
-//   SMALLINT, TINYINT, INT2      ftSmallint     BOOLEAN         ftBoolean
+//   INT, INTEGER, SMALLINT, ...  ftLargeint (any name with INT: SQLite keeps up to 64 bits in
+//                                each; a form's narrower integer field reads it range-checked)
+//   BOOLEAN                      ftBoolean
 //   REAL, FLOAT, DOUBLE          ftFloat        MONEY, CURRENCY ftCurrency
 //   CHAR(n), VARCHAR(n), TEXT    ftString (Size n, or 0 unbounded)
 //   DATE, TIME, DATETIME, TIMESTAMP   ftDate, ftTime, ftDateTime      BLOB  ftBlob
