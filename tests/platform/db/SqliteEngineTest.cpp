@@ -3,8 +3,11 @@
 // files made here are in WAL mode and others keep theirs; declared types map to field types.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/db/TestDatabase.h"
 #include "vcl/DBTables.h"
@@ -305,6 +308,43 @@ TEST(SqliteFiles, AFileMadeHereIsInWalModeAndAnyOtherKeepsItsJournalMode) {
     EXPECT_EQ(header(db.File()).substr(18, 2), before.substr(18, 2)) << mode;
     voskel::test::SqliteRaw fresh(db.File());
     EXPECT_EQ(fresh.Query("PRAGMA journal_mode"), (RawRows{{mode}}));
+  }
+}
+
+// Another connection writing short transactions back to back leaves the lock free only for
+// moments; a post waiting for it must still get its turn rather than fail as "locked".
+TEST(SqliteLocks, APostWaitingOnAStreamOfShortWritesGetsItsTurn) {
+  for (const char* mode : {"wal", "delete"}) {
+    SqliteTestDatabase db(mode);
+    db.Exec("CREATE TABLE N (ID INTEGER PRIMARY KEY, V DECIMAL(10,2))");
+    std::atomic<bool> writing{false}, stop{false};
+    std::string otherError;
+    std::thread other([&] {
+      try {
+        voskel::test::SqliteRaw raw(db.File());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int id = 1000; !stop && std::chrono::steady_clock::now() < until; ++id) {
+          raw.Exec("BEGIN IMMEDIATE; INSERT INTO N VALUES (" + std::to_string(id) + ", 1)");
+          writing = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          raw.Exec("COMMIT");
+        }
+      } catch (const std::exception& e) {
+        otherError = e.what();
+      }
+      writing = true;
+    });
+    while (!writing) std::this_thread::yield();
+    TTable t(nullptr);
+    t.SetDatabaseName(db.DatabaseName());
+    t.SetTableName("N");
+    t.Open();
+    t.Append();
+    t.FieldByName("ID")->SetAsInteger(1);
+    EXPECT_NO_THROW(t.Post()) << mode;
+    stop = true;
+    other.join();
+    EXPECT_EQ(otherError, "") << mode;
   }
 }
 

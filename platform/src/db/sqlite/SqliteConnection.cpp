@@ -120,7 +120,9 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
   }
   try {
     sqlite3_extended_result_codes(FDb, 1);
-    CheckSqlite(FDb, sqlite3_busy_timeout(FDb, 10000));
+    FBusyRandom.seed(static_cast<std::minstd_rand::result_type>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid()));
+    CheckSqlite(FDb, sqlite3_busy_handler(FDb, &TSqliteConnection::OnBusy, this));
     FReadOnlyReason = plan.Reason;
     // SQLite itself opens a file it may not write read-only.
     if (FReadOnlyReason.empty() && sqlite3_db_readonly(FDb, "main") == 1)
@@ -188,6 +190,20 @@ double TSqliteConnection::StoredReal(std::string_view Text) {
   sqlite3_clear_bindings(FRealStmt);
   CheckSqlite(FDb, rc);
   return value;
+}
+
+int TSqliteConnection::OnBusy(void* Self, int Count) noexcept {
+  // Tries again within a millisecond, at a random moment so that waiters do not move in step,
+  // for up to ten seconds of one wait.
+  constexpr auto kTimeout = std::chrono::seconds(10);
+  auto& c = *static_cast<TSqliteConnection*>(Self);
+  const auto now = std::chrono::steady_clock::now();
+  if (Count == 0) c.FBusySince = now;
+  if (now - c.FBusySince >= kTimeout) return 0;
+  const int cap = Count < 4 ? 50 << Count : 1000;  // microseconds
+  std::uniform_int_distribution<int> pause(cap / 2, cap);
+  usleep(static_cast<useconds_t>(pause(c.FBusyRandom)));
+  return 1;
 }
 
 void TSqliteConnection::Exec(const char* Sql) {

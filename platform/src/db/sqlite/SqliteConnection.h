@@ -1,8 +1,10 @@
 // One open SQLite database, shared by the datasets that name it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,10 @@ class TSqliteConnection : public TConnection,
   void Check(int Result) const;
 
  private:
+  // Waits for a lock another connection holds: SQLite's own handler sleeps up to 100 ms between
+  // tries, so under a stream of short write transactions a waiter would rarely find the lock
+  // free and later writers would overtake it until it timed out.
+  static int OnBusy(void* Self, int Count) noexcept;
   void Exec(const char* Sql);
   void SetWalMode(const std::string& Path);
   std::string FPath;
@@ -46,6 +52,8 @@ class TSqliteConnection : public TConnection,
   // The integer Sql's first row holds, with Name bound to ?1.
   std::int64_t Count(const char* Sql, const std::string& Name);
   sqlite3* FDb = nullptr;
+  std::chrono::steady_clock::time_point FBusySince;
+  std::minstd_rand FBusyRandom;
   sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
 };
 
