@@ -11,14 +11,21 @@
 
 namespace Sysutils {
 
-// Every error the framework and its packages raise. Message holds 8-bit text in the process
-// code page; what() returns the same bytes.
+// Every error the framework and its packages raise. Message holds 8-bit text in the
+// framework's code page (Windows-1251); what() gives the same text in UTF-8, for C++ callers and
+// logs. The UTF-8 copy is made when the message is set, so what() never allocates: change the
+// message with SetMessage (a Message assigned directly shows in what() as its bytes).
 class Exception : public std::exception {
  public:
-  explicit Exception(const AnsiString& Msg) : Message(Msg) {}
-  const char* what() const noexcept override { return Message.c_str(); }
+  explicit Exception(const AnsiString& Msg);
+  const char* what() const noexcept override;
+  void SetMessage(const AnsiString& Msg);
 
   AnsiString Message;
+
+ private:
+  std::string FWhat;        // Message in UTF-8
+  std::string FWhatSource;  // the Message FWhat was made from
 };
 
 #define VCL_DECLARE_EXCEPTION(Name, Base) \
@@ -89,12 +96,20 @@ struct TLocaleConventions {
   int NSignPosn = -1;
 };
 
-// Text between the framework's 8-bit code page (Windows-1251) and UTF-8. The Try forms answer
-// false when some character has no form on the other side (Out is then unspecified);
-// Utf8ToAnsi puts '?' for each such character. Text of plain ASCII is taken as it is.
+// Text between the framework's 8-bit code page (Windows-1251) and UTF-8. Each character the
+// other side has no form for, and each malformed UTF-8 sequence (its longest start that could
+// have begun a character, or one byte), becomes '?'. The Try forms answer false when anything
+// was replaced; Utf8ToAnsi with Out says what was. Text of plain ASCII is taken as it is.
+enum TTextLoss {
+  tlNone,              // every character converted
+  tlMissingCharacter,  // a character the code page lacks became '?'
+  tlNotUtf8            // a malformed sequence became '?' (other characters may be missing too)
+};
+TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out);
 bool TryAnsiToUtf8(std::string_view Text, std::string& Out);
 bool TryUtf8ToAnsi(std::string_view Text, std::string& Out);
 std::string Utf8ToAnsi(std::string_view Text);
+std::string AnsiToUtf8(std::string_view Text);
 // Whether every byte of Text is below 0x80, so that it reads the same in both.
 bool IsAsciiText(std::string_view Text) noexcept;
 

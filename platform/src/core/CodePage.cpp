@@ -1,7 +1,13 @@
-// The framework's 8-bit code page and UTF-8, converted with iconv; one pair of handles per
-// thread, since a handle keeps state while it converts.
+// The framework's 8-bit code page and UTF-8. iconv says once what each byte of the code page is;
+// the texts themselves go through tables built from that, since the engines convert every
+// character column of every row and a call into iconv per value costs more than the read.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Iconv.h"
 #include "vcl/SysUtils.h"
@@ -12,14 +18,113 @@ namespace {
 
 constexpr const char* kCodePage = "CP1251";
 
-Vclcore::TIconv& ToUtf8() {
-  thread_local Vclcore::TIconv handle("UTF-8", kCodePage);
-  return handle;
+struct TCodePageTables {
+  // The UTF-8 form of each byte from 0x80: up to three bytes, Length 0 for a byte the code
+  // page leaves undefined.
+  struct TUtf8Form {
+    char Bytes[3];
+    std::uint8_t Length;
+  };
+  std::array<TUtf8Form, 128> ToUtf8{};
+  // Code points below 0x800 to their byte (0: none); the few above, sorted, for a search.
+  std::array<std::uint8_t, 0x800> FromTwoByte{};
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> FromThreeByte;
+
+  TCodePageTables() {
+    Vclcore::TIconv toUtf32("UTF-32LE", kCodePage);
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char byte = static_cast<char>(b);
+      std::string wide;
+      if (!toUtf32.Convert(std::string_view(&byte, 1), wide) || wide.size() != 4) continue;
+      std::uint32_t cp = 0;
+      for (int i = 3; i >= 0; --i) cp = cp << 8 | static_cast<unsigned char>(wide[i]);
+      TUtf8Form& f = ToUtf8[static_cast<std::size_t>(b - 0x80)];
+      const std::uint8_t u = static_cast<std::uint8_t>(b);
+      if (cp < 0x80) {
+        continue;  // no code page maps a high byte to ASCII; such a byte stays undefined
+      } else if (cp < 0x800) {
+        f.Bytes[0] = static_cast<char>(0xC0 | cp >> 6);
+        f.Bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        f.Length = 2;
+        FromTwoByte[cp] = u;
+      } else if (cp < 0x10000) {
+        f.Bytes[0] = static_cast<char>(0xE0 | cp >> 12);
+        f.Bytes[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        f.Bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        f.Length = 3;
+        FromThreeByte.emplace_back(cp, u);
+      }
+    }
+    std::sort(FromThreeByte.begin(), FromThreeByte.end());
+  }
+
+  std::uint8_t FromCodePoint(std::uint32_t Cp) const noexcept {
+    if (Cp < 0x800) return FromTwoByte[Cp];
+    const auto it = std::lower_bound(FromThreeByte.begin(), FromThreeByte.end(),
+                                     std::make_pair(Cp, std::uint8_t{0}));
+    return it != FromThreeByte.end() && it->first == Cp ? it->second : 0;
+  }
+};
+
+const TCodePageTables& Tables() {
+  static const TCodePageTables tables;
+  return tables;
 }
 
-Vclcore::TIconv& FromUtf8() {
-  thread_local Vclcore::TIconv handle(kCodePage, "UTF-8");
-  return handle;
+bool IsContinuation(unsigned char C) noexcept {
+  return (C & 0xC0) == 0x80;
+}
+
+// Reads one character that does not start with an ASCII byte at P (before End): its code point,
+// and the bytes it takes. A malformed sequence takes its longest start that could still have
+// been part of a character (at least one byte) and answers false.
+bool ReadSequence(const unsigned char* P, const unsigned char* End, std::uint32_t& Cp,
+                  std::size_t& Taken) noexcept {
+  const unsigned char lead = *P;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    Cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    Cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    Cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    Taken = 1;
+    return false;
+  }
+  Taken = 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (P + i >= End) return false;
+    const unsigned char c = P[i];
+    if (i == 1 ? (c < low || c > high) : !IsContinuation(c)) return false;
+    Cp = Cp << 6 | (c & 0x3F);
+    Taken = i + 1;
+  }
+  return true;
+}
+
+// ASCII bytes from P up to End copied to Out in words of eight while they last; returns where
+// the first byte from 0x80 is (or End).
+const unsigned char* CopyAscii(const unsigned char* P, const unsigned char* End,
+                               char*& Out) noexcept {
+  while (End - P >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, P, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+    std::memcpy(Out, P, sizeof word);
+    P += 8;
+    Out += 8;
+  }
+  while (P < End && *P < 0x80) *Out++ = static_cast<char>(*P++);
+  return P;
 }
 
 }  // namespace
@@ -37,25 +142,75 @@ bool IsAsciiText(std::string_view Text) noexcept {
   return (high & 0x8080808080808080ull) == 0;
 }
 
-bool TryAnsiToUtf8(std::string_view Text, std::string& Out) {
-  if (IsAsciiText(Text)) {
-    Out.assign(Text.data(), Text.size());
-    return true;
+TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
+  // The result is never longer than the text.
+  Out.resize(Text.size());
+  char* out = Out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
+  const auto* end = p + Text.size();
+  p = CopyAscii(p, end, out);
+  if (p == end) return tlNone;
+  const TCodePageTables& t = Tables();
+  TTextLoss loss = tlNone;
+  while (p < end) {
+    if (*p < 0x80) {
+      p = CopyAscii(p, end, out);
+      continue;
+    }
+    std::uint32_t cp = 0;
+    std::size_t taken = 0;
+    if (!ReadSequence(p, end, cp, taken)) {
+      loss = tlNotUtf8;
+      *out++ = '?';
+    } else if (const std::uint8_t b = t.FromCodePoint(cp)) {
+      *out++ = static_cast<char>(b);
+    } else {
+      if (loss == tlNone) loss = tlMissingCharacter;
+      *out++ = '?';
+    }
+    p += taken;
   }
-  return ToUtf8().Convert(Text, Out);
+  Out.resize(static_cast<std::size_t>(out - Out.data()));
+  return loss;
 }
 
 bool TryUtf8ToAnsi(std::string_view Text, std::string& Out) {
-  if (IsAsciiText(Text)) {
-    Out.assign(Text.data(), Text.size());
-    return true;
-  }
-  return FromUtf8().Convert(Text, Out);
+  return Utf8ToAnsi(Text, Out) == tlNone;
 }
 
 std::string Utf8ToAnsi(std::string_view Text) {
-  if (IsAsciiText(Text)) return std::string(Text);
-  return FromUtf8().ConvertLossy(Text, '?', 1);
+  std::string out;
+  Utf8ToAnsi(Text, out);
+  return out;
+}
+
+bool TryAnsiToUtf8(std::string_view Text, std::string& Out) {
+  Out.resize(Text.size() * 3);
+  char* out = Out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
+  const auto* end = p + Text.size();
+  const TCodePageTables& t = Tables();
+  bool whole = true;
+  while (p < end) {
+    p = CopyAscii(p, end, out);
+    if (p == end) break;
+    const TCodePageTables::TUtf8Form& f = t.ToUtf8[*p++ - 0x80u];
+    if (f.Length == 0) {
+      whole = false;
+      *out++ = '?';
+      continue;
+    }
+    std::memcpy(out, f.Bytes, f.Length);
+    out += f.Length;
+  }
+  Out.resize(static_cast<std::size_t>(out - Out.data()));
+  return whole;
+}
+
+std::string AnsiToUtf8(std::string_view Text) {
+  std::string out;
+  TryAnsiToUtf8(Text, out);
+  return out;
 }
 
 }  // namespace Sysutils

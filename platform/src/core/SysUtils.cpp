@@ -1,4 +1,4 @@
-// SysUtils text helpers: trimming, case, integer conversion.
+// SysUtils: the exception's two forms of its message, text trimming, case, integer conversion.
 #include "vcl/SysUtils.h"
 
 #include <cctype>
@@ -6,6 +6,22 @@
 #include <limits>
 
 namespace Sysutils {
+
+Exception::Exception(const AnsiString& Msg) {
+  SetMessage(Msg);
+}
+
+void Exception::SetMessage(const AnsiString& Msg) {
+  std::string what = AnsiToUtf8(Msg.str());
+  std::string source = Msg.str();
+  Message = Msg;
+  FWhat = std::move(what);
+  FWhatSource = std::move(source);
+}
+
+const char* Exception::what() const noexcept {
+  return Message.str() == FWhatSource ? FWhat.c_str() : Message.c_str();
+}
 
 namespace {
 
