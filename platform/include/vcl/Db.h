@@ -156,6 +156,11 @@ class TField : public Classes::TComponent {
   void SetData(const void* Buffer);
   bool IsNull() const;
   TValueState GetValueState() const noexcept;
+  // What became of the active record's text on its way from the database: tlNone, or '?' stands
+  // in it for characters the framework's code page lacks (tlMissingCharacter) or for bytes that
+  // were no UTF-8 (tlNotUtf8). Until the field is assigned, a Post leaves such a stored text as
+  // it is.
+  Sysutils::TTextLoss GetTextLoss() const noexcept;
   virtual void Clear();
 
   virtual Currency GetAsCurrency() const;
@@ -729,6 +734,7 @@ class TDataSet : public Classes::TComponent {
   bool GetFieldString(const TField* Field, std::string& Value) const;
   void SetFieldString(TField* Field, const std::string* Value);
   std::size_t FieldStringLength(const TField* Field) const;
+  Sysutils::TTextLoss FieldTextLoss(const TField* Field) const noexcept;
   void CheckFieldWritable(const TField* Field) const;
 
   std::unique_ptr<TPrivate> FPrivate;

@@ -715,6 +715,15 @@ void TDataSet::SetFieldString(TField* Field, const std::string* Value) {
   FModified = true;
 }
 
+Sysutils::TTextLoss TDataSet::FieldTextLoss(const TField* Field) const noexcept {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return Sysutils::tlNone;
+  const std::uint8_t flags = rec->Data[FPrivate->SlotOf(Field).Offset];
+  return flags & Engine::kTextNotUtf8            ? Sysutils::tlNotUtf8
+         : flags & Engine::kTextMissingCharacter ? Sysutils::tlMissingCharacter
+                                                 : Sysutils::tlNone;
+}
+
 std::size_t TDataSet::FieldStringLength(const TField* Field) const {
   std::string s;
   return GetFieldString(Field, s) ? s.size() : 0;

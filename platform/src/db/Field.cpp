@@ -104,6 +104,10 @@ bool TField::IsNull() const {
   return !GetData(nullptr);
 }
 
+Sysutils::TTextLoss TField::GetTextLoss() const noexcept {
+  return FDataSet ? FDataSet->FieldTextLoss(this) : Sysutils::tlNone;
+}
+
 TValueState TField::GetValueState() const noexcept {
   return FDataSet ? FDataSet->FieldValueState(this) : vsNull;
 }

@@ -404,8 +404,8 @@ TEST_F(PgEngineTest, TextsTravelInTheFrameworksCodePage) {
 }
 
 // The same for every other text between the two: SQL literals, table and column names (quoted
-// and looked up), the server's messages; a character Windows-1251 lacks is an error naming the
-// column, never a silently changed value.
+// and looked up), the server's messages; a character Windows-1251 lacks reads as '?', and the
+// field says so.
 TEST_F(PgEngineTest, NamesLiteralsAndMessagesTravelInTheFrameworksCodePageToo) {
   const std::string table = "\xd1\xf7\xb8\xf2";       // "Schyot", with the letter yo
   const std::string column = "\xd1\xf3\xec\xec\xe0";  // "Summa"
@@ -440,13 +440,9 @@ TEST_F(PgEngineTest, NamesLiteralsAndMessagesTravelInTheFrameworksCodePageToo) {
   }
 
   db->Exec("INSERT INTO \"\xd0\xa1\xd1\x87\xd1\x91\xd1\x82\" VALUES (3, 1, '\xe4\xb8\xad')");
-  auto q = Open("SELECT note FROM \"" + table + "\" ORDER BY id");
-  try {
-    for (; !q->GetEof(); q->Next()) q->FieldByName("note")->GetAsString();
-    ADD_FAILURE() << "no error";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(e.Message.str().find("note"), std::string::npos) << e.Message.str();
-  }
+  auto q = Open("SELECT note FROM \"" + table + "\" WHERE id = 3");
+  EXPECT_EQ(q->FieldByName("note")->GetAsString(), "?");
+  EXPECT_EQ(q->FieldByName("note")->GetTextLoss(), tlMissingCharacter);
 }
 
 // The bytes stay right however the encodings fall: a database that is not UTF-8 (SQL_ASCII

@@ -281,6 +281,20 @@ void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) 
   }
 }
 
+void StoreUtf8Text(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) {
+  if (Slot.DataType == ftString || Slot.DataType == ftMemo) {
+    const Sysutils::TTextLoss loss = Sysutils::Utf8ToAnsi(Text, SlotString(Slot, Record));
+    Record.Data[Slot.Offset] =
+        ssValue | (loss == Sysutils::tlNone               ? 0
+                   : loss == Sysutils::tlMissingCharacter ? kTextMissingCharacter
+                                                          : kTextNotUtf8);
+    return;
+  }
+  // No number or date needs converting; a text that is none is quoted readably in the error.
+  if (Slot.DataType == ftBlob || Sysutils::IsAsciiText(Text)) return StoreText(Slot, Record, Text);
+  StoreText(Slot, Record, Sysutils::Utf8ToAnsi(Text));
+}
+
 void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value) {
   if (Slot.DataType == ftBCD) return PutSlot(Slot, Record, Value);
   char buf[Bde::MaxFMTBcdTextLength];
@@ -365,8 +379,8 @@ TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
 }
 
 bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffer& B) noexcept {
-  if (A.Data[Slot.Offset] != B.Data[Slot.Offset]) return false;
-  if (A.Data[Slot.Offset] != ssValue) return true;
+  if (A.Data[Slot.Offset] != B.Data[Slot.Offset]) return false;  // a replaced text assigned
+  if (GetSlotState(Slot, A) != ssValue) return true;
   if (Slot.StringIndex >= 0) return SlotString(Slot, A) == SlotString(Slot, B);
   const int size = ValueSize(Slot.DataType);
   return std::memcmp(SlotBytes(Slot, A), SlotBytes(Slot, B), static_cast<std::size_t>(size)) == 0;

@@ -21,9 +21,18 @@ enum TSlotState : std::uint8_t {
   ssUnreadable = 3,  // NaN, an infinity, an impossible date, text that is no value of the type
 };
 
+// Bits above the state of a text value that an engine handed out with '?' in place of what the
+// framework's code page lacks, or of malformed UTF-8. Such a text reads as any other; the bits
+// tell the field, and a record that still has them was not assigned, so a write (which compares
+// the whole byte) leaves the stored text alone.
+constexpr std::uint8_t kSlotStateMask = 0x0F;
+constexpr std::uint8_t kTextMissingCharacter = 0x10;
+constexpr std::uint8_t kTextNotUtf8 = 0x20;
+
 inline TSlotState GetSlotState(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
-  return static_cast<TSlotState>(Record.Data[Slot.Offset]);
+  return static_cast<TSlotState>(Record.Data[Slot.Offset] & kSlotStateMask);
 }
+
 inline bool SlotIsNull(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
   return Record.Data[Slot.Offset] == ssNull;
 }
@@ -67,6 +76,11 @@ void StoreDouble(const TSlot& Slot, TRecordBuffer& Record, double Value);
 // times in ISO 8601. A text that is no value of the slot's type raises EDatabaseError.
 void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
 void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value);
+// Text in UTF-8 from an engine that speaks it. A character column's value is put in the
+// framework's code page, '?' standing for each character it lacks and each malformed sequence,
+// and the slot is flagged as replaced; never an error. Other slots read the text as StoreText
+// does (numbers and dates are ASCII; blobs keep their bytes).
+void StoreUtf8Text(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
 
 // Every column of the cursor's current row into Record. A value the cursor cannot read into its
 // slot marks that slot ssUnreadable; the other values are read as usual.

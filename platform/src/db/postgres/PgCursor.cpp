@@ -539,13 +539,9 @@ void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
     }
     case ckPlain:
       // Text arrives in UTF-8 when the session speaks it; what is not ASCII is put in the
-      // framework's code page before it is stored or quoted in a message.
-      if (!IsAsciiText(Text) && FConnection->Utf8()) {
-        std::string text;
-        if (!TryUtf8ToAnsi(Text, text))
-          ColumnError(Slot, "holds a character that Windows-1251 does not have");
-        return StoreText(Slot, Record, text);
-      }
+      // framework's code page before it is stored or quoted in a message, '?' standing for a
+      // character the code page lacks.
+      if (!IsAsciiText(Text) && FConnection->Utf8()) return StoreUtf8Text(Slot, Record, Text);
       break;
   }
   StoreText(Slot, Record, Text);

@@ -14,6 +14,7 @@
 
 #include "../engine/SqlText.h"
 #include "SqliteCursor.h"
+#include "SqliteText.h"
 
 namespace Db::Engine {
 
@@ -100,8 +101,9 @@ std::string FileUri(const std::string& Path) {
 }  // namespace
 
 TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
+  CheckSqliteEncoding(Path);
   const TOpenPlan plan = PlanOpen(Path);
-  int flags = SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
   std::string name = Path;
   if (plan.Immutable) {
     name = FileUri(Path) + "?immutable=1";
@@ -113,11 +115,12 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
   }
   const int rc = sqlite3_open_v2(name.c_str(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const AnsiString message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+    const AnsiString message = FromSqliteText(true, FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc));
     sqlite3_close(FDb);
     FDb = nullptr;
     DatabaseError("Cannot open database '" + AnsiString(Path) + "': " + message);
   }
+  FUtf8 = SqliteSpeaksUtf8(FDb);
   try {
     sqlite3_extended_result_codes(FDb, 1);
     FBusyRandom.seed(static_cast<std::minstd_rand::result_type>(
@@ -170,7 +173,7 @@ AnsiString TSqliteConnection::ErrorMessage(int Result) const {
   if ((Result & 0xff) == SQLITE_READONLY && !FReadOnlyReason.empty())
     return "Cannot write to database '" + AnsiString(FPath) + "': it is open read-only because " +
            AnsiString(FReadOnlyReason);
-  return sqlite3_errmsg(FDb);
+  return FromSqliteText(FUtf8, sqlite3_errmsg(FDb));
 }
 
 void TSqliteConnection::Check(int Result) const {
@@ -213,8 +216,9 @@ void TSqliteConnection::Exec(const char* Sql) {
 std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
+  const std::string sql = ToSqliteText(FUtf8, Sql, "The statement");
   CheckSqlite(FDb,
-              sqlite3_prepare_v2(FDb, Sql.c_str(), static_cast<int>(Sql.size()) + 1, &stmt, &tail));
+              sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail));
   if (!stmt) DatabaseError("The SQL statement is empty");
   auto cursor = std::make_unique<TSqliteCursor>(shared_from_this(), stmt);
   if (tail && *SkipBlanksAndComments(tail, ";"))
@@ -240,7 +244,7 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
   for (bool row = cursor.Execute(); row; row = cursor.Next()) {
     const char* column = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
     const int pk = sqlite3_column_int(raw, 1);
-    columns.emplace_back(column ? column : "");
+    columns.push_back(FromSqliteText(FUtf8, column));
     if (pk > 0) key.emplace_back(pk, columns.back());
   }
   if (columns.empty()) DatabaseError("no such table: " + AnsiString(Table));

@@ -37,6 +37,8 @@ class TSqliteConnection : public TConnection,
   AnsiString ErrorMessage(int Result) const;
   // EDatabaseError with ErrorMessage unless Result is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
   void Check(int Result) const;
+  // Whether texts are converted to and from UTF-8 (not for a file named with encoding=cp1251).
+  bool Utf8() const noexcept { return FUtf8; }
 
  private:
   // Waits for a lock another connection holds: SQLite's own handler sleeps up to 100 ms between
@@ -55,6 +57,7 @@ class TSqliteConnection : public TConnection,
   std::chrono::steady_clock::time_point FBusySince;
   std::minstd_rand FBusyRandom;
   sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
+  bool FUtf8 = true;
 };
 
 }  // namespace Db::Engine

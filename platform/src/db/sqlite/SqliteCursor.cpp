@@ -11,6 +11,7 @@
 
 #include "../engine/DateTimeText.h"
 #include "../engine/Values.h"
+#include "SqliteText.h"
 
 namespace Db::Engine {
 
@@ -78,7 +79,8 @@ void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
     case TBindValue::bkBcd:
       return BindExact(i, Value.Bcd);
     case TBindValue::bkText:
-    case TBindValue::bkEngineText: {
+      return CheckSqlite(db, BindSqliteText(FConnection->Utf8(), FStmt, i, Value.Text));
+    case TBindValue::bkEngineText: {  // the engine's own bytes, as it handed them out
       const std::string& t = Value.Text;
       return CheckSqlite(
           db, sqlite3_bind_text(FStmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT));
@@ -150,8 +152,7 @@ int TSqliteCursor::ColumnCount() const {
 
 TColumnDesc TSqliteCursor::Describe(int Column) const {
   TColumnDesc d = MapDeclaredType(sqlite3_column_decltype(FStmt, Column));
-  const char* name = sqlite3_column_name(FStmt, Column);
-  d.Name = name ? name : "";
+  d.Name = FromSqliteText(FConnection->Utf8(), sqlite3_column_name(FStmt, Column));
   if (d.DataType == ftUnknown) {
     switch (FHasRow ? sqlite3_column_type(FStmt, Column) : SQLITE_NULL) {
       case SQLITE_INTEGER:
@@ -191,7 +192,8 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
     Bde::FMTBcd bcd;
     if (Bde::TextToFMTBCD(std::string_view(text, n), bcd)) return PutSlot(Slot, Record, bcd);
     if (sqlite3_column_type(FStmt, Column) == SQLITE_BLOB) ColumnError(Slot, "holds binary data");
-    return StoreText(Slot, Record, std::string_view(text, n));  // raises, naming the value
+    // raises, naming the value
+    return StoreSqliteText(FConnection->Utf8(), Slot, Record, std::string_view(text, n));
   }
   switch (sqlite3_column_type(FStmt, Column)) {
     case SQLITE_NULL:
@@ -220,7 +222,8 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
   }
   const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Column));
   const int n = sqlite3_column_bytes(FStmt, Column);
-  StoreText(Slot, Record, std::string_view(text ? text : "", static_cast<std::size_t>(n)));
+  StoreSqliteText(FConnection->Utf8(), Slot, Record,
+                  std::string_view(text ? text : "", static_cast<std::size_t>(n)));
 }
 
 void TSqliteCursor::ReadOriginals(std::string& Row) const {

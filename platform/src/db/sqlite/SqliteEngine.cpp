@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "SqliteConnection.h"
+#include "SqliteText.h"
 
 namespace Db::Engine {
 
@@ -116,7 +117,8 @@ TColumnDesc MapDeclaredType(const char* DeclaredType) {
 void CheckSqlite(sqlite3* Db, int Result) {
   if (Result == SQLITE_OK || Result == SQLITE_ROW || Result == SQLITE_DONE) return;
   const char* message = Db ? sqlite3_errmsg(Db) : sqlite3_errstr(Result);
-  DatabaseError(AnsiString(message ? message : "SQLite error"));
+  DatabaseError(
+      AnsiString(message ? FromSqliteText(SqliteSpeaksUtf8(Db), message) : "SQLite error"));
 }
 
 }  // namespace Db::Engine
