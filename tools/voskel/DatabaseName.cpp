@@ -127,10 +127,23 @@ void RegisterSecrets(const std::string& Name) {
   }
 }
 
+std::string SqliteFilePath(const std::string& Name) {
+  if (!StartsWith(Name, "file:")) return Name;
+  const std::size_t end = Name.find_first_of("?#");
+  std::string path = Name.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+  if (StartsWith(path, "//")) {
+    const std::size_t slash = path.find('/', 2);
+    path = slash == std::string::npos ? std::string() : path.substr(slash);
+  }
+  return PercentDecoded(path);
+}
+
 void CheckDatabaseExists(const std::string& Name) {
   if (KindOf(Name) != DatabaseKind::SqliteFile) return;
+  const std::string path = SqliteFilePath(Name);
+  if (path == ":memory:") return;
   struct stat st {};
-  if (::stat(Name.c_str(), &st) != 0) throw Failure("database '" + Name + "' does not exist");
+  if (::stat(path.c_str(), &st) != 0) throw Failure("database '" + Name + "' does not exist");
   if (!S_ISREG(st.st_mode)) throw Failure("database '" + Name + "' is not a file");
 }
 

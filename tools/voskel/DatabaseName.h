@@ -17,6 +17,10 @@ DatabaseKind KindOf(const std::string& Name);
 // query part or in a keyword string, raw and percent-decoded) with AddSecret.
 void RegisterSecrets(const std::string& Name);
 
+// The file an SQLite name opens: the name itself, or the path of a "file:" URI (the query,
+// such as "?encoding=cp1251", left off and %HH escapes decoded).
+std::string SqliteFilePath(const std::string& Name);
+
 // For an SQLite file: Failure "database 'NAME' does not exist" (or "is not a file") unless it is
 // there; other kinds pass. Call RegisterSecrets first.
 void CheckDatabaseExists(const std::string& Name);

@@ -9,9 +9,11 @@
 #include <ostream>
 
 #include "Console.h"
+#include "DatabaseName.h"
 #include "Encoding.h"
 #include "GridOutput.h"
 #include "Progress.h"
+#include "vcl/DBTables.h"
 
 namespace cli {
 
@@ -26,6 +28,21 @@ std::vector<Db::TField*> VisibleFields(Db::TDataSet& DataSet) {
   for (int i = 0; i < all.GetCount(); ++i)
     if (all[i]->GetVisible()) fields.push_back(all[i]);
   return fields;
+}
+
+// Said once per run: text that is not UTF-8 in an SQLite file is most likely Windows-1251 from
+// an older build, which the name's encoding parameter reads as it is.
+void NoteTextNotUtf8(const Db::TDataSet& DataSet) {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  const auto* db = dynamic_cast<const Dbtables::TDBDataSet*>(&DataSet);
+  const std::string name = db ? db->GetDatabaseName().str() : "DATABASE";
+  std::cout.flush();
+  std::cerr << "voskel: " << name
+            << " holds text that is not UTF-8 (shown as '?'); if it was written as Windows-1251, "
+               "open it as 'file:"
+            << SqliteFilePath(name) << "?encoding=cp1251'" << std::endl;
 }
 
 bool IsText(const Db::TField* Field) {
@@ -155,6 +172,7 @@ class RecordPrinter {
   std::string Cell(std::size_t Column, bool& Shown) {
     const Db::TField* f = FFields[Column];
     if (f->IsNull()) return "";
+    if (f->GetTextLoss() == Sysutils::tlNotUtf8) NoteTextNotUtf8(*f->GetDataSet());
     AnsiString text;
     const Db::TValueState state = f->GetValueState();
     if (state != Db::vsValue) {
