@@ -13,7 +13,7 @@ namespace {
 
 // Reads the exports and the database with Python's own modules and compares every value with
 // what SQLite stored (a REAL as Python's shortest text for it, which reads back the same double;
-// texts in the framework's code page, Windows-1251).
+// texts in UTF-8, as SQLite keeps them).
 const char kReadBack[] = R"(
 import csv, json, sqlite3, sys
 db, sql, csv_file, json_file, jsonl_file = sys.argv[1:]
@@ -22,7 +22,6 @@ def same(cell, v):
     return cell is None if v is None else (
         Decimal(cell) == Decimal(repr(v)) if isinstance(v, float) else cell == str(v))
 con = sqlite3.connect(db)
-con.text_factory = lambda b: b.decode('cp1251')
 cur = con.execute(sql)
 names = [d[0] for d in cur.description]
 stored = list(cur)
