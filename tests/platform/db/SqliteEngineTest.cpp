@@ -348,6 +348,32 @@ TEST(SqliteLocks, APostWaitingOnAStreamOfShortWritesGetsItsTurn) {
   }
 }
 
+TEST_F(SqliteEngineTest, AWriteBehindAnOpenReadOfAnOlderStateSaysSo) {
+  db.Exec("INSERT INTO N VALUES (1, 1), (2, 2)");
+  TQuery reading(nullptr);
+  reading.SetDatabaseName(db.DatabaseName());
+  reading.SetUniDirectional(true);
+  reading.GetSQL()->SetText("SELECT * FROM N");
+  reading.Open();
+  db.Exec("INSERT INTO N VALUES (3, 3)");  // another connection's change
+  auto t = OpenTable();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(4);
+  try {
+    t->Post();
+    ADD_FAILURE() << "written";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("is still reading it"), 0) << e.Message;
+  }
+  t->Cancel();
+  for (; !reading.GetEof(); reading.Next()) {
+  }
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(4);
+  t->Post();  // the read is over
+  EXPECT_EQ(db.Query("SELECT COUNT(*) FROM N")[0][0], "4");
+}
+
 TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {
   TQuery q(nullptr);
   q.GetSQL()->SetText("SELECT 1");

@@ -193,6 +193,23 @@ TEST(SqliteReadOnly, AFileOrFolderThatMayNotBeWrittenIsReadAndNeverChanged) {
   }
 }
 
+// A FIFO would keep SQLite waiting for a writer, and a device would read as an empty database
+// that swallows writes; neither is opened. The child's alarm turns a wait into a failure.
+TEST(SqliteFiles, WhatIsNotARegularFileIsRefusedNotWaitedOn) {
+  TempDir dir;
+  const fs::path fifo = dir.Path() / "fifo.db";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  for (const fs::path& path : {fifo, dir.Path(), fs::path("/dev/null")}) {
+    const std::string result = InChild(
+        [] {
+          alarm(20);
+          return std::string();
+        },
+        [&] { return OpenFails(path, "not a regular file"); });
+    EXPECT_EQ(result, "") << path;
+  }
+}
+
 // A tmpfs of the child's own, mounted in mount (and, where root may not mount, user) namespaces
 // that vanish with the child.
 std::string MountTmpfs(const fs::path& At) {

@@ -35,7 +35,7 @@ bool Exists(const std::string& Path) {
 
 // Bytes 18 and 19 of the header say 2 for a database in WAL mode.
 bool InWalMode(const std::string& Path) {
-  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   unsigned char header[20];
   const ssize_t n = pread(fd, header, sizeof header, 0);
@@ -53,6 +53,9 @@ TOpenPlan PlanOpen(const std::string& Path) {
     plan.Create = errno == ENOENT;
     return plan;
   }
+  // SQLite would wait forever on a FIFO nobody writes to, or read a device as a database.
+  if (!S_ISREG(st.st_mode))
+    DatabaseError("Cannot open database '" + AnsiString(Path) + "': it is not a regular file");
   std::string folder = std::filesystem::path(Path).parent_path().string();
   if (folder.empty()) folder = ".";
   struct statvfs fs;
@@ -170,6 +173,12 @@ AnsiString TSqliteConnection::ErrorMessage(int Result) const {
     return "Cannot read database '" + AnsiString(FPath) +
            "': an interrupted write left a journal that must be rolled back first, which needs " +
            "write access to the file and its folder";
+  // A read still open on this connection keeps its older snapshot, which a write cannot start
+  // from once another connection has committed; waiting would not help.
+  if (Result == SQLITE_BUSY_SNAPSHOT)
+    return "Cannot write to database '" + AnsiString(FPath) +
+           "' now: a dataset on it is still reading it as it was before another connection's " +
+           "last change; read that dataset to its end or close it, then write again";
   if ((Result & 0xff) == SQLITE_READONLY && !FReadOnlyReason.empty())
     return "Cannot write to database '" + AnsiString(FPath) + "': it is open read-only because " +
            AnsiString(FReadOnlyReason);
