@@ -240,7 +240,8 @@ class TTable : public TDBDataSet {
   // False for a table the engine will not write; a forward-only one still takes appends.
   bool CanModify() const override;
   AnsiString ReadOnlyReason() const override;
-  bool KeepsOriginalValues() const override { return true; }
+  // A forward-only table edits no row it read, so it keeps no old values.
+  bool KeepsOriginalValues() const override { return !GetUniDirectional(); }
   void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                     Engine::TRecordBuffer& New) override;
   void InternalDelete(const Engine::TRecordBuffer& Record) override;
