@@ -264,13 +264,16 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
           t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
       if (returned && written > 0) return;
       if (Inserting)
-        Db::DatabaseError(
-            "The database did not store the record (a trigger, rule or conflict clause of the "
-            "table dropped it); nothing was written");
+        Db::DatabaseError(std::string("The database did not store the record (") +
+                          (t.Info.WrittenByTriggers
+                               ? "the view's triggers wrote nothing"
+                               : "a trigger, rule or conflict clause of the table dropped it") +
+                          "); nothing was written");
       if (TWriter::CountRows(*this, *Old, &changed) == 0) Db::DatabaseError(kNotFound);
-      Db::DatabaseError(
-          "The database did not store the change (a trigger or rule of the table dropped it); "
-          "nothing was written");
+      Db::DatabaseError(std::string("The database did not store the change (") +
+                        (t.Info.WrittenByTriggers ? "the view's triggers wrote nothing"
+                                                  : "a trigger or rule of the table dropped it") +
+                        "); nothing was written");
     });
   } catch (const Db::EDatabaseError& e) {
     Db::DatabaseError(e.Message, this);
@@ -296,8 +299,10 @@ void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
           t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
       if (n == 0) {
         if (TWriter::CountRows(*this, Record, nullptr) == 0) Db::DatabaseError(kNotFound);
-        Db::DatabaseError(
-            "The database did not delete the record (a trigger or rule of the table kept it)");
+        Db::DatabaseError(std::string("The database did not delete the record (") +
+                          (t.Info.WrittenByTriggers ? "the view's triggers deleted nothing"
+                                                    : "a trigger or rule of the table kept it") +
+                          ")");
       }
       if (n > 1 && !t.Info.WrittenByTriggers)
         Db::DatabaseError("The record's key matches more than one row; nothing was deleted");
