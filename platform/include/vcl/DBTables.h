@@ -210,15 +210,16 @@ class TQuery : public TDBDataSet {
 // generated keys show.
 //
 // Finding the row: an UPDATE or DELETE names it by its primary key (or, without one, by the
-// engine's row identity and version, or for a view by all its values), and also compares the
-// old values UpdateMode (published, default upWhereAll) names: every column, the changed ones,
-// or none. Old values are compared exactly as the engine returned them, whatever the fields
-// show (a timestamp's microseconds, text the field shows converted); values equality cannot
-// find (BLOBs, types without '=') are left out. A row changed or deleted by another user raises
-// "another user changed or deleted it"; one the database declined to store (a trigger or rule
-// that drops it, a conflict clause that ignores it) raises a message that says so. An UPDATE
-// sets only the columns whose value the edit changed: a field the edit did not assign keeps
-// its stored value, even one the field shows converted.
+// engine's row identity and version), and also compares the old values UpdateMode (published,
+// default upWhereAll) names: every column, the changed ones, or none. Without a key and a row
+// version (a view; an SQLite table, whose rowid goes to the next row once the highest is
+// deleted) every old value is compared, whatever the mode. Old values are compared exactly as the
+// engine returned them, whatever the fields show (a timestamp's microseconds, text the field shows
+// converted); values equality cannot find (BLOBs, types without '=') are left out. A row changed or
+// deleted by another user raises "another user changed or deleted it"; one the database declined to
+// store (a trigger or rule that drops it, a conflict clause that ignores it) raises a message that
+// says so. An UPDATE sets only the columns whose value the edit changed: a field the edit did not
+// assign keeps its stored value, even one the field shows converted.
 //
 // A BCD value is rounded half away from zero to the places its column declares before it is
 // written, so every engine stores the same value. A view the engine cannot write (SQLite: one

@@ -173,17 +173,17 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
     if (!compare(slot, column))
       add(column + " = " + w.Next(Engine::SlotBindValue(layout[slot], Record)));
   }
-  // A view has neither key nor identity: all its values find its row.
-  const bool byValues = t.Info.RowIdentity.empty() && t.Info.KeyColumns.empty();
+  // Without a key, and without a row version that tells a reused row identity apart (SQLite
+  // hands a deleted rowid to the next row), all the row's values find it, whatever the mode.
+  const bool byValues = t.Info.KeyColumns.empty() && t.Info.RowVersion.empty();
   const Db::TUpdateMode mode = byValues ? Db::upWhereAll : Table.FUpdateMode;
-  bool compared = false;
   for (int i = hidden; i < layout.GetCount() && mode != Db::upWhereKeyOnly; ++i) {
     if (isKey[static_cast<std::size_t>(i)]) continue;
     if (mode == Db::upWhereChanged && !(Changed && (*Changed)[static_cast<std::size_t>(i)]))
       continue;
-    compared = compare(i, w.Connection.QuoteIdentifier(layout[i].Name)) || compared;
+    compare(i, w.Connection.QuoteIdentifier(layout[i].Name));
   }
-  if (byValues && !compared)
+  if (where.empty())
     Db::DatabaseError(
         "The record cannot be found again: its table has no key and no column that can be "
         "compared");

@@ -308,25 +308,29 @@ TEST(SqliteTableWrite, OldValuesAreComparedInTheFormTheEngineStoredThem) {
 }
 
 // A keyless table is written by rowid, which SQLite hands to the next row once the highest is
-// deleted: the old values tell the newcomer apart.
+// deleted: the old values tell the newcomer apart, whatever the update mode.
 TEST(SqliteTableWrite, ARowidReusedByAnotherRowIsNotWritten) {
-  voskel::test::SqliteTestDatabase db;
-  db.Exec("CREATE TABLE LOG (MSG TEXT, AMOUNT DECIMAL(10,2))");
-  db.Exec("INSERT INTO LOG VALUES ('first', 1), ('second', 2)");
-  TTable t(nullptr);
-  t.SetDatabaseName(db.DatabaseName());
-  t.SetTableName("LOG");
-  t.Open();
-  t.Last();
-  db.Exec("DELETE FROM LOG WHERE rowid = 2; INSERT INTO LOG VALUES ('newcomer', 3)");
-  ASSERT_EQ(db.Query("SELECT rowid FROM LOG WHERE MSG = 'newcomer'"), (RawRows{{"2"}}));
-  t.Edit();
-  t.FieldByName("AMOUNT")->SetAsCurrency(Currency(9));
-  EXPECT_NE(ErrorOf([&] { t.Post(); }).find("another user"), std::string::npos);
-  t.Cancel();
-  EXPECT_NE(ErrorOf([&] { t.Delete(); }).find("another user"), std::string::npos);
-  EXPECT_EQ(db.Query("SELECT MSG, AMOUNT FROM LOG ORDER BY rowid"),
-            (RawRows{{"first", "1"}, {"newcomer", "3"}}));
+  for (TUpdateMode mode : {upWhereAll, upWhereChanged, upWhereKeyOnly}) {
+    voskel::test::SqliteTestDatabase db;
+    db.Exec("CREATE TABLE LOG (MSG TEXT, AMOUNT DECIMAL(10,2))");
+    db.Exec("INSERT INTO LOG VALUES ('first', 1), ('second', 2)");
+    TTable t(nullptr);
+    t.SetDatabaseName(db.DatabaseName());
+    t.SetTableName("LOG");
+    t.SetUpdateMode(mode);
+    t.Open();
+    t.Last();
+    db.Exec("DELETE FROM LOG WHERE rowid = 2; INSERT INTO LOG VALUES ('newcomer', 3)");
+    ASSERT_EQ(db.Query("SELECT rowid FROM LOG WHERE MSG = 'newcomer'"), (RawRows{{"2"}}));
+    t.Edit();
+    t.FieldByName("AMOUNT")->SetAsCurrency(Currency(9));
+    EXPECT_NE(ErrorOf([&] { t.Post(); }).find("another user"), std::string::npos) << mode;
+    t.Cancel();
+    EXPECT_NE(ErrorOf([&] { t.Delete(); }).find("another user"), std::string::npos) << mode;
+    EXPECT_EQ(db.Query("SELECT MSG, AMOUNT FROM LOG ORDER BY rowid"),
+              (RawRows{{"first", "1"}, {"newcomer", "3"}}))
+        << mode;
+  }
 }
 
 }  // namespace
