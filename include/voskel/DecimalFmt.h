@@ -1,12 +1,13 @@
-// fmt support for Decimal: fmt::format("{}", d). Include it where {fmt} is available; the
-// library itself does not need {fmt}.
-//
-//   {}        the text of operator AnsiString:            1.50 -> "1.5",  2.0000 -> "2"
-//   {:p}      every place of the precision (ToString):    1.50 -> "1.50", 2.0000 -> "2.0000"
-//   {:>8}     fill, alignment and width as for a string:  "     1.5";  {:*<8p} -> "1.50****"
-//
-// The separator is DecimalSeparator, as in operator AnsiString. A width taken from an argument
-// together with p needs explicit argument indexes: fmt::format("{0:{1}p}", d, 8).
+/// \file
+/// fmt support for Decimal: fmt::format("{}", d). Include it where {fmt} is available; the
+/// library itself does not need {fmt}.
+///
+///   {}        the text of operator AnsiString:            1.50 -> "1.5",  2.0000 -> "2"
+///   {:p}      every place of the precision (ToString):    1.50 -> "1.50", 2.0000 -> "2.0000"
+///   {:>8}     fill, alignment and width as for a string:  "     1.5";  {:*<8p} -> "1.50****"
+///
+/// The separator is DecimalSeparator, as in operator AnsiString. A width taken from an argument
+/// together with p needs explicit argument indexes: fmt::format("{0:{1}p}", d, 8).
 #pragma once
 
 #include <fmt/format.h>
@@ -15,8 +16,10 @@
 
 #include "voskel/Decimal.h"
 
+namespace fmt {
+
 template <>
-struct fmt::formatter<Voskel::Decimal> : fmt::formatter<fmt::string_view> {
+struct formatter<Voskel::Decimal> : formatter<string_view> {
   template <typename ParseContext>
   constexpr auto parse(ParseContext& Context) -> decltype(Context.begin()) {
     // The spec ends at the brace that closes it, past the braces of a width argument.
@@ -52,3 +55,5 @@ struct fmt::formatter<Voskel::Decimal> : fmt::formatter<fmt::string_view> {
  private:
   bool FPadded = false;
 };
+
+}  // namespace fmt

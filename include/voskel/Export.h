@@ -1,4 +1,5 @@
-// Symbol visibility of the package's public API: everything else stays inside libvoskel.so.
+/// \file
+/// Symbol visibility of the package's public API: everything else stays inside libvoskel.so.
 #pragma once
 
 #if defined(_WIN32)
