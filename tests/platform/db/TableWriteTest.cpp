@@ -294,8 +294,11 @@ VOSKEL_INSTANTIATE_DATABASE_TESTS(TableWriteTest);
 TEST(SqliteTableWrite, OldValuesAreComparedInTheFormTheEngineStoredThem) {
   voskel::test::SqliteTestDatabase db;
   db.Exec(
-      "CREATE TABLE R (ID INTEGER PRIMARY KEY, D DATETIME, A DECIMAL(10,2), F REAL, NOTE TEXT)");
-  db.Exec("INSERT INTO R VALUES (1, '2024-01-15T10:30:00', 0.1 + 0.2, 0.1 + 0.2, 'n')");
+      "CREATE TABLE R (ID INTEGER PRIMARY KEY, D DATETIME, A DECIMAL(10,2), F REAL, T TEXT, B "
+      "BLOB, NOTE TEXT)");
+  db.Exec(
+      "INSERT INTO R VALUES (1, '2024-01-15T10:30:00', 0.1 + 0.2, 0.1 + 0.2, "
+      "CAST(X'610062' AS TEXT), X'00FF', 'n')");
   TTable t(nullptr);
   t.SetDatabaseName(db.DatabaseName());
   t.SetTableName("R");
@@ -303,8 +306,18 @@ TEST(SqliteTableWrite, OldValuesAreComparedInTheFormTheEngineStoredThem) {
   t.Edit();
   t.FieldByName("NOTE")->SetAsString("edited");
   t.Post();
-  EXPECT_EQ(db.Query("SELECT D, typeof(A), A = 0.1 + 0.2, F = 0.1 + 0.2, NOTE FROM R"),
-            (RawRows{{"2024-01-15T10:30:00", "real", "1", "1", "edited"}}));
+  EXPECT_EQ(db.Query("SELECT D, typeof(A), A = 0.1 + 0.2, F = 0.1 + 0.2, hex(T), hex(B), NOTE "
+                     "FROM R"),
+            (RawRows{{"2024-01-15T10:30:00", "real", "1", "1", "610062", "00FF", "edited"}}));
+  // Another user's change to the text with the NUL is seen; the BLOB is left out.
+  db.Exec("UPDATE R SET B = X'01'");
+  t.Edit();
+  t.FieldByName("NOTE")->SetAsString("again");
+  t.Post();
+  db.Exec("UPDATE R SET T = 'a'");
+  t.Edit();
+  t.FieldByName("NOTE")->SetAsString("lost");
+  EXPECT_NE(ErrorOf([&] { t.Post(); }).find("another user"), std::string::npos);
 }
 
 // A keyless table is written by rowid, which SQLite hands to the next row once the highest is
