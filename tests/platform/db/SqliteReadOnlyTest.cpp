@@ -125,6 +125,24 @@ std::string OpenFails(const fs::path& File, const std::string& Why) {
   }
 }
 
+// A rollback-journal database copied with the journal of a write in progress: opening the copy
+// must first roll that write back.
+void MakeInterruptedCopy(const fs::path& Folder, const fs::path& File) {
+  const fs::path original = Folder / "original.db";
+  SqliteRaw raw(original.string());
+  raw.Exec("PRAGMA synchronous=OFF");  // nothing here needs to survive a crash
+  raw.Exec(
+      "CREATE TABLE N (ID INTEGER PRIMARY KEY, V DECIMAL(10,2)); INSERT INTO N VALUES (1, 1.5); "
+      "CREATE TABLE PAD (P BLOB); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i "
+      "WHERE n < 200) INSERT INTO PAD SELECT zeroblob(2000) FROM i");
+  // A cache too small for the change makes SQLite write changed pages into the file before the
+  // commit, after the journal that undoes them.
+  raw.Exec("PRAGMA cache_size=2; BEGIN; UPDATE N SET V = 2; UPDATE PAD SET P = zeroblob(2001)");
+  fs::copy_file(original, File);
+  fs::copy_file(original.string() + "-journal", File.string() + "-journal");
+  raw.Exec("ROLLBACK");
+}
+
 void MakeDatabase(const fs::path& File, const std::string& JournalMode) {
   SqliteRaw raw(File.string());
   raw.Exec("PRAGMA journal_mode=" + JournalMode);
@@ -169,6 +187,7 @@ TEST(SqliteReadOnly, AFileOrFolderThatMayNotBeWrittenIsReadAndNeverChanged) {
        "cannot be made because its folder is not writable", false},
       {"WAL copy, with its index", "copy+shm", ro, roDir, "the file is not writable", true},
       {"WAL copy, without its index", "copy", ro, roDir, "write-ahead log holds changes", false},
+      {"rollback copy, mid-write", "hot", ro, roDir, "interrupted write left a journal", false},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -179,6 +198,8 @@ TEST(SqliteReadOnly, AFileOrFolderThatMayNotBeWrittenIsReadAndNeverChanged) {
     const std::string mode = c.mode;
     if (mode == "copy" || mode == "copy+shm")
       MakeWalCopy(dir.Path(), file, mode == "copy+shm");
+    else if (mode == "hot")
+      MakeInterruptedCopy(dir.Path(), file);
     else
       MakeDatabase(file, mode);
     for (const auto& entry : fs::directory_iterator(folder)) fs::permissions(entry, c.file);
