@@ -266,7 +266,8 @@ TEST(SqliteReadOnly, AFileOnAReadOnlyFileSystemIsRead) {
   const std::string result = InChild(
       [&] { return MountTmpfs(mountPoint); },
       [&] {
-        const fs::path made = mountPoint / "made.db";  // by the datasets: in WAL mode
+        // Made by the datasets, so in WAL mode; named with what a URI would read as its own.
+        const fs::path made = mountPoint / "made ?#%41.db";
         {
           TQuery q(nullptr);
           q.SetDatabaseName(made.c_str());
@@ -281,6 +282,7 @@ TEST(SqliteReadOnly, AFileOnAReadOnlyFileSystemIsRead) {
           return "SKIP: cannot remount read-only: " + std::string(std::strerror(errno));
         const std::string before = FileBytes(made);
         std::string out;
+        if (before.size() < 20 || before[18] != 2) out += "the made file is not in WAL mode; ";
         if (fs::exists(made.string() + "-shm")) out += "the index outlived the writer; ";
         out += ReadAndTryWrites(made, "its file system is read-only");
         out += ReadAndTryWrites(mountPoint / "rollback.db", "its file system is read-only");
