@@ -108,16 +108,27 @@ void TDataSet::DoOpen() {
     const int columns = cursor->ColumnCount();
     for (int c = 0; c < columns; ++c) {
       const Engine::TColumnDesc desc = cursor->Describe(c);
+      // A name a column before took ("select a.ID, b.ID") becomes ID_1, so that each column has
+      // its own field instead of showing the first one's value.
+      AnsiString name = desc.Name;
+      const auto taken = [&](const AnsiString& Name) {
+        for (int d = 0; d < FFieldDefs->GetCount(); ++d)
+          if (FFieldDefs->GetItem(d).GetName() == Name) return true;
+        return false;
+      };
+      if (c >= p.Hidden)
+        for (int k = 1; taken(name); ++k)
+          name = AnsiString(desc.Name) + "_" + Sysutils::IntToStr(k);
       // A declared integer field narrower than its column reads the column at its own width;
       // a value it cannot hold is an error of that row, not of the whole open.
       TFieldType slotType = desc.DataType;
-      if (const TField* declared = c >= p.Hidden ? FFields->FindField(desc.Name) : nullptr)
+      if (const TField* declared = c >= p.Hidden ? FFields->FindField(name) : nullptr)
         if (IsIntegerType(declared->GetDataType()) && IsIntegerType(desc.DataType))
           slotType = declared->GetDataType();
       p.Layout.Add(slotType, desc.Name);
       if (c >= p.Hidden)
-        FFieldDefs->Add(TFieldDef(desc.Name, desc.DataType, desc.Size, desc.Precision,
-                                  desc.Required, c - p.Hidden + 1));
+        FFieldDefs->Add(TFieldDef(name, desc.DataType, desc.Size, desc.Precision, desc.Required,
+                                  c - p.Hidden + 1));
     }
     if (FFields->GetCount() == 0)
       CreateDefaultFields();

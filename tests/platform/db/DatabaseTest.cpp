@@ -58,6 +58,19 @@ TEST_P(TransactionTest, QueriesOnTheSameNameShareTheTransaction) {
   EXPECT_EQ(db->Query("SELECT ID FROM T"), (RawRows{{"3"}}));
 }
 
+// Columns of the same name each get a field of their own: a later one takes NAME_1 (NAME_2,
+// ...), the first such name no column before took.
+TEST_P(TransactionTest, ColumnsOfTheSameNameKeepTheirOwnValues) {
+  q->GetSQL()->SetText("SELECT 1 AS id, 2 AS id, 3 AS id_1, 4 AS id");
+  q->Open();
+  ASSERT_EQ(q->GetFieldCount(), 4);
+  const char* names[] = {"id", "id_1", "id_1_1", "id_2"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(q->GetFields()->GetField(i)->GetFieldName(), names[i]);
+    EXPECT_EQ(q->GetFields()->GetField(i)->GetAsInteger(), i + 1);
+  }
+}
+
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TransactionTest);
 
 struct SplitCase {
