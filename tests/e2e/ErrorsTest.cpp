@@ -70,6 +70,14 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
        1,
        "voskel: cannot read form 'MISSING': no such file or not readable\n"},
       {{"frobnicate"}, 2, "voskel: unknown command 'frobnicate' (see 'voskel --help')\n"},
+      // Control characters reach the terminal escaped: C0, DEL, and C1 in UTF-8.
+      {{"table", "DB", "X\x1b]0;title\a\x7f"},
+       1,
+       "voskel: no such table: X\\x1b]0;title\\x07\\x7f\n"},
+      {{"\x1b[31m\xc2\x9b"
+        "1m\xc3\xa9"},
+       2,
+       "voskel: unknown command '\\x1b[31m\\xc2\\x9b1m\xc3\xa9' (see 'voskel --help')\n"},
       {{"query", "DB", "select 1", "--frob"},
        2,
        "voskel: unknown option '--frob' (see 'voskel query --help')\n"},
@@ -179,23 +187,70 @@ TEST(Errors, APasswordInTheDatabaseNameNeverShows) {
   }
 }
 
-// A form that stores a password in its DatabaseName is written back without it.
+void WriteFileBytes(const std::string& Path, const std::string& Text) {
+  FILE* f = std::fopen(Path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << Path;
+  std::fwrite(Text.data(), 1, Text.size(), f);
+  std::fclose(f);
+}
+
+// A form that stores a password in its DatabaseName is written back as the same form with the
+// password masked where it stands: every other byte as it is.
 TEST(Errors, AFormsPasswordIsMaskedWhenWrittenBack) {
   TempDir dir;
-  const std::string form = dir / "Secret.dfm";
-  const std::string text =
-      "object Q: TDecimalQuery\n"
-      "  DatabaseName = 'postgresql://shop:s3cret-pw@127.0.0.1:1/shop'\n"
-      "end\n";
-  FILE* f = std::fopen(form.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  const RunResult r = RunVoskel({"form", form, "--write"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(r.Out,
-            "object Q: TDecimalQuery\n"
-            "  DatabaseName = 'postgresql://shop:***@127.0.0.1:1/shop'\n"
-            "end\n");
+  const std::string longTail = "&application_name=" + std::string(90, 'o');
+  const std::pair<std::string, std::string> names[] = {
+      {"postgresql://shop:s3cret-pw@127.0.0.1:1/shop", "postgresql://shop:***@127.0.0.1:1/shop"},
+      {"host=/nonexistent password=o", "host=/nonexistent password=***"},
+      {"host=/x password = 's3cret \\'o' dbname=o", "host=/x password = *** dbname=o"},
+      {"host=/x password=s3cret\\ o dbname=o", "host=/x password=*** dbname=o"},
+      {"postgresql:///shop?user=o&pass%77ord=s3cret" + longTail,
+       "postgresql:///shop?user=o&pass%77ord=***" + longTail},
+  };
+  const auto form = [](const std::string& Name) {
+    std::string quoted;
+    for (char c : Name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return "object Shop: TDecimalQuery\n"
+           "  DatabaseName = '" +
+           quoted +
+           "'\n"
+           "  SQL.Strings = (\n"
+           "    'select ''o'' as OBJECT, ''s3c'' as S')\n"
+           "  object ShopOBJECT: TStringField\n"
+           "    FieldName = 'OBJECT'\n"
+           "  end\n"
+           "end\n";
+  };
+  for (const auto& [name, masked] : names) {
+    WriteFileBytes(dir / "Secret.dfm", form(name));
+    WriteFileBytes(dir / "Masked.dfm", form(masked));
+    const RunResult secret = RunVoskel({"form", dir / "Secret.dfm", "--write"});
+    const RunResult expected = RunVoskel({"form", dir / "Masked.dfm", "--write"});
+    EXPECT_EQ(secret.ExitCode, 0) << secret.Err;
+    EXPECT_EQ(secret.Out, expected.Out) << name;
+    EXPECT_NE(secret.Out.find("***"), std::string::npos) << secret.Out;
+    EXPECT_EQ(secret.Out.find("s3cret"), std::string::npos) << secret.Out;
+  }
+  // A password given with --database changes nothing that is printed.
+  const std::string invoices = ExamplesDir() + "/Invoices.dfm";
+  EXPECT_EQ(
+      RunVoskel({"form", invoices, "--database", "host=/nonexistent password=o", "--write"}).Out,
+      RunVoskel({"form", invoices, "--write"}).Out);
+}
+
+// A message is masked where the password stands, never where its text happens to appear.
+TEST(Errors, APasswordIsMaskedOnlyWhereItStands) {
+  TempDir nowhere;
+  for (const char* password : {"o", "2", "5432"}) {
+    const std::string name = "host=" + nowhere.Path() + " port=5432 password=" + password;
+    const RunResult r = RunVoskel({"query", name, "select 1"});
+    EXPECT_EQ(r.Err.rfind("voskel: Cannot connect to PostgreSQL (host=" + nowhere.Path() +
+                              " port=5432): connection to server on socket \"" + nowhere.Path() +
+                              "/.s.PGSQL.5432\" failed: No such file or directory",
+                          0),
+              0u)
+        << r.Err;
+  }
 }
 
 TEST(Errors, ExampleScriptIsPrintedAndRerunsCleanly) {

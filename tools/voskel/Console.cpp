@@ -1,6 +1,7 @@
 // Error reporting and secret masking.
 #include "Console.h"
 
+#include <cctype>
 #include <iostream>
 #include <new>
 #include <vector>
@@ -13,9 +14,28 @@ namespace cli {
 
 namespace {
 
-std::vector<std::string>& Secrets() {
-  static std::vector<std::string> secrets;
-  return secrets;
+struct MaskedText {
+  std::string Text, Shown;
+};
+
+std::vector<MaskedText>& MaskedTexts() {
+  static std::vector<MaskedText> texts;
+  return texts;
+}
+
+bool CodesetStartsWith(const char* Prefix) {
+  std::string upper;
+  for (char c : TerminalCodeset())
+    if (c != '-' && c != '_')
+      upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.rfind(Prefix, 0) == 0;
+}
+
+void AppendEscaped(std::string& Out, unsigned char Byte) {
+  static const char kHex[] = "0123456789abcdef";
+  Out += "\\x";
+  Out += kHex[Byte >> 4];
+  Out += kHex[Byte & 15];
 }
 
 std::string OneLine(std::string Text) {
@@ -27,21 +47,47 @@ std::string OneLine(std::string Text) {
 
 }  // namespace
 
-void AddSecret(const std::string& Secret) {
-  if (!Secret.empty()) Secrets().push_back(Secret);
+void AddMaskedText(const std::string& Text, const std::string& Shown) {
+  if (Text.empty() || Text == Shown) return;
+  for (const MaskedText& m : MaskedTexts())
+    if (m.Text == Text) return;
+  MaskedTexts().push_back({Text, Shown});
 }
 
 std::string Redact(std::string Text) {
-  for (const std::string& s : Secrets()) {
-    for (std::size_t at = Text.find(s); at != std::string::npos; at = Text.find(s, at + 3))
-      Text.replace(at, s.size(), "***");
+  for (const MaskedText& m : MaskedTexts()) {
+    for (std::size_t at = Text.find(m.Text); at != std::string::npos;
+         at = Text.find(m.Text, at + m.Shown.size()))
+      Text.replace(at, m.Text.size(), m.Shown);
   }
   return Text;
 }
 
+std::string Printable(const std::string& Text) {
+  const bool utf8 = CodesetStartsWith("UTF8");
+  const bool iso8859 = CodesetStartsWith("ISO8859");
+  const bool ascii = CodesetStartsWith("ANSI") || CodesetStartsWith("ASCII");
+  std::string out;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(Text[i]);
+    const auto next = i + 1 < Text.size() ? static_cast<unsigned char>(Text[i + 1]) : 0;
+    if (b < 0x20 || b == 0x7f || (b >= 0x80 && ascii) || (b >= 0x80 && b < 0xa0 && iso8859)) {
+      AppendEscaped(out, b);
+    } else if (utf8 && b == 0xc2 && next >= 0x80 && next < 0xa0) {
+      // U+0080..U+009F
+      AppendEscaped(out, b);
+      AppendEscaped(out, next);
+      ++i;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
 void PrintError(const std::string& Message) {
   std::cout.flush();
-  const std::string line = Redact(OneLine(Message));
+  const std::string line = Printable(Redact(OneLine(Message)));
   std::cerr << "voskel: " << (line.empty() ? "unknown error" : line) << std::endl;
 }
 

@@ -1,5 +1,6 @@
 // How voskel ends: exit codes, the one-line error report ("voskel: <message>" on stderr, in the
-// terminal's encoding, with any password masked), and the secrets that must never be printed.
+// terminal's encoding, with any password masked and control characters escaped), and the texts
+// that must never be printed as they are.
 #pragma once
 
 #include <functional>
@@ -23,11 +24,20 @@ class Failure : public std::runtime_error {
 // Windows-1251 text and are converted (other messages are printed as they are); line breaks in a
 // message become spaces.
 int RunReportingErrors(const std::function<int()>& Body);
-// Writes "voskel: " + Message (already in the terminal's encoding) as one line on stderr.
+// Writes "voskel: " + Message (already in the terminal's encoding) as one line on stderr, through
+// Redact and Printable.
 void PrintError(const std::string& Message);
 
-// A text (a password) that is replaced by "***" wherever voskel prints it.
-void AddSecret(const std::string& Secret);
+// Text (a database name holding a password) that voskel's messages show as Shown instead (the
+// same name with the password masked where it stands).
+void AddMaskedText(const std::string& Text, const std::string& Shown);
+// Text with each registered text replaced by what is shown for it.
 std::string Redact(std::string Text);
+
+// Text (in the terminal's encoding) with the bytes of every control character written as \xhh,
+// so that a message cannot drive the terminal: the C0 controls and DEL, the C1 controls of a
+// UTF-8 or ISO-8859 terminal, and every byte above 127 where the codeset is ASCII. A backslash
+// stays as it is.
+std::string Printable(const std::string& Text);
 
 }  // namespace cli

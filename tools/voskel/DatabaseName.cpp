@@ -1,20 +1,33 @@
-// Classifying database names and finding the secrets in them.
+// Classifying database names and masking the passwords in them.
 #include "DatabaseName.h"
 
 #include <sys/stat.h>
 
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "Console.h"
+#include "Encoding.h"
 #include "vcl/DBTables.h"
 
 namespace cli {
 
 namespace {
 
-bool StartsWith(const std::string& Text, const char* Prefix) {
-  const std::string p(Prefix);
-  return Text.size() >= p.size() && Text.compare(0, p.size(), p) == 0;
+using Range = std::pair<std::size_t, std::size_t>;  // [first, last) of a password in the name
+
+bool IsBlank(char C) {
+  return std::isspace(static_cast<unsigned char>(C)) != 0;
+}
+
+std::string Lower(std::string Text) {
+  for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return Text;
+}
+
+bool IsPasswordKeyword(const std::string& Keyword) {
+  return Keyword == "password" || Keyword == "sslpassword";
 }
 
 int HexValue(char C) {
@@ -24,6 +37,7 @@ int HexValue(char C) {
   return -1;
 }
 
+// libpq decodes a URI's query keywords too ("pass%77ord").
 std::string PercentDecoded(const std::string& Text) {
   std::string out;
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -38,52 +52,58 @@ std::string PercentDecoded(const std::string& Text) {
   return out;
 }
 
-void AddBoth(const std::string& Secret) {
-  AddSecret(Secret);
-  const std::string decoded = PercentDecoded(Secret);
-  if (decoded != Secret) AddSecret(decoded);
+// The passwords of postgresql://user:PASSWORD@host/db?password=PASSWORD; Body is where the part
+// after "://" starts. As libpq reads it, the user name and password end at the first '@' that
+// comes before any '/'.
+std::vector<Range> UriPasswords(const std::string& Name, std::size_t Body) {
+  std::vector<Range> found;
+  const std::size_t credentialsEnd = Name.find_first_of("@/", Body);
+  std::size_t hostStart = Body;
+  if (credentialsEnd != std::string::npos && Name[credentialsEnd] == '@') {
+    const std::size_t colon = Name.find(':', Body);
+    if (colon < credentialsEnd) found.push_back({colon + 1, credentialsEnd});
+    hostStart = credentialsEnd + 1;
+  }
+  const std::size_t query = Name.find('?', hostStart);
+  if (query == std::string::npos) return found;
+  for (std::size_t pos = query + 1; pos <= Name.size();) {
+    std::size_t amp = Name.find('&', pos);
+    if (amp == std::string::npos) amp = Name.size();
+    const std::size_t eq = Name.find('=', pos);
+    if (eq < amp && IsPasswordKeyword(Lower(PercentDecoded(Name.substr(pos, eq - pos)))))
+      found.push_back({eq + 1, amp});
+    pos = amp + 1;
+  }
+  return found;
 }
 
-// password=VALUE in a libpq keyword string; VALUE may be single-quoted with \' and \\ escapes.
-void KeywordPasswords(const std::string& Text) {
+// The password values of a libpq keyword string "host=db password='a b'": a value is quoted with
+// '...' or ends at a blank, and a backslash escapes the character after it either way.
+std::vector<Range> KeywordPasswords(const std::string& Name) {
+  std::vector<Range> found;
   std::size_t i = 0;
-  while (i < Text.size()) {
-    while (i < Text.size() && std::isspace(static_cast<unsigned char>(Text[i]))) ++i;
+  const std::size_t n = Name.size();
+  while (i < n) {
+    while (i < n && IsBlank(Name[i])) ++i;
     const std::size_t keyStart = i;
-    while (i < Text.size() && Text[i] != '=' && !std::isspace(static_cast<unsigned char>(Text[i])))
-      ++i;
-    const std::string key = Text.substr(keyStart, i - keyStart);
-    while (i < Text.size() && std::isspace(static_cast<unsigned char>(Text[i]))) ++i;
-    if (i >= Text.size() || Text[i] != '=') {
+    while (i < n && Name[i] != '=' && !IsBlank(Name[i])) ++i;
+    const std::string key = Name.substr(keyStart, i - keyStart);
+    while (i < n && IsBlank(Name[i])) ++i;
+    if (i >= n || Name[i] != '=') {
       ++i;
       continue;
     }
     ++i;
-    while (i < Text.size() && std::isspace(static_cast<unsigned char>(Text[i]))) ++i;
-    std::string value, raw;
+    while (i < n && IsBlank(Name[i])) ++i;
     const std::size_t valueStart = i;
-    if (i < Text.size() && Text[i] == '\'') {
-      ++i;
-      while (i < Text.size() && Text[i] != '\'') {
-        if (Text[i] == '\\' && i + 1 < Text.size()) ++i;
-        value += Text[i++];
-      }
-      if (i < Text.size()) ++i;
-    } else {
-      while (i < Text.size() && !std::isspace(static_cast<unsigned char>(Text[i])))
-        value += Text[i++];
-    }
-    raw = Text.substr(valueStart, i - valueStart);
-    if (key == "password") {
-      AddSecret(value);
-      if (raw != value) AddSecret(raw);
-    }
+    const bool quoted = i < n && Name[i] == '\'';
+    if (quoted) ++i;
+    while (i < n && (quoted ? Name[i] != '\'' : !IsBlank(Name[i]))) i += Name[i] == '\\' ? 2 : 1;
+    if (quoted && i < n) ++i;
+    i = std::min(i, n);
+    if (IsPasswordKeyword(key) && i > valueStart) found.push_back({valueStart, i});
   }
-}
-
-std::string Lower(std::string Text) {
-  for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return Text;
+  return found;
 }
 
 }  // namespace
@@ -94,37 +114,28 @@ DatabaseKind KindOf(const std::string& Name) {
   return DatabaseKind::SqliteFile;
 }
 
-void RegisterSecrets(const std::string& Name) {
-  if (KindOf(Name) != DatabaseKind::PostgreSql) return;
-  const std::size_t schemeAt = Name.find("://");
+std::string MaskedDatabaseName(const std::string& Name) {
+  if (KindOf(Name) != DatabaseKind::PostgreSql) return Name;
   const std::size_t first = Name.find_first_not_of(" \t\r\n\f\v");
-  if (schemeAt != std::string::npos && StartsWith(Lower(Name.substr(first)), "postgres")) {
-    const std::size_t scheme = schemeAt + 3;
-    const std::size_t hostEnd = Name.find_first_of("/?#", scheme);
-    const std::string authority =
-        Name.substr(scheme, hostEnd == std::string::npos ? std::string::npos : hostEnd - scheme);
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string::npos) {
-      const std::string userInfo = authority.substr(0, at);
-      const std::size_t colon = userInfo.find(':');
-      if (colon != std::string::npos) AddBoth(userInfo.substr(colon + 1));
-    }
-    const std::size_t query = Name.find('?');
-    if (query != std::string::npos) {
-      std::string rest = Name.substr(query + 1);
-      std::size_t pos = 0;
-      while (pos <= rest.size()) {
-        const std::size_t amp = rest.find('&', pos);
-        const std::string pair =
-            rest.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-        if (StartsWith(pair, "password=")) AddBoth(pair.substr(9));
-        if (amp == std::string::npos) break;
-        pos = amp + 1;
-      }
-    }
-  } else {
-    KeywordPasswords(Name);
-  }
+  const std::string head = Lower(Name.substr(first == std::string::npos ? 0 : first, 13));
+  std::vector<Range> passwords;
+  if (head.rfind("postgresql://", 0) == 0)
+    passwords = UriPasswords(Name, first + 13);
+  else if (head.rfind("postgres://", 0) == 0)
+    passwords = UriPasswords(Name, first + 11);
+  else
+    passwords = KeywordPasswords(Name);
+  std::string masked = Name;
+  for (auto it = passwords.rbegin(); it != passwords.rend(); ++it)
+    masked.replace(it->first, it->second - it->first, "***");
+  return masked;
+}
+
+void RegisterSecrets(const std::string& Name) {
+  const std::string masked = MaskedDatabaseName(Name);
+  AddMaskedText(Name, masked);
+  // A name from a form is framework text, and a message quoting it reaches the terminal converted.
+  AddMaskedText(ToTerminal(Name), ToTerminal(masked));
 }
 
 std::string SqliteFilePath(const std::string& Name) {

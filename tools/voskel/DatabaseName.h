@@ -1,7 +1,7 @@
 // What a DATABASE argument names, as the datasets read it: a PostgreSQL URI ("postgresql://")
 // or libpq keyword string ("host=... dbname=..."), an in-memory SQLite database (":memory:"), or
 // the path of an SQLite file. SQLite creates a file that is missing, so the application commands
-// check first; and a password in the name is registered as a secret before anything can print it.
+// check first; and a password in the name is masked where it stands before anything can print it.
 #pragma once
 
 #include <string>
@@ -13,8 +13,12 @@ enum class DatabaseKind { SqliteFile, SqliteMemory, PostgreSql };
 // Read as the datasets read it: the platform's own rule decides.
 DatabaseKind KindOf(const std::string& Name);
 
-// Registers the password a PostgreSQL name holds (user:password@ in a URI, password= in the
-// query part or in a keyword string, raw and percent-decoded) with AddSecret.
+// Name with each password it holds replaced by "***" where it stands: user:PASSWORD@ in a URI,
+// the value of password= (or sslpassword=) in a URI's query part or in a keyword string, quotes
+// included. Nothing else changes; a name without a password comes back as it is.
+std::string MaskedDatabaseName(const std::string& Name);
+
+// Makes every message voskel prints show Name as MaskedDatabaseName(Name).
 void RegisterSecrets(const std::string& Name);
 
 // The file an SQLite name opens: the name itself, or the path of a "file:" URI (the query,

@@ -71,8 +71,8 @@ int RunExample(const std::vector<std::string>& Args) {
     if (text.compare(0, 11, "INSERT INTO") == 0) rows += query.GetRowsAffected();
   }
   if (!args.Has("sql"))
-    std::cout << "created the example shop in " << Redact(*database) << ": " << tables
-              << " tables, " << rows << " rows\n";
+    std::cout << "created the example shop in " << Printable(MaskedDatabaseName(*database)) << ": "
+              << tables << " tables, " << rows << " rows\n";
   return ExitOk;
 }
 

@@ -62,6 +62,64 @@ std::vector<Db::TDataSet*> DataSetsOf(Classes::TComponent* Root) {
   return sets;
 }
 
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < Text.size();) {
+    std::size_t end = Text.find('\n', pos);
+    if (end == std::string::npos) end = Text.size();
+    lines.push_back(Text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// The lines the writer gives the property "DatabaseName = Name" (a long name takes several),
+// without the indent of their level.
+std::vector<std::string> DatabaseNameLines(const AnsiString& Name) {
+  Dbtables::TQuery probe(nullptr);
+  probe.SetDatabaseName(Name);
+  std::vector<std::string> property;
+  for (const std::string& line : Lines(WriteComponentText(&probe).str())) {
+    const bool first = line.rfind("  DatabaseName =", 0) == 0;
+    if (first || (!property.empty() && line.rfind("    ", 0) == 0))
+      property.push_back(line.substr(2));
+    else if (!property.empty())
+      break;
+  }
+  return property;
+}
+
+// The written form Text with the DatabaseName of each dataset that holds a password written as
+// its masked name; every other byte stays as the writer wrote it.
+std::string WithMaskedDatabaseNames(const std::string& Text,
+                                    const std::vector<Db::TDataSet*>& Sets) {
+  std::vector<std::string> lines = Lines(Text);
+  for (Db::TDataSet* s : Sets) {
+    if (!s->InheritsFrom(Dbtables::TDBDataSet::StaticClass())) continue;
+    const AnsiString& name = static_cast<Dbtables::TDBDataSet*>(s)->GetDatabaseName();
+    const std::string masked = MaskedDatabaseName(name.str());
+    if (masked == name.str()) continue;
+    const std::vector<std::string> from = DatabaseNameLines(name);
+    const std::vector<std::string> to = DatabaseNameLines(AnsiString(masked));
+    for (std::size_t i = 0; i + from.size() <= lines.size(); ++i) {
+      const std::size_t depth = lines[i].find_first_not_of(' ');
+      if (depth == std::string::npos) continue;
+      const std::string indent(depth, ' ');
+      bool same = true;
+      for (std::size_t j = 0; same && j < from.size(); ++j) same = lines[i + j] == indent + from[j];
+      if (!same) continue;
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                  lines.begin() + static_cast<std::ptrdiff_t>(i + from.size()));
+      for (std::size_t j = 0; j < to.size(); ++j)
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i + j), indent + to[j]);
+      i += to.size() - 1;
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 void Open(Db::TDataSet& DataSet, const std::string* Database) {
   if (DataSet.InheritsFrom(Dbtables::TDBDataSet::StaticClass())) {
     auto& db = static_cast<Dbtables::TDBDataSet&>(DataSet);
@@ -96,7 +154,7 @@ int RunForm(const std::vector<std::string>& Args) {
       RegisterSecrets(static_cast<Dbtables::TDBDataSet*>(s)->GetDatabaseName().str());
 
   if (args.Has("write")) {
-    std::cout << Redact(ToTerminal(WriteComponentText(root.get())));
+    std::cout << ToTerminal(WithMaskedDatabaseNames(WriteComponentText(root.get()).str(), sets));
     return ExitOk;
   }
   if (const std::string* only = args.Value("dataset")) {

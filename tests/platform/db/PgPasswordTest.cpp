@@ -87,6 +87,14 @@ TEST(PgPassword, NoFormOfANameShowsItsPasswordInAnError) {
   }
   // The server it tried is named, so the user knows which one failed.
   EXPECT_NE(OpenError(names[0]).find(dir), std::string::npos);
+  // A password is masked where it could stand, never inside the other words of a message.
+  for (const char* password : {"o", "2"}) {
+    const std::string message = OpenError("host=" + dir + " port=5432 password=" + password);
+    EXPECT_NE(message.find("Cannot connect to PostgreSQL (host=" + dir + " port=5432): connection"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(dir + "/.s.PGSQL.5432\""), std::string::npos) << message;
+  }
 }
 
 TEST_F(PgOnlyTest, SettingsFileFillsWhatTheNameLeavesOpen) {

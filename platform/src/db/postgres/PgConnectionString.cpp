@@ -223,16 +223,18 @@ TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName) {
     }
   }
   if (options.Description.empty()) options.Description = "the default server";
-  options.Description = ScrubSecrets(options.Description, options.Secrets);
   return options;
 }
 
 std::string ScrubSecrets(std::string Message, const std::vector<std::string>& Secrets) {
+  // libpq and the server quote a value they name in double quotes; only there could a password
+  // stand. Masking it inside other words would garble the message ("Cann***t") and tell what it is.
   for (const std::string& secret : Secrets) {
     if (secret.empty()) continue;
-    for (std::size_t pos = 0; (pos = Message.find(secret, pos)) != std::string::npos;) {
-      Message.replace(pos, secret.size(), "***");
-      pos += 3;
+    const std::string quoted = '"' + secret + '"';
+    for (std::size_t pos = 0; (pos = Message.find(quoted, pos)) != std::string::npos;) {
+      Message.replace(pos, quoted.size(), "\"***\"");
+      pos += 5;
     }
   }
   return Message;

@@ -34,7 +34,7 @@ struct TPgConnectOptions {
 // (libpq would take part of the password for the host). No message quotes the name itself.
 TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName);
 
-// Message with every occurrence of each secret replaced by "***".
+// Message with each secret that stands as a whole "quoted" value replaced by "***".
 std::string ScrubSecrets(std::string Message, const std::vector<std::string>& Secrets);
 
 // libpq's multi-line messages ("...\n\tHINT...") as one line.
