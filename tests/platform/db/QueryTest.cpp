@@ -244,7 +244,38 @@ TEST_P(QueryTest, DatasetsNamingOneDatabaseShareItsConnection) {
   EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), 1);
 }
 
+// A NUL would end the text where the engine reads it, so the rest would be dropped unseen.
+TEST_P(QueryTest, SqlHoldingANulIsRefusedWhole) {
+  db->Exec("INSERT INTO T VALUES (1, 'a', 1)");
+  q->GetSQL()->SetText(AnsiString(std::string("DELETE FROM T WHERE ID = 2\0 OR ID = 1", 37)));
+  try {
+    q->ExecSQL();
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("holds a NUL character"), 0) << e.Message;
+  }
+  EXPECT_EQ(db->Query("SELECT COUNT(*) FROM T")[0][0], "1");
+}
+
 VOSKEL_INSTANTIATE_DATABASE_TESTS(QueryTest);
+
+TEST(DatabaseName, HoldingANulIsRefusedNotCut) {
+  voskel::test::TempDir dir;
+  const std::string file = (dir.Path() / "shop.db").string();
+  voskel::test::SqliteRaw(file).Exec("CREATE TABLE T (ID INTEGER)");
+  for (const std::string& name : {file + std::string(1, '\0') + ".other",
+                                  "host=/nowhere" + std::string(1, '\0') + " port=1"}) {
+    TQuery q(nullptr);
+    q.SetDatabaseName(AnsiString(name));
+    q.GetSQL()->SetText("SELECT * FROM T");
+    try {
+      q.Open();
+      ADD_FAILURE() << "opened " << name.c_str();
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message.Pos("The database name holds a NUL character"), 0) << e.Message;
+    }
+  }
+}
 
 TEST(MemoryDatabase, LivesWhileADatasetNamesIt) {
   TQuery ddl(nullptr);

@@ -157,6 +157,9 @@ void RegisterEngine(TEngine* Engine) {
 std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName) {
   const std::string& name = DatabaseName.str();
   if (Sysutils::Trim(DatabaseName).IsEmpty()) DatabaseError("No database name given");
+  // The engines take the name as a C string and would open what comes before the NUL.
+  if (name.find('\0') != std::string::npos)
+    DatabaseError("The database name holds a NUL character");
   TRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.Lock);
   auto found = r.Connections.find(name);
