@@ -2,7 +2,11 @@
 // command; the framework's Windows-1251 texts reach the terminal in its own encoding; a
 // password never shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
 
 #include "VoskelRun.h"
 
@@ -14,6 +18,13 @@ const std::string kBadPrecision =
     "\xd0\x9d\xd0\xb5\xd0\xbf\xd1\x80\xd0\xb0\xd0\xb2\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb0\xd1"
     "\x8f "
     "\xd1\x82\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c.";
+
+void WriteFileBytes(const std::string& Path, const std::string& Text) {
+  FILE* f = std::fopen(Path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + Path);
+  std::fwrite(Text.data(), 1, Text.size(), f);
+  std::fclose(f);
+}
 
 struct ErrorCase {
   std::vector<std::string> Args;  // "DB" is the example database, "MISSING" a file not there
@@ -121,6 +132,37 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
             "voskel: database 'rate=1.db' does not exist\n");
 }
 
+// What is not a regular file would block (a FIFO) or never end (/dev/zero), and a form is read
+// whole, so its size is bounded.
+TEST(Errors, AFormOrPackageMustBeARegularFileAndAFormOfBoundedSize) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo.dfm", big = dir / "big.dfm", most = dir / "most.dfm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteFileBytes(big, "");
+  WriteFileBytes(most, "");
+  ASSERT_EQ(::truncate(big.c_str(), (16 << 20) + 1), 0);
+  ASSERT_EQ(::truncate(most.c_str(), 16 << 20), 0);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"form", fifo}, "voskel: cannot read form '" + fifo + "': it is not a regular file\n"},
+      {{"form", "/dev/zero"}, "voskel: cannot read form '/dev/zero': it is not a regular file\n"},
+      {{"form", dir.Path()},
+       "voskel: cannot read form '" + dir.Path() + "': it is not a regular file\n"},
+      {{"form", big},
+       "voskel: cannot read form '" + big +
+           "': it is larger than 16 MiB, the most a form may hold\n"},
+      {{"palette", "--package", fifo}, "voskel: package '" + fifo + "' is not a file\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const RunResult r = RunVoskel(args);
+    EXPECT_EQ(r.ExitCode, 1) << args.back();
+    EXPECT_EQ(r.Err, err);
+  }
+  // At the limit the form is read (and found to be no form).
+  const RunResult r = RunVoskel({"form", most});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err.find("larger"), std::string::npos) << r.Err;
+}
+
 // Output that cannot be written is a failure, not a success.
 TEST(Errors, UnwritableOutputFails) {
   RunOptions full;
@@ -185,13 +227,6 @@ TEST(Errors, APasswordInTheDatabaseNameNeverShows) {
       EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
     }
   }
-}
-
-void WriteFileBytes(const std::string& Path, const std::string& Text) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << Path;
-  std::fwrite(Text.data(), 1, Text.size(), f);
-  std::fclose(f);
 }
 
 // A form that stores a password in its DatabaseName is written back as the same form with the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,11 +105,17 @@ TEST_F(FakePackageTest, ModulesThatCannotBePackagesAreRefusedByName) {
   // A module cut short: the loader would map segments past the end of the file and die on them.
   const std::string cut = CopyOf(FAKE_PACKAGE, "libfakecut.so");
   std::filesystem::resize_file(cut, 2048);  // the headers stay, the code is gone
+  // A FIFO would block the loader for good; a device or a directory is no module file either.
+  const std::string fifo = (std::filesystem::path(cut).parent_path() / "libfakefifo.so").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string Path;
     const char* Reason;
   } cases[] = {
       {cut, "Its file is truncated or damaged."},
+      {fifo, "Its file is not a regular file."},
+      {"/dev/zero", "Its file is not a regular file."},
+      {std::filesystem::path(cut).parent_path().string() + "/", "Its file is not a regular file."},
       {"/nonexistent/libnothing.so", "cannot open shared object file"},
       {"", "No module name given."},
       {VCL35_LIBRARY, "It is not a package: it has no package information."},

@@ -4,10 +4,15 @@
 // writer stores it.
 #include "FormCommand.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -36,18 +41,42 @@ const CommandSyntax& Syntax() {
       "FILE is a form in text form (object Name: TClass ... end) in the 8-bit code page, whose\n"
       "root and nested objects may be any registered classes: the datasets TDecimalQuery,\n"
       "TDecimalTable, TQuery and TTable with their persistent fields, TDecimalField among them.\n"
+      "It must be a regular file of at most 16 MiB.\n"
       "\n"
       "  voskel form examples/Invoices.dfm --database shop.db\n"};
   return syntax;
 }
 
+// A form is read whole into memory: the most it may hold.
+constexpr std::size_t kMaxFormBytes = 16 << 20;
+
 AnsiString ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) throw Failure("cannot read form '" + Path + "': no such file or not readable");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw Failure("cannot read form '" + Path + "'");
-  return AnsiString(text.str());
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure("cannot read form '" + Path + "': no such file or not readable");
+  struct Closer {
+    int Fd;
+    ~Closer() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw Failure("cannot read form '" + Path + "': it is not a regular file");
+  const std::string tooLarge =
+      "cannot read form '" + Path + "': it is larger than 16 MiB, the most a form may hold";
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxFormBytes)
+    throw Failure(tooLarge);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure("cannot read form '" + Path + "': " + std::strerror(errno));
+    if (n == 0) break;
+    // The file may have grown since fstat.
+    if (text.size() + static_cast<std::size_t>(n) > kMaxFormBytes) throw Failure(tooLarge);
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return AnsiString(std::move(text));
 }
 
 // The datasets of the form: the root itself when it is one, then those it owns, in order.

@@ -53,6 +53,8 @@ std::string PackagePath(const ParsedArguments& Args) {
   if (!given) return FindLibrary({"libvoskel.so", "libvoskel.so.1"}, "the package");
   struct stat st {};
   if (::stat(given->c_str(), &st) != 0) throw Failure("package '" + *given + "' does not exist");
+  // Loading a FIFO would wait for good.
+  if (!S_ISREG(st.st_mode)) throw Failure("package '" + *given + "' is not a file");
   // Without a slash the dynamic linker would search its own paths instead of this file.
   return given->find('/') == std::string::npos ? "./" + *given : *given;
 }

@@ -2,12 +2,13 @@
 // and the package information and description resources.
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -193,42 +194,51 @@ bool ReadPackageInfo(HMODULE Module, TPackageInfoData& Info) {
   throw EPackageError("Can't load package " + Name + ".\n" + Reason);
 }
 
-// False when Path is an ELF module whose loadable segments reach past the end of the file: the
-// dynamic loader maps them as they are described, and touching the missing part kills the
-// process (SIGBUS) instead of failing the load. Anything else is left for dlopen to judge, as is
-// a bare name that dlopen looks up on its own search path.
-bool ModuleFileIsWhole(const char* Path) {
-  if (!std::strchr(Path, '/')) return true;
-  std::ifstream file(Path, std::ios::binary);
-  if (!file) return true;
-  file.seekg(0, std::ios::end);
-  const auto end = static_cast<std::streamoff>(file.tellg());
-  if (end < 0) return true;
-  const auto size = static_cast<std::uint64_t>(end);
+constexpr const char* kDamagedFile = "Its file is truncated or damaged.";
+constexpr const char* kNotARegularFile = "Its file is not a regular file.";
+
+// Closes a descriptor when it goes.
+struct TFileDescriptor {
+  int Fd;
+  ~TFileDescriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+// Why the module file at Path must not reach dlopen, or nullptr. dlopen would block on a FIFO
+// for good, and would map the loadable segments of an ELF module as they are described, so that
+// touching a part past the end of the file kills the process (SIGBUS) instead of failing the
+// load. Anything else is left for dlopen to judge, as is a bare name that dlopen looks up on its
+// own search path.
+const char* ModuleFileProblem(const char* Path) {
+  if (!std::strchr(Path, '/')) return nullptr;
+  // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
+  const TFileDescriptor file{::open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.Fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(file.Fd, &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) return kNotARegularFile;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
   const auto read = [&file](std::uint64_t Offset, void* Out, std::size_t Bytes) {
-    file.seekg(static_cast<std::streamoff>(Offset));
-    return static_cast<bool>(
-        file.read(static_cast<char*>(Out), static_cast<std::streamsize>(Bytes)));
+    return ::pread(file.Fd, Out, Bytes, static_cast<off_t>(Offset)) == static_cast<ssize_t>(Bytes);
   };
   Elf64_Ehdr header;
-  if (size < sizeof header || !read(0, &header, sizeof header)) return true;
+  if (size < sizeof header || !read(0, &header, sizeof header)) return nullptr;
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
-    return true;
-  if (header.e_phentsize != sizeof(Elf64_Phdr)) return false;
+    return nullptr;
+  if (header.e_phentsize != sizeof(Elf64_Phdr)) return kDamagedFile;
   const std::uint64_t tableEnd =
       header.e_phoff + static_cast<std::uint64_t>(header.e_phnum) * sizeof(Elf64_Phdr);
-  if (header.e_phoff > size || tableEnd > size) return false;
+  if (header.e_phoff > size || tableEnd > size) return kDamagedFile;
   for (unsigned i = 0; i < header.e_phnum; ++i) {
     Elf64_Phdr segment;
-    if (!read(header.e_phoff + i * sizeof segment, &segment, sizeof segment)) return false;
+    if (!read(header.e_phoff + i * sizeof segment, &segment, sizeof segment)) return kDamagedFile;
     if (segment.p_type == PT_LOAD &&
         (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
-      return false;
+      return kDamagedFile;
   }
-  return true;
+  return nullptr;
 }
-
-constexpr const char* kDamagedFile = "Its file is truncated or damaged.";
 
 AnsiString LastDlError() {
   const char* text = dlerror();
@@ -301,9 +311,9 @@ TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Requir
     for (const AnsiString& name : files)
       if (path.IsEmpty() && access((Directory + name).c_str(), F_OK) == 0) path = Directory + name;
   dlerror();
-  if (!path.IsEmpty() && !ModuleFileIsWhole(path.c_str()))
+  if (const char* problem = path.IsEmpty() ? nullptr : ModuleFileProblem(path.c_str()))
     CannotLoad(Package, "It requires package " + Required +
-                            ", which cannot be loaded: " + AnsiString(kDamagedFile));
+                            ", which cannot be loaded: " + AnsiString(problem));
   HMODULE probe = path.IsEmpty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   // Only a package that is not beside this one is looked for elsewhere; one that is there but
   // does not load says why.
@@ -398,7 +408,7 @@ HMODULE LoadPackage(const AnsiString& Name) {
   // dlopen reads an empty name as the main program.
   if (Name.IsEmpty()) CannotLoad(Name, "No module name given.");
   dlerror();
-  if (!ModuleFileIsWhole(Name.c_str())) CannotLoad(Name, kDamagedFile);
+  if (const char* problem = ModuleFileProblem(Name.c_str())) CannotLoad(Name, problem);
   HMODULE module = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) CannotLoad(Name, LastDlError());
 
@@ -468,7 +478,7 @@ AnsiString GetPackageDescription(const char* ModuleName) {
   const AnsiString name = ModuleName ? ModuleName : "";
   if (name.IsEmpty()) CannotLoad(name, "No module name given.");
   dlerror();
-  if (!ModuleFileIsWhole(ModuleName)) CannotLoad(name, kDamagedFile);
+  if (const char* problem = ModuleFileProblem(ModuleName)) CannotLoad(name, problem);
   HMODULE module = dlopen(ModuleName, RTLD_LAZY | RTLD_LOCAL);
   if (!module) CannotLoad(name, LastDlError());
   std::string text;
