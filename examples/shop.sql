@@ -1,6 +1,7 @@
 -- The example shop: customers and their invoices. `voskel example --create DATABASE` runs this
--- script (it is built into the program); it works on SQLite and on PostgreSQL, and running it
--- again starts the shop afresh.
+-- script (it is built into the program) as one transaction; it works on SQLite and on
+-- PostgreSQL. Where CUSTOMERS or INVOICES exist already, the command refuses unless given
+-- --force, which runs the DROP statements below and so starts the shop afresh.
 --
 -- What the invoices show:
 --   AMOUNT        DECIMAL(12,4): four places stored. A TDecimalField shows them rounded half away

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "VoskelRun.h"
+#include "vcl/DBTables.h"
 
 namespace e2e {
 namespace {
@@ -173,6 +174,17 @@ TEST(Errors, UnwritableOutputFails) {
     EXPECT_EQ(r.ExitCode, 1) << args[0];
     EXPECT_EQ(r.Err, "voskel: cannot write the output\n") << args[0];
   }
+  // An appended row is committed before it is shown: the message says it was stored, and which.
+  ShopDatabase db;
+  const RunResult appended = RunVoskel(
+      {"table", db.File(), "INVOICES", "--append", "ID=8", "CUSTOMER_ID=2", "AMOUNT=10.125"}, full);
+  EXPECT_EQ(appended.ExitCode, 1);
+  EXPECT_EQ(appended.Err,
+            "voskel: cannot write the output, but the row was stored: ID=8 CUSTOMER_ID=2 "
+            "AMOUNT=10.13\n");
+  EXPECT_EQ(
+      RunVoskel({"query", db.File(), "select AMOUNT from INVOICES where ID = 8", "--csv"}).Out,
+      "AMOUNT\r\n10.13\r\n");
 }
 
 TEST(Errors, EveryCommandHasHelp) {
@@ -293,10 +305,40 @@ TEST(Errors, ExampleScriptIsPrintedAndRerunsCleanly) {
   EXPECT_EQ(sql.ExitCode, 0);
   EXPECT_EQ(sql.Out, ReadFileBytes(ExamplesDir() + "/shop.sql"));
   ShopDatabase db;
-  // Running the script again makes the shop afresh.
-  const RunResult again = RunVoskel({"example", "--create", db.File()});
+  // The tables are there: replaced only when asked for.
+  const RunResult refused = RunVoskel({"example", "--create", db.File()});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_EQ(refused.Err, "voskel: " + db.File() +
+                             " already has a table or view named CUSTOMERS; give --force to "
+                             "replace the example's tables and lose what they hold\n");
+  const RunResult again = RunVoskel({"example", "--create", db.File(), "--force"});
   EXPECT_EQ(again.ExitCode, 0) << again.Err;
   EXPECT_EQ(again.Out, "created the example shop in " + db.File() + ": 2 tables, 10 rows\n");
+}
+
+void ExecSql(const std::string& Database, const std::string& Sql) {
+  Dbtables::TQuery q(nullptr);
+  q.SetDatabaseName(Database.c_str());
+  q.GetSQL()->SetText(Sql.c_str());
+  q.ExecSQL();
+}
+
+// The script runs as one transaction: failing midway (after it dropped the user's INVOICES, at
+// CUSTOMERS, which is a view) it leaves the database as it was.
+TEST(Errors, TheExampleFailingMidwayChangesNothing) {
+  TempDir dir;
+  const std::string file = dir / "mine.db";
+  ExecSql(file, "create table INVOICES (MINE integer)");
+  ExecSql(file, "insert into INVOICES values (42)");
+  ExecSql(file, "create view CUSTOMERS as select MINE from INVOICES");
+  const std::string before = ReadFileBytes(file);
+  const RunResult r = RunVoskel({"example", "--create", file, "--force"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "voskel: use DROP VIEW to delete view CUSTOMERS\n");
+  EXPECT_EQ(RunVoskel({"query", file, "select MINE from CUSTOMERS", "--csv"}).Out,
+            "MINE\r\n42\r\n");
+  EXPECT_EQ(RunVoskel({"query", file, "select name from sqlite_master order by name", "--csv"}).Out,
+            "name\r\nCUSTOMERS\r\nINVOICES\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // voskel palette: the package loaded as the design environment loads it, its palette listed and
 // its button bitmaps written as PNG files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 
 #include <cstdint>
 
@@ -32,6 +38,38 @@ std::uint32_t BigEndian32(const std::string& Bytes, std::size_t At) {
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(Bytes[At + i]);
   return v;
+}
+
+// A link at a target name is never followed (a planted one would make the export overwrite or
+// create the file it points at); a regular file there is replaced whole.
+TEST(Palette, ExportFollowsNoLinkAndReplacesOnlyARegularFile) {
+  TempDir dir;
+  const std::string victim = dir / "victim", missing = dir / "missing";
+  FILE* f = std::fopen(victim.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("mine", f);
+  std::fclose(f);
+  for (const std::string& target : {victim, missing}) {
+    const std::string icons = dir / ("icons-" + target.substr(target.rfind('/') + 1));
+    ASSERT_EQ(::mkdir(icons.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), (icons + "/TDecimalQuery.png").c_str()), 0);
+    const RunResult r = RunVoskel({"palette", "--export-icons", icons});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "voskel: cannot write " + icons +
+                         "/TDecimalQuery.png: it exists and is not a regular file\n");
+  }
+  EXPECT_EQ(ReadFileBytes(victim), "mine");
+  EXPECT_NE(::access(missing.c_str(), F_OK), 0);
+
+  const std::string icons = dir / "icons";
+  ASSERT_EQ(RunVoskel({"palette", "--export-icons", icons}).ExitCode, 0);
+  const std::string first = ReadFileBytes(icons + "/TDecimalTable.png");
+  const RunResult again = RunVoskel({"palette", "--export-icons", icons});
+  EXPECT_EQ(again.ExitCode, 0) << again.Err;
+  EXPECT_EQ(ReadFileBytes(icons + "/TDecimalTable.png"), first);
+  namespace fs = std::filesystem;
+  const auto entries = std::distance(fs::directory_iterator(icons), fs::directory_iterator());
+  EXPECT_EQ(entries, 2);  // the two pictures: no temporary file is left
 }
 
 TEST(Palette, ExportsEachButtonBitmapAsPng) {

@@ -107,5 +107,21 @@ TEST_F(PostgreSql, ExecRunsAScriptAsTheServerReadsIt) {
             "3\r\n");
 }
 
+// Made in one transaction: a user's view on CUSTOMERS stops the script at DROP TABLE CUSTOMERS,
+// after it dropped INVOICES, and nothing is lost.
+TEST_F(PostgreSql, TheExampleFailingMidwayChangesNothing) {
+  ASSERT_EQ(RunVoskel({"example", "--create", FUri}).ExitCode, 0);
+  Exec("create view " + FSchema + ".MINE as select * from " + FSchema + ".CUSTOMERS");
+  const RunResult refused = RunVoskel({"example", "--create", FUri});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_NE(refused.Err.find("already has a table or view named CUSTOMERS"), std::string::npos)
+      << refused.Err;
+  const RunResult forced = RunVoskel({"example", "--create", FUri, "--force"});
+  EXPECT_EQ(forced.ExitCode, 1);
+  EXPECT_NE(forced.Err.find("other objects depend on it"), std::string::npos) << forced.Err;
+  EXPECT_EQ(RunVoskel({"query", FUri, "select count(*) as N from INVOICES", "--csv"}).Out,
+            "n\r\n7\r\n");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,6 +1,8 @@
 // The example command: builds the example shop database by running the bundled SQL script
-// (examples/shop.sql, compiled into the program) statement by statement through TQuery, so the
-// same script serves SQLite files and PostgreSQL databases.
+// (examples/shop.sql, compiled into the program) through TQuery, so the same script serves SQLite
+// files and PostgreSQL databases. The script runs as one transaction: killed or failing midway,
+// it leaves the database as it was. Tables of the example's names that are already there are
+// replaced only when asked for.
 #include "ExampleCommand.h"
 
 #include <filesystem>
@@ -28,12 +30,69 @@ const CommandSyntax& Syntax() {
       false,
       {{"create", OptionKind::Value, "DATABASE",
         "run the shop script on DATABASE (an SQLite file, made with its directory\n"
-        "when missing, or a postgresql:// URI); its tables are made afresh"},
+        "when missing, or a postgresql:// URI), as one transaction"},
+       {"force", OptionKind::Flag, "",
+        "with --create: replace the example's tables (CUSTOMERS, INVOICES) where\n"
+        "DATABASE has them already, losing what they hold"},
        {"sql", OptionKind::Flag, "", "print the shop script"}},
+      "Without --force a database that already has a table or view named CUSTOMERS or\n"
+      "INVOICES is refused and left as it is; with it, those tables are made afresh.\n"
+      "\n"
       "Then, for example:\n"
       "  voskel query shop.db 'select ID, AMOUNT from INVOICES'\n"
       "  voskel form examples/Invoices.dfm --database shop.db\n"};
   return syntax;
+}
+
+bool StartsWith(const std::string& Text, const char* Prefix) {
+  return Text.rfind(Prefix, 0) == 0;
+}
+
+// The name a CREATE TABLE statement gives its table.
+std::string CreatedTable(const std::string& Statement) {
+  const std::size_t start = std::string("CREATE TABLE ").size();
+  return Statement.substr(start, Statement.find_first_of(" (", start) - start);
+}
+
+// Whether DATABASE has a table or view of this name: one that can be read from is there.
+bool HasTable(const std::string& Database, const std::string& Table) {
+  TQuery probe(nullptr);
+  probe.SetDatabaseName(AnsiString(Database));
+  probe.GetSQL()->SetText(AnsiString("SELECT * FROM " + Table + " WHERE 1 = 0"));
+  try {
+    probe.Open();
+  } catch (const Db::EDatabaseError&) {
+    return false;
+  }
+  return true;
+}
+
+// Runs Statements as one transaction; the datasets share the database's connection, and a
+// session lost midway is an error, never a new session running the rest on its own.
+void RunAtomically(const std::string& Database, const std::vector<std::string>& Statements) {
+  TDatabase db(nullptr);
+  db.SetDatabaseName(AnsiString(Database));
+  db.StartTransaction();
+  TQuery query(nullptr);
+  query.SetDatabaseName(AnsiString(Database));
+  for (const std::string& statement : Statements) {
+    query.GetSQL()->SetText(AnsiString(statement));
+    query.ExecSQL();
+  }
+  // On an error the transaction is rolled back as db goes.
+  db.Commit();
+}
+
+int CountRows(const std::string& Database, const std::vector<std::string>& Tables) {
+  int rows = 0;
+  for (const std::string& table : Tables) {
+    TQuery count(nullptr);
+    count.SetDatabaseName(AnsiString(Database));
+    count.GetSQL()->SetText(AnsiString("SELECT COUNT(*) AS N FROM " + table));
+    count.Open();
+    rows += count.FieldByName("N")->GetAsInteger();
+  }
+  return rows;
 }
 
 }  // namespace
@@ -60,19 +119,25 @@ int RunExample(const std::vector<std::string>& Args) {
     if (ec) throw Failure("cannot create directory " + parent.string() + ": " + ec.message());
   }
 
-  TQuery query(nullptr);
-  query.SetDatabaseName(AnsiString(*database));
-  int tables = 0, rows = 0;
-  for (const TSqlStatement& statement : SplitSqlScript(AnsiString(*database), script)) {
-    const std::string& text = statement.Text.str();
-    query.GetSQL()->SetText(statement.Text);
-    query.ExecSQL();
-    if (text.compare(0, 12, "CREATE TABLE") == 0) ++tables;
-    if (text.compare(0, 11, "INSERT INTO") == 0) rows += query.GetRowsAffected();
+  const bool force = args.Has("force");
+  std::vector<std::string> statements, tables;
+  for (const TSqlStatement& parsed : SplitSqlScript(AnsiString(*database), AnsiString(script))) {
+    const std::string& statement = parsed.Text.str();
+    if (StartsWith(statement, "CREATE TABLE ")) tables.push_back(CreatedTable(statement));
+    // Without --force a table already there makes CREATE TABLE fail, and so the whole script.
+    if (force || !StartsWith(statement, "DROP TABLE ")) statements.push_back(statement);
   }
+  if (!force) {
+    for (const std::string& table : tables)
+      if (HasTable(*database, table))
+        throw Failure(MaskedDatabaseName(*database) + " already has a table or view named " +
+                      table + "; give --force to replace the example's tables and lose what " +
+                      "they hold");
+  }
+  RunAtomically(*database, statements);
   if (!args.Has("sql"))
     std::cout << "created the example shop in " << Printable(MaskedDatabaseName(*database)) << ": "
-              << tables << " tables, " << rows << " rows\n";
+              << tables.size() << " tables, " << CountRows(*database, tables) << " rows\n";
   return ExitOk;
 }
 

@@ -33,7 +33,8 @@ const CommandSyntax& Syntax() {
         "the package module to load (default: libvoskel.so next to the program)"},
        {"csv", OptionKind::Flag, "", "print CSV: page,class,parent,icon,file"},
        {"export-icons", OptionKind::Value, "DIR",
-        "write each button's bitmap to DIR/<class>.png (DIR is created)"}},
+        "write each button's bitmap to DIR/<class>.png (DIR is created; a regular\n"
+        "file there is replaced, a link or anything else refused)"}},
       "The package is loaded as the design environment loads it: LoadPackage starts its units,\n"
       "then the Register procedure of each unit it contains is called. Classes registered\n"
       "without a button are listed after the pages.\n"};

@@ -59,6 +59,18 @@ void SetField(Db::TDataSet& Table, const std::string& Assignment) {
   }
 }
 
+// The stored record's fields that are not null, as FIELD=VALUE, to tell the user which row it is.
+std::string StoredValues(Db::TDataSet& Table) {
+  std::string out;
+  for (int i = 0; i < Table.GetFieldCount(); ++i) {
+    Db::TField* f = Table.GetFields()->GetField(i);
+    if (f->IsNull()) continue;
+    out += (out.empty() ? "" : " ") + ToTerminal(f->GetFieldName()) + "=" +
+           ToTerminal(f->GetAsString());
+  }
+  return out;
+}
+
 }  // namespace
 
 int RunTable(const std::vector<std::string>& Args) {
@@ -89,6 +101,9 @@ int RunTable(const std::vector<std::string>& Args) {
     for (const std::string& v : values) SetField(table, v);
     table.Post();
     unshowable = PrintCurrentRecord(table, grid, std::cout);
+    // The row is committed whatever becomes of the output: a retry would add it twice.
+    if (!std::cout.flush())
+      throw Failure("cannot write the output, but the row was stored: " + StoredValues(table));
   }
   table.Close();
   return OutputExitCode(grid, unshowable);

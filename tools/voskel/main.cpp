@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   // Output that never arrived (a full disk, a closed descriptor) is a failure, not a success.
   std::cout.flush();
   if (!std::cout) {
-    cli::PrintError("cannot write the output");
+    // A command that failed has said so already, in its one line.
+    if (code == cli::ExitOk) cli::PrintError("cannot write the output");
     return code == cli::ExitOk ? cli::ExitFailure : code;
   }
   return code;
