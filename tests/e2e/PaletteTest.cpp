@@ -106,6 +106,18 @@ TEST(Palette, LoadsThePackageGivenAndReportsOneThatIsNone) {
   EXPECT_EQ(missing.ExitCode, 1);
   EXPECT_EQ(missing.Err, "voskel: package '/nonexistent/libvoskel.so' does not exist\n");
 
+  // A path with control characters is shown escaped, in the listing too.
+  TempDir dir;
+  const std::string odd = dir / "odd\x1b]0;title\a";
+  ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(VOSKEL_PACKAGE, (odd + "/libvoskel.so").c_str()), 0);
+  const RunResult escaped = RunVoskel({"palette", "--package", odd + "/libvoskel.so"});
+  EXPECT_EQ(escaped.ExitCode, 0) << escaped.Err;
+  EXPECT_NE(
+      escaped.Out.find("Package      " + dir.Path() + "/odd\\x1b]0;title\\x07/libvoskel.so\n"),
+      std::string::npos)
+      << escaped.Out;
+
   // A shared library that is not a package: the loader says so, in one line.
   const RunResult notPackage = RunVoskel({"palette", "--package", VOSKEL_NOT_A_PACKAGE});
   EXPECT_EQ(notPackage.ExitCode, 1);

@@ -119,7 +119,7 @@ void PrintListing(const std::string& Path, HMODULE Module, const std::vector<Ent
   PackageLists lists;
   int flags = 0;
   GetPackageInfo(Module, &lists, flags, CollectInfo);
-  std::cout << "Package      " << Path << "\n"
+  std::cout << "Package      " << Printable(Path) << "\n"
             << "Description  " << ToTerminal(GetPackageDescription(Path.c_str())) << "\n"
             << "Requires     " << Joined(lists.Requires) << "\n"
             << "Contains     " << Joined(lists.Contains) << "\n";
@@ -135,7 +135,7 @@ void PrintListing(const std::string& Path, HMODULE Module, const std::vector<Ent
     if (!e.Page.IsEmpty())
       text += std::string(parentWidth - DisplayWidth(parent) + 2, ' ') +
               (e.Icon.empty() ? "no icon" : "icon " + e.Icon);
-    if (!e.File.empty()) text += ", written to " + e.File;
+    if (!e.File.empty()) text += ", written to " + Printable(e.File);
     std::cout << text << "\n";
   };
   AnsiString page;
