@@ -17,6 +17,10 @@ namespace {
 
 using Range = std::pair<std::size_t, std::size_t>;  // [first, last) of a password in the name
 
+bool StartsWith(const std::string& Text, const char* Prefix) {
+  return Text.rfind(Prefix, 0) == 0;
+}
+
 bool IsBlank(char C) {
   return std::isspace(static_cast<unsigned char>(C)) != 0;
 }
