@@ -53,11 +53,14 @@ class PeakHeap {
   std::int64_t FBase;
 };
 
-// One database file per row count, with the sum of its amounts in ten-thousandths.
+// One database file per row count, with the sum of its amounts in ten-thousandths and the bytes
+// its NOTE texts take in UTF-8 and in Windows-1251.
 struct BenchDatabase {
   std::string File;
   std::int64_t Rows = 0;
   std::int64_t RawSum = 0;
+  std::int64_t NoteUtf8Bytes = 0;
+  std::int64_t NoteAnsiBytes = 0;
 };
 
 inline std::string TempRoot() {
@@ -81,7 +84,8 @@ inline void Check(sqlite3* db, int rc) {
     throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// Amounts with four places up to 10^8, written as decimal text (SQLite keeps them as REAL).
+// Amounts with four places up to 10^8, written as decimal text (SQLite keeps them as REAL), and
+// a ledger's descriptions beside them: every other one Russian, the rest ASCII.
 inline const BenchDatabase& Database(std::int64_t rows) {
   static std::map<std::int64_t, BenchDatabase> made;
   auto found = made.find(rows);
@@ -93,10 +97,20 @@ inline const BenchDatabase& Database(std::int64_t rows) {
   Check(db, sqlite3_open(d.File.c_str(), &db));
   Check(db, sqlite3_exec(db,
                          "PRAGMA journal_mode=WAL; CREATE TABLE BENCH (ID INTEGER PRIMARY KEY, "
-                         "AMOUNT DECIMAL(12,4)); BEGIN",
+                         "AMOUNT DECIMAL(12,4), NOTE VARCHAR(80)); BEGIN",
                          nullptr, nullptr, nullptr));
   sqlite3_stmt* ins = nullptr;
-  Check(db, sqlite3_prepare_v2(db, "INSERT INTO BENCH (AMOUNT) VALUES (?1)", -1, &ins, nullptr));
+  Check(db, sqlite3_prepare_v2(db, "INSERT INTO BENCH (AMOUNT, NOTE) VALUES (?1, ?2)", -1, &ins,
+                               nullptr));
+  // "Оплата по счёту №" ... " от ООО «Ромашка»": 34 characters, one byte each in Windows-1251,
+  // 63 bytes in UTF-8.
+  const std::string russianHead =
+      "\xd0\x9e\xd0\xbf\xd0\xbb\xd0\xb0\xd1\x82\xd0\xb0 \xd0\xbf\xd0\xbe "
+      "\xd1\x81\xd1\x87\xd1\x91\xd1\x82\xd1\x83 \xe2\x84\x96";
+  const std::string russianTail =
+      " \xd0\xbe\xd1\x82 \xd0\x9e\xd0\x9e\xd0\x9e \xc2\xab\xd0\xa0\xd0\xbe\xd0\xbc\xd0\xb0"
+      "\xd1\x88\xd0\xba\xd0\xb0\xc2\xbb";
+  const std::int64_t russianAnsi = 34;
   std::mt19937_64 rng(12);
   std::uniform_int_distribution<std::int64_t> amount(-1000000000000, 1000000000000);
   char text[32];
@@ -107,7 +121,14 @@ inline const BenchDatabase& Database(std::int64_t rows) {
                                 static_cast<unsigned long long>(mag / 10000),
                                 static_cast<unsigned long long>(mag % 10000));
     d.RawSum += raw;
+    const std::string number = std::to_string(i);
+    const std::string note =
+        i % 2 ? russianHead + number + russianTail : "Invoice " + number + " paid by bank transfer";
+    d.NoteUtf8Bytes += static_cast<std::int64_t>(note.size());
+    d.NoteAnsiBytes += i % 2 ? russianAnsi + static_cast<std::int64_t>(number.size())
+                             : static_cast<std::int64_t>(note.size());
     sqlite3_bind_text(ins, 1, text, n, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 2, note.data(), static_cast<int>(note.size()), SQLITE_TRANSIENT);
     Check(db, sqlite3_step(ins));
     sqlite3_reset(ins);
   }

@@ -152,10 +152,26 @@ TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
   if (p == end) return tlNone;
   const TCodePageTables& t = Tables();
   TTextLoss loss = tlNone;
+  bool missing = false;
   while (p < end) {
-    if (*p < 0x80) {
-      p = CopyAscii(p, end, out);
+    const unsigned char c = *p;
+    if (c < 0x80) {  // the spaces and digits between words
+      *out++ = static_cast<char>(c);
+      ++p;
       continue;
+    }
+    // Two bytes (110xxxxx 10xxxxxx) above U+007F: Cyrillic, the common case, straight from the
+    // table, without branches on the letters, which come in no order a predictor could learn.
+    if (end - p >= 2) {
+      const unsigned pair = c | static_cast<unsigned>(p[1]) << 8;
+      const unsigned index = (c & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+      if ((pair & 0xC0E0u) == 0x80C0u && index >= 0x80) {
+        const std::uint8_t b = t.FromTwoByte[index];
+        missing |= b == 0;
+        *out++ = static_cast<char>(b | (b == 0) * '?');
+        p += 2;
+        continue;
+      }
     }
     std::uint32_t cp = 0;
     std::size_t taken = 0;
@@ -171,7 +187,7 @@ TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
     p += taken;
   }
   Out.resize(static_cast<std::size_t>(out - Out.data()));
-  return loss;
+  return missing && loss == tlNone ? tlMissingCharacter : loss;
 }
 
 bool TryUtf8ToAnsi(std::string_view Text, std::string& Out) {
