@@ -14,7 +14,9 @@
 ///                                 Decimal(2.5, 0) -> 2,   Decimal(3.5, 0) -> 4,
 ///                                 Decimal(0.125, 2) -> 0.12,  Decimal(2.675, 2) -> 2.67 (the
 ///                                 double is just below 2.675),  Decimal(0.135, 2) -> 0.14
-///   A long double is first rounded to double; a float is exact as a double.
+///   A long double is first rounded to double; a float is exact as a double. The double's count
+///   n of steps (its value over the step, rounded as above) is multiplied by the step in
+///   integers, never as a double, so no second rounding can move the result.
 ///
 /// Construction: which constructor a call picks
 ///   Decimal(5, 2)        int and smaller integers, unsigned int too: whole units -> 5.00
@@ -78,6 +80,18 @@
 /// types in operators (d + 5LL, d < 0.5f, d * 3u: convert them; GCC accepts a float with only a
 /// warning that the call is ambiguous), `if (d)` (compare instead), and d = 5LL. Conversions to
 /// int and double are implicit, as the component framework expects.
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <iosfwd>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "vcl/SysUtils.h"
+#include "voskel/Export.h"
+
 #pragma once
 
 #include <cfloat>
@@ -88,6 +102,7 @@
 #include <string>
 #include <type_traits>
 
+#include "vcl/Int128.h"
 #include "vcl/SysUtils.h"
 #include "voskel/Export.h"
 
@@ -106,7 +121,7 @@ class Decimal;
 VOSKEL_API bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value);
 
 class VOSKEL_API Decimal {
-  /// Arithmetic types other than the three with constructors of their own; see Make below.
+  /// Arithmetic types other than the three with constructors of their own; see FromNumber.
   template <typename T>
   using EnableOtherNumber =
       std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, int> &&
@@ -115,364 +130,108 @@ class VOSKEL_API Decimal {
                        int>;
 
  public:
-  Decimal() noexcept : FRoundDigits(2), FValue(0) {}
+  Decimal() noexcept;
   Decimal(const Decimal& Source) noexcept = default;
-  Decimal(const Decimal& Source, unsigned int Precision)
-      : FRoundDigits(DigitsOf(Precision)), FValue(Round(FRoundDigits, Source.FValue)) {}
+  Decimal(const Decimal& Source, unsigned int Precision);
   /// Raw is in ten-thousandths and is rounded to the precision.
-  Decimal(std::int64_t Raw, unsigned int Precision)
-      : FRoundDigits(DigitsOf(Precision)), FValue(Round(FRoundDigits, Raw)) {}
-  Decimal(int Value, unsigned int Precision)
-      : FRoundDigits(DigitsOf(Precision)), FValue(static_cast<std::int64_t>(Value) * 10000) {}
-  Decimal(double Value, unsigned int Precision)
-      : FRoundDigits(DigitsOf(Precision)), FValue(FromDouble(FRoundDigits, Value)) {}
+  Decimal(std::int64_t Raw, unsigned int Precision);
+  Decimal(int Value, unsigned int Precision);
+  Decimal(double Value, unsigned int Precision);
   /// Other integers and floating types, by the rules at the top: up to 32 bits whole units,
   /// 64 bits raw, floating point as double.
   template <typename T, EnableOtherNumber<T> = 0>
-  Decimal(T Value, unsigned int Precision) : Decimal(Make(Value, Precision)) {}
+  Decimal(T Value, unsigned int Precision);
   Decimal(const AnsiString& Text, unsigned int Precision);
 
-  void SetPrecision(unsigned int Precision) {
-    const unsigned int Digits = DigitsOf(Precision);
-    FValue = Round(Digits, FValue);
-    FRoundDigits = Digits;
-  }
-  unsigned int GetPrecision() const noexcept { return 4 - FRoundDigits; }
+  void SetPrecision(unsigned int Precision);
+  unsigned int GetPrecision() const noexcept;
   /// The raw value: the number times 10000.
-  std::int64_t GetRaw() const noexcept { return FValue; }
+  std::int64_t GetRaw() const noexcept;
 
-  Decimal& operator=(double Value) {
-    FValue = FromDouble(FRoundDigits, Value);
-    return *this;
-  }
-  Decimal& operator=(int Value) noexcept {
-    FValue = static_cast<std::int64_t>(Value) * 10000;
-    return *this;
-  }
-  Decimal& operator=(const Decimal& Value) {
-    // A source at most as precise is already on this object's steps.
-    FValue = Value.FRoundDigits >= FRoundDigits ? Value.FValue : Round(FRoundDigits, Value.FValue);
-    return *this;
-  }
+  Decimal& operator=(double Value);
+  Decimal& operator=(int Value) noexcept;
+  Decimal& operator=(const Decimal& Value);
 
-  operator double() const noexcept {
-    return static_cast<double>(static_cast<long double>(FValue) * 0.0001L);
-  }
-  operator int() const {
-    const std::int64_t Whole = FValue / 10000;
-    if (Whole < std::numeric_limits<int>::min() || Whole > std::numeric_limits<int>::max())
-      Fail(Fault::IntRange);
-    return static_cast<int>(Whole);
-  }
+  operator double() const noexcept;
+  operator int() const;
   operator AnsiString() const;
 
-  Decimal& operator+=(const Decimal& Value) {
-    FValue = Sum(FRoundDigits, FValue, Value.FValue, FRoundDigits > Value.FRoundDigits);
-    return *this;
-  }
-  Decimal& operator-=(const Decimal& Value) {
-    FValue = Difference(FRoundDigits, FValue, Value.FValue, FRoundDigits > Value.FRoundDigits);
-    return *this;
-  }
-  Decimal& operator*=(const Decimal& Value) {
-    FValue = Product(FRoundDigits, FValue, Value.FValue);
-    return *this;
-  }
-  Decimal& operator/=(const Decimal& Value) {
-    FValue = Quotient(FRoundDigits, FValue, Value.FValue);
-    return *this;
-  }
-  Decimal& operator+=(int Value) {
-    FValue = Sum(FRoundDigits, FValue, Units(Value), false);
-    return *this;
-  }
-  Decimal& operator-=(int Value) {
-    FValue = Difference(FRoundDigits, FValue, Units(Value), false);
-    return *this;
-  }
-  Decimal& operator*=(int Value) {
-    FValue = Multiple(FValue, Value);
-    return *this;
-  }
-  Decimal& operator/=(int Value) {
-    FValue = Share(FRoundDigits, FValue, Value);
-    return *this;
-  }
-  Decimal& operator%=(int Value) {
-    FValue = Remainder(FValue, Value);
-    return *this;
-  }
-  Decimal& operator+=(double Value) {
-    FValue = Sum(FRoundDigits, FValue, FromDouble(FRoundDigits, Value), false);
-    return *this;
-  }
-  Decimal& operator-=(double Value) {
-    FValue = Difference(FRoundDigits, FValue, FromDouble(FRoundDigits, Value), false);
-    return *this;
-  }
-  Decimal& operator*=(double Value) {
-    FValue = Product(FRoundDigits, FValue, FromDouble(FRoundDigits, Value));
-    return *this;
-  }
-  Decimal& operator/=(double Value) {
-    FValue = Quotient(FRoundDigits, FValue, FromDouble(FRoundDigits, Value));
-    return *this;
-  }
+  Decimal& operator+=(const Decimal& Value);
+  Decimal& operator-=(const Decimal& Value);
+  Decimal& operator*=(const Decimal& Value);
+  Decimal& operator/=(const Decimal& Value);
+  Decimal& operator+=(int Value);
+  Decimal& operator-=(int Value);
+  Decimal& operator*=(int Value);
+  Decimal& operator/=(int Value);
+  Decimal& operator%=(int Value);
+  Decimal& operator+=(double Value);
+  Decimal& operator-=(double Value);
+  Decimal& operator*=(double Value);
+  Decimal& operator/=(double Value);
 
-  Decimal& operator++() {
-    FValue = Sum(0, FValue, 10000, false);
-    return *this;
-  }
-  Decimal& operator--() {
-    FValue = Difference(0, FValue, 10000, false);
-    return *this;
-  }
-  Decimal operator++(int) {
-    const Decimal Before(*this);
-    ++*this;
-    return Before;
-  }
-  Decimal operator--(int) {
-    const Decimal Before(*this);
-    --*this;
-    return Before;
-  }
+  Decimal& operator++();
+  Decimal& operator--();
+  Decimal operator++(int);
+  Decimal operator--(int);
 
-  /// Both operands are multiples of the finer step, so a sum or difference needs no rounding.
-  Decimal operator+(const Decimal& Value) const {
-    return Decimal(Checked{}, Finer(Value), Sum(0, FValue, Value.FValue, false));
-  }
-  Decimal operator-(const Decimal& Value) const {
-    return Decimal(Checked{}, Finer(Value), Difference(0, FValue, Value.FValue, false));
-  }
-  Decimal operator*(const Decimal& Value) const {
-    const unsigned int Digits = Finer(Value);
-    return Decimal(Checked{}, Digits, Product(Digits, FValue, Value.FValue));
-  }
-  Decimal operator/(const Decimal& Value) const {
-    const unsigned int Digits = Finer(Value);
-    return Decimal(Checked{}, Digits, Quotient(Digits, FValue, Value.FValue));
-  }
-  Decimal operator+(int Value) const { return Decimal(*this) += Value; }
-  Decimal operator-(int Value) const { return Decimal(*this) -= Value; }
-  Decimal operator*(int Value) const { return Decimal(*this) *= Value; }
-  Decimal operator/(int Value) const { return Decimal(*this) /= Value; }
-  Decimal operator%(int Value) const {
-    const std::int64_t Rest = Remainder(FValue, Value);
-    return Decimal(Checked{}, 2, FRoundDigits >= 2 ? Rest : Round(2, Rest));
-  }
-  Decimal operator+(double Value) const { return Decimal(*this) += Value; }
-  Decimal operator-(double Value) const { return Decimal(*this) -= Value; }
-  Decimal operator*(double Value) const { return Decimal(*this) *= Value; }
-  Decimal operator/(double Value) const { return Decimal(*this) /= Value; }
-  Decimal operator-() const {
-    if (FValue == std::numeric_limits<std::int64_t>::min()) Fail(Fault::Overflow);
-    return Decimal(Checked{}, FRoundDigits, -FValue);
-  }
-  Decimal operator!() const noexcept {
-    return Decimal(Checked{}, FRoundDigits, FValue == 0 && FRoundDigits == 0 ? 1 : 0);
-  }
+  Decimal operator+(const Decimal& Value) const;
+  Decimal operator-(const Decimal& Value) const;
+  Decimal operator*(const Decimal& Value) const;
+  Decimal operator/(const Decimal& Value) const;
+  Decimal operator+(int Value) const;
+  Decimal operator-(int Value) const;
+  Decimal operator*(int Value) const;
+  Decimal operator/(int Value) const;
+  Decimal operator%(int Value) const;
+  Decimal operator+(double Value) const;
+  Decimal operator-(double Value) const;
+  Decimal operator*(double Value) const;
+  Decimal operator/(double Value) const;
+  Decimal operator-() const;
+  Decimal operator!() const noexcept;
 
-  bool operator==(const Decimal& Value) const noexcept { return FValue == Value.FValue; }
-  bool operator!=(const Decimal& Value) const noexcept { return FValue != Value.FValue; }
-  bool operator>(const Decimal& Value) const noexcept { return FValue > Value.FValue; }
-  bool operator<(const Decimal& Value) const noexcept { return FValue < Value.FValue; }
-  bool operator>=(const Decimal& Value) const noexcept { return FValue >= Value.FValue; }
-  bool operator<=(const Decimal& Value) const noexcept { return FValue <= Value.FValue; }
-  bool operator==(const int Value) const noexcept { return FValue == Units(Value); }
-  bool operator!=(const int Value) const noexcept { return FValue != Units(Value); }
-  bool operator>(const int Value) const noexcept { return FValue > Units(Value); }
-  bool operator<(const int Value) const noexcept { return FValue < Units(Value); }
-  bool operator>=(const int Value) const noexcept { return FValue >= Units(Value); }
-  bool operator<=(const int Value) const noexcept { return FValue <= Units(Value); }
-  bool operator==(double Value) const { return FValue == FromDouble(0, Value); }
-  bool operator!=(double Value) const { return FValue != FromDouble(0, Value); }
-  bool operator>(double Value) const { return FValue > FromDouble(0, Value); }
-  bool operator<(double Value) const { return FValue < FromDouble(0, Value); }
-  bool operator>=(double Value) const { return FValue >= FromDouble(0, Value); }
-  bool operator<=(double Value) const { return FValue <= FromDouble(0, Value); }
+  bool operator==(const Decimal& Value) const noexcept;
+  bool operator!=(const Decimal& Value) const noexcept;
+  bool operator>(const Decimal& Value) const noexcept;
+  bool operator<(const Decimal& Value) const noexcept;
+  bool operator>=(const Decimal& Value) const noexcept;
+  bool operator<=(const Decimal& Value) const noexcept;
+  bool operator==(int Value) const noexcept;
+  bool operator!=(int Value) const noexcept;
+  bool operator>(int Value) const noexcept;
+  bool operator<(int Value) const noexcept;
+  bool operator>=(int Value) const noexcept;
+  bool operator<=(int Value) const noexcept;
+  bool operator==(double Value) const;
+  bool operator!=(double Value) const;
+  bool operator>(double Value) const;
+  bool operator<(double Value) const;
+  bool operator>=(double Value) const;
+  bool operator<=(double Value) const;
 
   /// For C++ callers. FromRaw takes raw ten-thousandths, whatever type std::int64_t is on the
   /// platform, and rounds them to the precision: FromRaw(12345, 2) -> 1.23. ToString writes the
   /// value at its own precision, as money is shown: 1.50 -> "1.50", 2 at precision 4 -> "2.0000".
-  static Decimal FromRaw(std::int64_t Raw, unsigned int Precision) {
-    return Decimal(Raw, Precision);
-  }
+  static Decimal FromRaw(std::int64_t Raw, unsigned int Precision);
   AnsiString ToString() const;
 
  private:
-  enum class Fault : unsigned char { Precision, Overflow, DivByZero, BadDouble, IntRange };
   struct Checked {};
+  /// RoundDigits becomes FRoundDigits as it is: Value is already a multiple of its step.
+  Decimal(Checked, unsigned int RoundDigits, std::int64_t Value) noexcept;
 
-  /// Digits is FRoundDigits; the raw value is already a multiple of its step.
-  Decimal(Checked, unsigned int Digits, std::int64_t Value) noexcept
-      : FRoundDigits(Digits), FValue(Value) {}
-
-  /// Raises the Exception that belongs to Kind; every error of the class goes through here.
-  [[noreturn]] static void Fail(Fault Kind);
-
-  static unsigned int DigitsOf(unsigned int Precision) {
-    if (Precision > 4) Fail(Fault::Precision);
-    return 4 - Precision;
-  }
-  unsigned int Finer(const Decimal& Value) const noexcept {
-    return Value.FRoundDigits < FRoundDigits ? Value.FRoundDigits : FRoundDigits;
-  }
-  static std::int64_t Units(int Value) noexcept { return static_cast<std::int64_t>(Value) * 10000; }
-
-  /// Half away from zero to a multiple of 10^Digits: add the signed half-step, divide truncating,
-  /// multiply back. A constant step lets the compiler multiply instead of divide. Within a
-  /// half-step of either limit the sum overflows; the exact path then decides.
-  template <unsigned int Digits>
-  static std::int64_t RoundBy(std::int64_t Value) {
-    constexpr std::int64_t Step = Digits == 1 ? 10 : Digits == 2 ? 100 : Digits == 3 ? 1000 : 10000;
-    std::int64_t Biased;
-    if (__builtin_add_overflow(Value, Value < 0 ? -Step / 2 : Step / 2, &Biased))
-      return WideSum(Digits, Value, 0, false);
-    return Biased / Step * Step;
-  }
-  static std::int64_t Round(unsigned int Digits, std::int64_t Value) {
-    switch (Digits) {
-      case 0:
-        return Value;
-      case 1:
-        return RoundBy<1>(Value);
-      case 2:
-        return RoundBy<2>(Value);
-      case 3:
-        return RoundBy<3>(Value);
-      case 4:
-        return RoundBy<4>(Value);
-    }
-    Fail(Fault::Precision);
-  }
-
-  /// The exact results, computed in 128 bits, for operands whose 64-bit intermediates overflow.
-  static std::int64_t WideSum(unsigned int Digits, std::int64_t A, std::int64_t B, bool Subtract);
-  static std::int64_t WideProduct(unsigned int Digits, std::int64_t A, std::int64_t B);
-  static std::int64_t WideQuotient(unsigned int Digits, std::int64_t A, std::int64_t B);
-
-  static std::int64_t Sum(unsigned int Digits, std::int64_t A, std::int64_t B, bool Rounded) {
-    std::int64_t S;
-    if (__builtin_add_overflow(A, B, &S)) return WideSum(Digits, A, B, false);
-    return Rounded ? Round(Digits, S) : S;
-  }
-  static std::int64_t Difference(unsigned int Digits, std::int64_t A, std::int64_t B,
-                                 bool Rounded) {
-    std::int64_t D;
-    if (__builtin_sub_overflow(A, B, &D)) return WideSum(Digits, A, B, true);
-    return Rounded ? Round(Digits, D) : D;
-  }
-  /// The product cut to ten-thousandths and rounded to 10^Digits in one division: the rounding
-  /// boundaries are whole numbers, so truncating first never moves a value across one, and
-  /// rounding P directly at 10^(4 + Digits) gives the same result.
-  template <unsigned int Digits>
-  static std::int64_t ScaleProduct(std::int64_t P) {
-    constexpr std::int64_t Step = Digits == 1 ? 10 : Digits == 2 ? 100 : Digits == 3 ? 1000 : 10000;
-    constexpr std::int64_t Scaled = Step * 10000;
-    std::int64_t Biased;
-    if (__builtin_add_overflow(P, P < 0 ? -Scaled / 2 : Scaled / 2, &Biased))
-      return RoundBy<Digits>(P / 10000);
-    return Biased / Scaled * Step;
-  }
-  static std::int64_t Product(unsigned int Digits, std::int64_t A, std::int64_t B) {
-    std::int64_t P;
-    if (__builtin_mul_overflow(A, B, &P)) return WideProduct(Digits, A, B);
-    switch (Digits) {
-      case 0:
-        return P / 10000;
-      case 1:
-        return ScaleProduct<1>(P);
-      case 2:
-        return ScaleProduct<2>(P);
-      case 3:
-        return ScaleProduct<3>(P);
-      case 4:
-        return ScaleProduct<4>(P);
-    }
-    Fail(Fault::Precision);
-  }
-  static std::int64_t Quotient(unsigned int Digits, std::int64_t A, std::int64_t B) {
-    if (B == 0) Fail(Fault::DivByZero);
-    std::int64_t P;
-    if (__builtin_mul_overflow(A, std::int64_t{10000}, &P)) return WideQuotient(Digits, A, B);
-    // P is a multiple of 10000, so it is never the minimum and P / -1 cannot overflow.
-    return Round(Digits, P / B);
-  }
-  /// The int forms: n units times a raw value is a raw value, and r / (n units) = (r / n) units.
-  static std::int64_t Multiple(std::int64_t A, int N) {
-    std::int64_t P;
-    if (__builtin_mul_overflow(A, static_cast<std::int64_t>(N), &P)) Fail(Fault::Overflow);
-    return P;
-  }
-  static std::int64_t Share(unsigned int Digits, std::int64_t A, int N) {
-    if (N == 0) Fail(Fault::DivByZero);
-    if (N == -1) {
-      if (A == std::numeric_limits<std::int64_t>::min()) Fail(Fault::Overflow);
-      return -A;
-    }
-    return Round(Digits, A / N);
-  }
-  /// Takes the sign of A; |Units(N)| >= 10000, so the division cannot overflow.
-  static std::int64_t Remainder(std::int64_t A, int N) {
-    if (N == 0) Fail(Fault::DivByZero);
-    return A % Units(N);
-  }
-
-  /// Value times 10^(4 - Digits), rounded to an integer in the current rounding mode, times
-  /// 10^Digits: the raw value of a double at the precision of Digits. The exact form scales in
-  /// extended precision, which holds the product of a double and 10^p exactly.
-  static std::int64_t FromDoubleExact(unsigned int Digits, double Value);
-  static std::int64_t FromDouble(unsigned int Digits, double Value) {
-#if defined(__SSE2__) && defined(__x86_64__) && FLT_EVAL_METHOD == 0
-    // The double product may be rounded, but it rounds to the same integer as the exact one
-    // unless it lies within its own rounding error of a half; those, and magnitudes from 2^51
-    // up, take the exact path. Directed rounding modes round product and integer alike.
-    static constexpr double Scales[5] = {10000.0, 1000.0, 100.0, 10.0, 1.0};
-    static constexpr std::int64_t Steps[5] = {1, 10, 100, 1000, 10000};
-    if (Digits <= 4) {
-      const double Scaled = Value * Scales[Digits];
-      if (std::fabs(Scaled) < 0x1p51) {
-        const std::int64_t Count = _mm_cvtsd_si64(_mm_set_sd(Scaled));  // current rounding mode
-        const double Fraction = Scaled - static_cast<double>(Count);    // exact
-        std::int64_t Result;
-        if (std::fabs(std::fabs(Fraction) - 0.5) > std::fabs(Scaled) * 0x1p-52 &&
-            !__builtin_mul_overflow(Count, Steps[Digits], &Result))
-          return Result;
-      }
-    }
-#endif
-    return FromDoubleExact(Digits, Value);
-  }
-
+  /// The operand with the higher precision, the left one of two alike.
+  static const Decimal& MorePrecise(const Decimal& Right, const Decimal& Left) noexcept;
   template <typename T>
-  static Decimal Make(T Value, unsigned int Precision);
+  static Decimal FromNumber(T Value, unsigned int Precision);
 
-  friend std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw);
   friend bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value);
 
+  /// The count of low decimal digits of the raw value that rounding clears: 4 - precision.
   unsigned int FRoundDigits;
   std::int64_t FValue;
 };
-
-template <typename T>
-Decimal Decimal::Make(T Value, unsigned int Precision) {
-  const unsigned int Digits = DigitsOf(Precision);
-  if constexpr (std::is_floating_point_v<T>) {
-    // Out-of-range long doubles must not meet the conversion to double.
-    if (std::isnan(Value) || Value > std::numeric_limits<double>::max() ||
-        Value < -std::numeric_limits<double>::max())
-      Fail(Fault::BadDouble);
-    return Decimal(Checked{}, Digits, FromDouble(Digits, static_cast<double>(Value)));
-  } else if constexpr (sizeof(T) < sizeof(std::int64_t)) {
-    return Decimal(Checked{}, Digits, static_cast<std::int64_t>(Value) * 10000);
-  } else if constexpr (std::is_signed_v<T>) {
-    return Decimal(Checked{}, Digits, Round(Digits, static_cast<std::int64_t>(Value)));
-  } else {
-    if (Value > static_cast<T>(std::numeric_limits<std::int64_t>::max())) Fail(Fault::Overflow);
-    return Decimal(Checked{}, Digits, Round(Digits, static_cast<std::int64_t>(Value)));
-  }
-}
 
 /// As TryStrToDecimal, but raises EConvertError naming the position of the first wrong
 /// character, or saying that the value is out of range.
@@ -503,6 +262,442 @@ struct hash<Voskel::Decimal> {
   }
 };
 }  // namespace std
+
+// ----------------------------------------------------------------------------------------------
+// Implementation details follow: nothing below is part of the interface.
+// ----------------------------------------------------------------------------------------------
+
+namespace Voskel {
+namespace detail {
+
+enum class Fault : unsigned char { Precision, Overflow, DivByZero, BadDouble, IntRange };
+
+// Raises the Exception that belongs to Kind; every error of Decimal goes through here.
+[[noreturn]] VOSKEL_API void Fail(Fault Kind);
+
+// The exact results, computed in 128 bits, for operands whose 64-bit intermediates overflow.
+VOSKEL_API std::int64_t WideSum(unsigned int RoundDigits, std::int64_t A, std::int64_t B,
+                                bool Subtract);
+VOSKEL_API std::int64_t WideProduct(unsigned int RoundDigits, std::int64_t A, std::int64_t B);
+VOSKEL_API std::int64_t WideQuotient(unsigned int RoundDigits, std::int64_t A, std::int64_t B);
+// Value times 10^(4 - RoundDigits), rounded to an integer in the current rounding mode, times
+// 10^RoundDigits: the raw value of a double at that precision. It scales in extended precision,
+// which holds the product of a double and 10^p exactly.
+VOSKEL_API std::int64_t FromDoubleExact(unsigned int RoundDigits, double Value);
+
+inline unsigned int RoundDigitsOf(unsigned int Precision) {
+  if (Precision > 4) Fail(Fault::Precision);
+  return 4 - Precision;
+}
+
+inline std::int64_t Units(int Value) noexcept {
+  return static_cast<std::int64_t>(Value) * 10000;
+}
+
+// The magnitudes below are unsigned, taken with a sign mask (0 or all ones) instead of a branch:
+// |x| = (x ^ Mask) - Mask, and the same applied to a magnitude gives the signed value back.
+// Magnitudes of 64-bit values are at most 2^63, which leaves room for a half-step above them.
+inline std::uint64_t SignMask(std::int64_t Value) noexcept {
+  return Value < 0 ? ~std::uint64_t{0} : 0;
+}
+inline std::uint64_t Magnitude(std::int64_t Value, std::uint64_t Mask) noexcept {
+  return (static_cast<std::uint64_t>(Value) ^ Mask) - Mask;
+}
+inline std::int64_t Signed(std::uint64_t Magnitude, std::uint64_t Mask) noexcept {
+  return static_cast<std::int64_t>((Magnitude ^ Mask) - Mask);  // modulo 2^64: 2^63 is the minimum
+}
+
+// Rounding half away from zero of a magnitude at a power of ten 10^k = 2^k * 5^k, with one table
+// row per power: add the half-step, shift out the 2^k, divide by 5^k as a multiply-high by
+// ceil(2^(63 + l) / 5^k) and a shift by l - 1 (l = ceil(log2 5^k); exact for every dividend
+// below 2^63), and multiply back by the kept step. A row for 10^0 keeps the value (Keep).
+struct Scaling {
+  std::uint64_t Half;
+  unsigned int Shift;
+  std::uint64_t Reciprocal;
+  unsigned int ReciprocalShift;
+  std::uint64_t Keep;
+  std::uint64_t Step;
+};
+
+inline std::uint64_t Scale(const Scaling& S, std::uint64_t Magnitude) noexcept {
+  const std::uint64_t Shifted = (Magnitude + S.Half) >> S.Shift;
+  const std::uint64_t Count =
+      (System::MulHigh64(Shifted, S.Reciprocal) >> S.ReciprocalShift) | (Shifted & S.Keep);
+  return Count * S.Step;
+}
+
+// By RoundDigits: rounding at 10^RoundDigits.
+inline constexpr Scaling RoundScalings[5] = {
+    {0, 0, 0, 0, ~std::uint64_t{0}, 1},         {5, 1, 0xcccccccccccccccd, 2, 0, 10},
+    {50, 2, 0xa3d70a3d70a3d70b, 4, 0, 100},     {500, 3, 0x83126e978d4fdf3c, 6, 0, 1000},
+    {5000, 4, 0xd1b71758e219652c, 9, 0, 10000},
+};
+// By RoundDigits: a product of two raw values cut to ten-thousandths and rounded at
+// 10^RoundDigits in one step, at 10^(4 + RoundDigits). The rounding boundaries are whole numbers
+// of ten-thousandths, so cutting first never moves a value across one. At precision 4 the product
+// is only cut.
+inline constexpr Scaling ProductScalings[5] = {
+    {0, 4, 0xd1b71758e219652c, 9, 0, 1},
+    {50000, 5, 0xa7c5ac471b478424, 11, 0, 10},
+    {500000, 6, 0x8637bd05af6c69b6, 13, 0, 100},
+    {5000000, 7, 0xd6bf94d5e57a42bd, 16, 0, 1000},
+    {50000000, 8, 0xabcc77118461cefd, 18, 0, 10000},
+};
+
+// A rounded magnitude with its sign, or EIntOverflow where it leaves the 64-bit range; the
+// negative side holds one more.
+inline std::int64_t SignedInRange(std::uint64_t Rounded, std::uint64_t Mask) {
+  if (Rounded > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (Mask & 1))
+    Fail(Fault::Overflow);
+  return Signed(Rounded, Mask);
+}
+
+inline std::int64_t Round(unsigned int RoundDigits, std::int64_t Value) {
+  if (RoundDigits > 4) Fail(Fault::Precision);
+  const std::uint64_t Mask = SignMask(Value);
+  return SignedInRange(Scale(RoundScalings[RoundDigits], Magnitude(Value, Mask)), Mask);
+}
+
+inline std::int64_t Sum(unsigned int RoundDigits, std::int64_t A, std::int64_t B, bool Rounded) {
+  std::int64_t S;
+  if (__builtin_add_overflow(A, B, &S)) return WideSum(RoundDigits, A, B, false);
+  return Rounded ? Round(RoundDigits, S) : S;
+}
+inline std::int64_t Difference(unsigned int RoundDigits, std::int64_t A, std::int64_t B,
+                               bool Rounded) {
+  std::int64_t D;
+  if (__builtin_sub_overflow(A, B, &D)) return WideSum(RoundDigits, A, B, true);
+  return Rounded ? Round(RoundDigits, D) : D;
+}
+
+// A product that fits 64 bits is at most 2^63 in magnitude; its scaled value always fits.
+inline std::int64_t Product(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
+  std::int64_t P;
+  if (__builtin_mul_overflow(A, B, &P)) return WideProduct(RoundDigits, A, B);
+  const std::uint64_t Mask = SignMask(P);
+  return Signed(Scale(ProductScalings[RoundDigits], Magnitude(P, Mask)), Mask);
+}
+
+// One hardware divide of the magnitudes gives the quotient cut to ten-thousandths; its rounding
+// is a table row, as above.
+inline std::int64_t Quotient(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
+  if (B == 0) Fail(Fault::DivByZero);
+  std::int64_t P;
+  if (__builtin_mul_overflow(A, std::int64_t{10000}, &P)) return WideQuotient(RoundDigits, A, B);
+  const std::uint64_t MaskP = SignMask(P), MaskB = SignMask(B);
+  const std::uint64_t Cut = Magnitude(P, MaskP) / Magnitude(B, MaskB);
+  return SignedInRange(Scale(RoundScalings[RoundDigits], Cut), MaskP ^ MaskB);
+}
+
+// The int forms: n units times a raw value is a raw value, and r / (n units) = (r / n) units.
+inline std::int64_t ProductByInt(std::int64_t A, int N) {
+  std::int64_t P;
+  if (__builtin_mul_overflow(A, static_cast<std::int64_t>(N), &P)) Fail(Fault::Overflow);
+  return P;
+}
+inline std::int64_t QuotientByInt(unsigned int RoundDigits, std::int64_t A, int N) {
+  if (N == 0) Fail(Fault::DivByZero);
+  const std::uint64_t MaskA = SignMask(A), MaskN = SignMask(N);
+  const std::uint64_t Cut = Magnitude(A, MaskA) / Magnitude(N, MaskN);
+  return SignedInRange(Scale(RoundScalings[RoundDigits], Cut), MaskA ^ MaskN);
+}
+// Takes the sign of A; |Units(N)| >= 10000, so the division cannot overflow.
+inline std::int64_t RemainderByInt(std::int64_t A, int N) {
+  if (N == 0) Fail(Fault::DivByZero);
+  return A % Units(N);
+}
+
+inline std::int64_t FromDouble(unsigned int RoundDigits, double Value) {
+#if defined(__SSE2__) && defined(__x86_64__) && FLT_EVAL_METHOD == 0
+  // The double product may be rounded, but it rounds to the same integer as the exact one
+  // unless it lies within its own rounding error of a half; those, and magnitudes from 2^51
+  // up, take the exact path. Directed rounding modes round product and integer alike.
+  static constexpr double Scales[5] = {10000.0, 1000.0, 100.0, 10.0, 1.0};
+  static constexpr std::int64_t Steps[5] = {1, 10, 100, 1000, 10000};
+  if (RoundDigits <= 4) {
+    const double Scaled = Value * Scales[RoundDigits];
+    if (std::fabs(Scaled) < 0x1p51) {
+      const std::int64_t Count = _mm_cvtsd_si64(_mm_set_sd(Scaled));  // current rounding mode
+      const double Fraction = Scaled - static_cast<double>(Count);    // exact
+      std::int64_t Result;
+      if (std::fabs(std::fabs(Fraction) - 0.5) > std::fabs(Scaled) * 0x1p-52 &&
+          !__builtin_mul_overflow(Count, Steps[RoundDigits], &Result))
+        return Result;
+    }
+  }
+#endif
+  return FromDoubleExact(RoundDigits, Value);
+}
+
+}  // namespace detail
+
+inline Decimal::Decimal() noexcept : FRoundDigits(2), FValue(0) {}
+inline Decimal::Decimal(Checked, unsigned int RoundDigits, std::int64_t Value) noexcept
+    : FRoundDigits(RoundDigits), FValue(Value) {}
+inline Decimal::Decimal(const Decimal& Source, unsigned int Precision)
+    : FRoundDigits(detail::RoundDigitsOf(Precision)),
+      FValue(detail::Round(FRoundDigits, Source.FValue)) {}
+inline Decimal::Decimal(std::int64_t Raw, unsigned int Precision)
+    : FRoundDigits(detail::RoundDigitsOf(Precision)), FValue(detail::Round(FRoundDigits, Raw)) {}
+inline Decimal::Decimal(int Value, unsigned int Precision)
+    : FRoundDigits(detail::RoundDigitsOf(Precision)), FValue(detail::Units(Value)) {}
+inline Decimal::Decimal(double Value, unsigned int Precision)
+    : FRoundDigits(detail::RoundDigitsOf(Precision)),
+      FValue(detail::FromDouble(FRoundDigits, Value)) {}
+template <typename T, Decimal::EnableOtherNumber<T>>
+inline Decimal::Decimal(T Value, unsigned int Precision) : Decimal(FromNumber(Value, Precision)) {}
+
+template <typename T>
+Decimal Decimal::FromNumber(T Value, unsigned int Precision) {
+  const unsigned int RoundDigits = detail::RoundDigitsOf(Precision);
+  if constexpr (std::is_floating_point_v<T>) {
+    // Out-of-range long doubles must not meet the conversion to double.
+    if (std::isnan(Value) || Value > std::numeric_limits<double>::max() ||
+        Value < -std::numeric_limits<double>::max())
+      detail::Fail(detail::Fault::BadDouble);
+    return Decimal(Checked{}, RoundDigits,
+                   detail::FromDouble(RoundDigits, static_cast<double>(Value)));
+  } else if constexpr (sizeof(T) < sizeof(std::int64_t)) {
+    return Decimal(Checked{}, RoundDigits, static_cast<std::int64_t>(Value) * 10000);
+  } else if constexpr (std::is_signed_v<T>) {
+    return Decimal(Checked{}, RoundDigits,
+                   detail::Round(RoundDigits, static_cast<std::int64_t>(Value)));
+  } else {
+    if (Value > static_cast<T>(std::numeric_limits<std::int64_t>::max()))
+      detail::Fail(detail::Fault::Overflow);
+    return Decimal(Checked{}, RoundDigits,
+                   detail::Round(RoundDigits, static_cast<std::int64_t>(Value)));
+  }
+}
+
+inline Decimal Decimal::FromRaw(std::int64_t Raw, unsigned int Precision) {
+  return Decimal(Raw, Precision);
+}
+
+inline void Decimal::SetPrecision(unsigned int Precision) {
+  const unsigned int RoundDigits = detail::RoundDigitsOf(Precision);
+  FValue = detail::Round(RoundDigits, FValue);
+  FRoundDigits = RoundDigits;
+}
+inline unsigned int Decimal::GetPrecision() const noexcept {
+  return 4 - FRoundDigits;
+}
+inline std::int64_t Decimal::GetRaw() const noexcept {
+  return FValue;
+}
+
+inline Decimal& Decimal::operator=(double Value) {
+  FValue = detail::FromDouble(FRoundDigits, Value);
+  return *this;
+}
+inline Decimal& Decimal::operator=(int Value) noexcept {
+  FValue = detail::Units(Value);
+  return *this;
+}
+// A source at most as precise is already on this object's steps and rounds to itself, so every
+// assignment rounds, without a branch on the two precisions.
+inline Decimal& Decimal::operator=(const Decimal& Value) {
+  FValue = detail::Round(FRoundDigits, Value.FValue);
+  return *this;
+}
+
+inline Decimal::operator double() const noexcept {
+  return static_cast<double>(static_cast<long double>(FValue) * 0.0001L);
+}
+inline Decimal::operator int() const {
+  const std::int64_t Whole = FValue / 10000;
+  if (Whole < std::numeric_limits<int>::min() || Whole > std::numeric_limits<int>::max())
+    detail::Fail(detail::Fault::IntRange);
+  return static_cast<int>(Whole);
+}
+
+inline Decimal& Decimal::operator+=(const Decimal& Value) {
+  FValue = detail::Sum(FRoundDigits, FValue, Value.FValue, FRoundDigits > Value.FRoundDigits);
+  return *this;
+}
+inline Decimal& Decimal::operator-=(const Decimal& Value) {
+  FValue =
+      detail::Difference(FRoundDigits, FValue, Value.FValue, FRoundDigits > Value.FRoundDigits);
+  return *this;
+}
+inline Decimal& Decimal::operator*=(const Decimal& Value) {
+  FValue = detail::Product(FRoundDigits, FValue, Value.FValue);
+  return *this;
+}
+inline Decimal& Decimal::operator/=(const Decimal& Value) {
+  FValue = detail::Quotient(FRoundDigits, FValue, Value.FValue);
+  return *this;
+}
+inline Decimal& Decimal::operator+=(int Value) {
+  FValue = detail::Sum(FRoundDigits, FValue, detail::Units(Value), false);
+  return *this;
+}
+inline Decimal& Decimal::operator-=(int Value) {
+  FValue = detail::Difference(FRoundDigits, FValue, detail::Units(Value), false);
+  return *this;
+}
+inline Decimal& Decimal::operator*=(int Value) {
+  FValue = detail::ProductByInt(FValue, Value);
+  return *this;
+}
+inline Decimal& Decimal::operator/=(int Value) {
+  FValue = detail::QuotientByInt(FRoundDigits, FValue, Value);
+  return *this;
+}
+inline Decimal& Decimal::operator%=(int Value) {
+  FValue = detail::RemainderByInt(FValue, Value);
+  return *this;
+}
+inline Decimal& Decimal::operator+=(double Value) {
+  FValue = detail::Sum(FRoundDigits, FValue, detail::FromDouble(FRoundDigits, Value), false);
+  return *this;
+}
+inline Decimal& Decimal::operator-=(double Value) {
+  FValue = detail::Difference(FRoundDigits, FValue, detail::FromDouble(FRoundDigits, Value), false);
+  return *this;
+}
+inline Decimal& Decimal::operator*=(double Value) {
+  FValue = detail::Product(FRoundDigits, FValue, detail::FromDouble(FRoundDigits, Value));
+  return *this;
+}
+inline Decimal& Decimal::operator/=(double Value) {
+  FValue = detail::Quotient(FRoundDigits, FValue, detail::FromDouble(FRoundDigits, Value));
+  return *this;
+}
+
+inline Decimal& Decimal::operator++() {
+  FValue = detail::Sum(0, FValue, 10000, false);
+  return *this;
+}
+inline Decimal& Decimal::operator--() {
+  FValue = detail::Difference(0, FValue, 10000, false);
+  return *this;
+}
+inline Decimal Decimal::operator++(int) {
+  const Decimal Before(*this);
+  ++*this;
+  return Before;
+}
+inline Decimal Decimal::operator--(int) {
+  const Decimal Before(*this);
+  --*this;
+  return Before;
+}
+
+inline const Decimal& Decimal::MorePrecise(const Decimal& Right, const Decimal& Left) noexcept {
+  return Right.FRoundDigits < Left.FRoundDigits ? Right : Left;
+}
+
+// Both operands are multiples of the finer step, so a sum or difference needs no rounding.
+inline Decimal Decimal::operator+(const Decimal& Value) const {
+  return Decimal(Checked{}, MorePrecise(Value, *this).FRoundDigits,
+                 detail::Sum(0, FValue, Value.FValue, false));
+}
+inline Decimal Decimal::operator-(const Decimal& Value) const {
+  return Decimal(Checked{}, MorePrecise(Value, *this).FRoundDigits,
+                 detail::Difference(0, FValue, Value.FValue, false));
+}
+inline Decimal Decimal::operator*(const Decimal& Value) const {
+  const unsigned int RoundDigits = MorePrecise(Value, *this).FRoundDigits;
+  return Decimal(Checked{}, RoundDigits, detail::Product(RoundDigits, FValue, Value.FValue));
+}
+inline Decimal Decimal::operator/(const Decimal& Value) const {
+  const unsigned int RoundDigits = MorePrecise(Value, *this).FRoundDigits;
+  return Decimal(Checked{}, RoundDigits, detail::Quotient(RoundDigits, FValue, Value.FValue));
+}
+inline Decimal Decimal::operator+(int Value) const {
+  return Decimal(*this) += Value;
+}
+inline Decimal Decimal::operator-(int Value) const {
+  return Decimal(*this) -= Value;
+}
+inline Decimal Decimal::operator*(int Value) const {
+  return Decimal(*this) *= Value;
+}
+inline Decimal Decimal::operator/(int Value) const {
+  return Decimal(*this) /= Value;
+}
+// A remainder at precision 2 or coarser is already on the cent steps and rounds to itself.
+inline Decimal Decimal::operator%(int Value) const {
+  return Decimal(Checked{}, 2, detail::Round(2, detail::RemainderByInt(FValue, Value)));
+}
+inline Decimal Decimal::operator+(double Value) const {
+  return Decimal(*this) += Value;
+}
+inline Decimal Decimal::operator-(double Value) const {
+  return Decimal(*this) -= Value;
+}
+inline Decimal Decimal::operator*(double Value) const {
+  return Decimal(*this) *= Value;
+}
+inline Decimal Decimal::operator/(double Value) const {
+  return Decimal(*this) /= Value;
+}
+inline Decimal Decimal::operator-() const {
+  if (FValue == std::numeric_limits<std::int64_t>::min()) detail::Fail(detail::Fault::Overflow);
+  return Decimal(Checked{}, FRoundDigits, -FValue);
+}
+inline Decimal Decimal::operator!() const noexcept {
+  return Decimal(Checked{}, FRoundDigits, FValue == 0 && FRoundDigits == 0 ? 1 : 0);
+}
+
+inline bool Decimal::operator==(const Decimal& Value) const noexcept {
+  return FValue == Value.FValue;
+}
+inline bool Decimal::operator!=(const Decimal& Value) const noexcept {
+  return FValue != Value.FValue;
+}
+inline bool Decimal::operator>(const Decimal& Value) const noexcept {
+  return FValue > Value.FValue;
+}
+inline bool Decimal::operator<(const Decimal& Value) const noexcept {
+  return FValue < Value.FValue;
+}
+inline bool Decimal::operator>=(const Decimal& Value) const noexcept {
+  return FValue >= Value.FValue;
+}
+inline bool Decimal::operator<=(const Decimal& Value) const noexcept {
+  return FValue <= Value.FValue;
+}
+inline bool Decimal::operator==(int Value) const noexcept {
+  return FValue == detail::Units(Value);
+}
+inline bool Decimal::operator!=(int Value) const noexcept {
+  return FValue != detail::Units(Value);
+}
+inline bool Decimal::operator>(int Value) const noexcept {
+  return FValue > detail::Units(Value);
+}
+inline bool Decimal::operator<(int Value) const noexcept {
+  return FValue < detail::Units(Value);
+}
+inline bool Decimal::operator>=(int Value) const noexcept {
+  return FValue >= detail::Units(Value);
+}
+inline bool Decimal::operator<=(int Value) const noexcept {
+  return FValue <= detail::Units(Value);
+}
+inline bool Decimal::operator==(double Value) const {
+  return FValue == detail::FromDouble(0, Value);
+}
+inline bool Decimal::operator!=(double Value) const {
+  return FValue != detail::FromDouble(0, Value);
+}
+inline bool Decimal::operator>(double Value) const {
+  return FValue > detail::FromDouble(0, Value);
+}
+inline bool Decimal::operator<(double Value) const {
+  return FValue < detail::FromDouble(0, Value);
+}
+inline bool Decimal::operator>=(double Value) const {
+  return FValue >= detail::FromDouble(0, Value);
+}
+inline bool Decimal::operator<=(double Value) const {
+  return FValue <= detail::FromDouble(0, Value);
+}
+
+}  // namespace Voskel
 
 #if !defined(VCL_NO_IMPLICIT_NAMESPACE_USE)
 using namespace Voskel;

@@ -13,6 +13,9 @@
 
 namespace Voskel {
 
+using detail::Fail;
+using detail::Fault;
+
 namespace {
 
 using Wide = System::Int128;
@@ -63,7 +66,7 @@ std::string WrittenText(std::int64_t Raw, unsigned int Places) {
 
 }  // namespace
 
-void Decimal::Fail(Fault Kind) {
+void detail::Fail(Fault Kind) {
   switch (Kind) {
     case Fault::Precision:
       throw Exception(PrecisionMessage);
@@ -81,9 +84,9 @@ void Decimal::Fail(Fault Kind) {
 
 namespace {
 
-// Half away from zero to a multiple of 10^Digits; false when the result does not fit 64 bits.
-bool RoundNarrow(unsigned int Digits, Wide Value, std::int64_t& Result) {
-  const Wide Step = Steps[Digits];
+// Half away from zero to a multiple of 10^RoundDigits; false when the result does not fit 64 bits.
+bool RoundNarrow(unsigned int RoundDigits, Wide Value, std::int64_t& Result) {
+  const Wide Step = Steps[RoundDigits];
   const Wide Rest = Value % Step;
   Wide Rounded = Value - Rest;
   if (2 * Rest >= Step) Rounded += Step;
@@ -97,40 +100,42 @@ bool RoundNarrow(unsigned int Digits, Wide Value, std::int64_t& Result) {
 
 }  // namespace
 
-std::int64_t Decimal::WideSum(unsigned int Digits, std::int64_t A, std::int64_t B, bool Subtract) {
+std::int64_t detail::WideSum(unsigned int RoundDigits, std::int64_t A, std::int64_t B,
+                             bool Subtract) {
   std::int64_t Result;
-  if (!RoundNarrow(Digits, Subtract ? Wide(A) - B : Wide(A) + B, Result)) Fail(Fault::Overflow);
+  if (!RoundNarrow(RoundDigits, Subtract ? Wide(A) - B : Wide(A) + B, Result))
+    Fail(Fault::Overflow);
   return Result;
 }
 
-std::int64_t Decimal::WideProduct(unsigned int Digits, std::int64_t A, std::int64_t B) {
+std::int64_t detail::WideProduct(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
   // |A * B| <= 2^126 always fits; the quotient truncates toward zero like the 64-bit path.
   std::int64_t Result;
-  if (!RoundNarrow(Digits, Wide(A) * B / 10000, Result)) Fail(Fault::Overflow);
+  if (!RoundNarrow(RoundDigits, Wide(A) * B / 10000, Result)) Fail(Fault::Overflow);
   return Result;
 }
 
-std::int64_t Decimal::WideQuotient(unsigned int Digits, std::int64_t A, std::int64_t B) {
+std::int64_t detail::WideQuotient(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
   std::int64_t Result;
-  if (!RoundNarrow(Digits, Wide(A) * 10000 / B, Result)) Fail(Fault::Overflow);
+  if (!RoundNarrow(RoundDigits, Wide(A) * 10000 / B, Result)) Fail(Fault::Overflow);
   return Result;
 }
 
-std::int64_t Decimal::FromDoubleExact(unsigned int Digits, double Value) {
-  if (Digits > 4) Fail(Fault::Precision);
+std::int64_t detail::FromDoubleExact(unsigned int RoundDigits, double Value) {
+  if (RoundDigits > 4) Fail(Fault::Precision);
   // A 53-bit significand times 10^p (p <= 4, 5^4 < 2^10) needs at most 63 bits, so the extended
   // product is the exact scaled value; at magnitudes of 2^62 and above it is a whole number.
-  const long double Scaled = static_cast<long double>(Value) * Scales[Digits];
+  const long double Scaled = static_cast<long double>(Value) * Scales[RoundDigits];
   if (!(Scaled >= -0x1p63L && Scaled < 0x1p63L)) Fail(Fault::BadDouble);  // NaN fails too
   // Nearest in the current rounding mode, which the package never changes: ties to even.
   const std::int64_t Count = std::llrint(Scaled);
   std::int64_t Result;
-  if (__builtin_mul_overflow(Count, Steps[Digits], &Result)) Fail(Fault::BadDouble);
+  if (__builtin_mul_overflow(Count, Steps[RoundDigits], &Result)) Fail(Fault::BadDouble);
   return Result;
 }
 
 Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
-    : FRoundDigits(DigitsOf(Precision)), FValue(0) {
+    : FRoundDigits(detail::RoundDigitsOf(Precision)), FValue(0) {
   const TextReading Reading =
       ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, false);
   if (Reading.Status != TextStatus::Ok) RaiseTextError(Text, Reading);
@@ -146,11 +151,12 @@ AnsiString Decimal::ToString() const {
 }
 
 bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {
-  const unsigned int Digits = Decimal::DigitsOf(Precision);  // the precision error comes first
+  const unsigned int RoundDigits =
+      detail::RoundDigitsOf(Precision);  // the precision error comes first
   const TextReading Reading =
       ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, true);
   if (Reading.Status != TextStatus::Ok) return false;
-  Value.FRoundDigits = Digits;
+  Value.FRoundDigits = RoundDigits;
   Value.FValue = Reading.Raw;
   return true;
 }

@@ -1,6 +1,5 @@
 // The package's rounding rule for raw values, shared by Decimal and the decimal field. It is the
-// rounding that Decimal's inline operators use, reached through friendship so that the rule
-// exists once and stays out of the exported interface.
+// rounding that Decimal's inline operators use, so that the rule exists once; it is not exported.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@ namespace Voskel {
 // EIntOverflow when the rounded value does not fit 64 bits (RoundRaw(4, INT64_MAX)), and the
 // precision Exception for Digits above 4. Never allocates.
 inline std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw) {
-  return Decimal::Round(Digits, Raw);
+  return detail::Round(Digits, Raw);
 }
 
 }  // namespace Voskel
