@@ -308,41 +308,41 @@ inline std::int64_t Signed(std::uint64_t Magnitude, std::uint64_t Mask) noexcept
 }
 
 // Rounding half away from zero of a magnitude at a power of ten 10^k = 2^k * 5^k, with one table
-// row per power: add the half-step, shift out the 2^k, divide by 5^k as a multiply-high by
-// ceil(2^(63 + l) / 5^k) and a shift by l - 1 (l = ceil(log2 5^k); exact for every dividend
-// below 2^63), and multiply back by the kept step. A row for 10^0 keeps the value (Keep).
+// row per power: add the half-step, shift out the 2^k, divide by 5^k, multiply back by the kept
+// step. The division is a multiply-high by the reciprocal M = ceil(2^(64 + s) / 5^k), s =
+// ceil(log2 5^k): M lies between 2^64 and 2^65, so the row holds M - 2^64 and the quotient is
+// (MulHigh(y, M - 2^64) + y) >> s, exact for every y below 2^63 (and y itself for 5^0).
 struct Scaling {
   std::uint64_t Half;
   unsigned int Shift;
   std::uint64_t Reciprocal;
   unsigned int ReciprocalShift;
-  std::uint64_t Keep;
   std::uint64_t Step;
 };
 
 inline std::uint64_t Scale(const Scaling& S, std::uint64_t Magnitude) noexcept {
   const std::uint64_t Shifted = (Magnitude + S.Half) >> S.Shift;
-  const std::uint64_t Count =
-      (System::MulHigh64(Shifted, S.Reciprocal) >> S.ReciprocalShift) | (Shifted & S.Keep);
-  return Count * S.Step;
+  return ((System::MulHigh64(Shifted, S.Reciprocal) + Shifted) >> S.ReciprocalShift) * S.Step;
 }
 
 // By RoundDigits: rounding at 10^RoundDigits.
 inline constexpr Scaling RoundScalings[5] = {
-    {0, 0, 0, 0, ~std::uint64_t{0}, 1},         {5, 1, 0xcccccccccccccccd, 2, 0, 10},
-    {50, 2, 0xa3d70a3d70a3d70b, 4, 0, 100},     {500, 3, 0x83126e978d4fdf3c, 6, 0, 1000},
-    {5000, 4, 0xd1b71758e219652c, 9, 0, 10000},
+    {0, 0, 0, 0, 1},
+    {5, 1, 0x999999999999999a, 3, 10},
+    {50, 2, 0x47ae147ae147ae15, 5, 100},
+    {500, 3, 0x0624dd2f1a9fbe77, 7, 1000},
+    {5000, 4, 0xa36e2eb1c432ca58, 10, 10000},
 };
 // By RoundDigits: a product of two raw values cut to ten-thousandths and rounded at
 // 10^RoundDigits in one step, at 10^(4 + RoundDigits). The rounding boundaries are whole numbers
 // of ten-thousandths, so cutting first never moves a value across one. At precision 4 the product
 // is only cut.
 inline constexpr Scaling ProductScalings[5] = {
-    {0, 4, 0xd1b71758e219652c, 9, 0, 1},
-    {50000, 5, 0xa7c5ac471b478424, 11, 0, 10},
-    {500000, 6, 0x8637bd05af6c69b6, 13, 0, 100},
-    {5000000, 7, 0xd6bf94d5e57a42bd, 16, 0, 1000},
-    {50000000, 8, 0xabcc77118461cefd, 18, 0, 10000},
+    {0, 4, 0xa36e2eb1c432ca58, 10, 1},
+    {50000, 5, 0x4f8b588e368f0847, 12, 10},
+    {500000, 6, 0x0c6f7a0b5ed8d36c, 14, 100},
+    {5000000, 7, 0xad7f29abcaf48579, 17, 1000},
+    {50000000, 8, 0x5798ee2308c39dfa, 19, 10000},
 };
 
 // A rounded magnitude with its sign, or EIntOverflow where it leaves the 64-bit range; the
@@ -357,6 +357,12 @@ inline std::int64_t Round(unsigned int RoundDigits, std::int64_t Value) {
   if (RoundDigits > 4) Fail(Fault::Precision);
   const std::uint64_t Mask = SignMask(Value);
   return SignedInRange(Scale(RoundScalings[RoundDigits], Magnitude(Value, Mask)), Mask);
+}
+
+// For values at least a half-step inside the range, which a rounding cannot leave.
+inline std::int64_t RoundInside(unsigned int RoundDigits, std::int64_t Value) noexcept {
+  const std::uint64_t Mask = SignMask(Value);
+  return Signed(Scale(RoundScalings[RoundDigits], Magnitude(Value, Mask)), Mask);
 }
 
 inline std::int64_t Sum(unsigned int RoundDigits, std::int64_t A, std::int64_t B, bool Rounded) {
@@ -495,10 +501,11 @@ inline Decimal& Decimal::operator=(int Value) noexcept {
   FValue = detail::Units(Value);
   return *this;
 }
-// A source at most as precise is already on this object's steps and rounds to itself, so every
-// assignment rounds, without a branch on the two precisions.
+// A source at most as precise is already on this object's steps. The test costs less than a
+// rounding where precisions repeat, as they do in money code.
 inline Decimal& Decimal::operator=(const Decimal& Value) {
-  FValue = detail::Round(FRoundDigits, Value.FValue);
+  FValue =
+      Value.FRoundDigits >= FRoundDigits ? Value.FValue : detail::Round(FRoundDigits, Value.FValue);
   return *this;
 }
 
@@ -618,9 +625,10 @@ inline Decimal Decimal::operator*(int Value) const {
 inline Decimal Decimal::operator/(int Value) const {
   return Decimal(*this) /= Value;
 }
-// A remainder at precision 2 or coarser is already on the cent steps and rounds to itself.
+// A remainder at precision 2 or coarser is already on the cent steps and rounds to itself; a
+// remainder is below 2^31 units, far inside the range.
 inline Decimal Decimal::operator%(int Value) const {
-  return Decimal(Checked{}, 2, detail::Round(2, detail::RemainderByInt(FValue, Value)));
+  return Decimal(Checked{}, 2, detail::RoundInside(2, detail::RemainderByInt(FValue, Value)));
 }
 inline Decimal Decimal::operator+(double Value) const {
   return Decimal(*this) += Value;
