@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "DecimalTesting.h"
 #include "value/DecimalText.h"
@@ -144,6 +145,41 @@ TEST_F(DecimalText, WritingGivesExactlyTheDigitsOfTheValue) {
     EXPECT_EQ(AnsiString(Raw(C.Raw, C.Precision)), C.Text);
   }
   EXPECT_EQ(AnsiString(Decimal("1.50", 2)), "1.5");
+}
+
+// Every count of whole digits, both signs and each number of places, against the text built
+// from std::to_string; the writers of Decimal (operator AnsiString, ToString, to_string) agree.
+TEST_F(DecimalText, WritingIsRightAtEveryLength) {
+  const auto Expected = [](std::int64_t R, unsigned int Places) {
+    const std::uint64_t Magnitude =
+        R < 0 ? 0 - static_cast<std::uint64_t>(R) : static_cast<std::uint64_t>(R);
+    std::string Fraction = std::to_string(Magnitude % 10000 + 10000).substr(1);
+    while (Fraction.size() > Places && Fraction.back() == '0') Fraction.pop_back();
+    return (R < 0 ? "-" : "") + std::to_string(Magnitude / 10000) +
+           (Fraction.empty() ? "" : "." + Fraction);
+  };
+  std::vector<std::int64_t> Values = {Max, Min, Max - 1, Min + 1};
+  std::uint64_t Power = 1;
+  for (int K = 0; K <= 15; ++K, Power *= 10)
+    for (const std::uint64_t Whole : {Power - 1, Power, Power + 1})
+      for (const std::int64_t Fraction : {0, 1, 10, 100, 1000, 1234, 5000, 9999}) {
+        if (Whole > 922337203685476u) continue;
+        const std::int64_t R = static_cast<std::int64_t>(Whole) * 10000 + Fraction;
+        Values.push_back(R);
+        Values.push_back(-R);
+      }
+  for (const std::int64_t R : Values) {
+    for (unsigned int Places = 0; Places <= 4; ++Places) {
+      char Out[Voskel::MaxDecimalText];
+      char* End = Voskel::WriteDecimalText(Out, R, '.', Places);
+      ASSERT_EQ(std::string(Out, static_cast<std::size_t>(End - Out)), Expected(R, Places))
+          << R << " at " << Places;
+    }
+    const Decimal D(R, 4);
+    ASSERT_EQ(AnsiString(D).str(), Expected(R, 0));
+    ASSERT_EQ(D.ToString().str(), Expected(R, 4));
+    ASSERT_EQ(to_string(D), Expected(R, 0));
+  }
 }
 
 // A strict case: Position is 0 for accepted text, else the 1-based position named in the error.
