@@ -94,7 +94,9 @@ TEST(SplitSqlScript, BothEnginesKeepQuotesAndCommentsWhole) {
       {"select 'it''s; fine';\nselect 2;\n", {{"select 'it''s; fine';", 1}, {"select 2;", 2}}},
       {"  \n-- only comments\n", {}},
   };
-  for (const char* name : {"shop.db", "postgresql://localhost/x"})
+  std::vector<const char*> names{"shop.db"};
+  if (VOSKEL_WITH_POSTGRESQL) names.push_back("postgresql://localhost/x");
+  for (const char* name : names)
     for (const SplitCase& c : cases)
       EXPECT_EQ(Split(name, c.Script), c.Statements) << name << c.Script;
 }
@@ -110,6 +112,7 @@ TEST(SplitSqlScript, SqliteKeepsTriggerBodiesWhole) {
 }
 
 TEST(SplitSqlScript, PostgresKnowsItsOwnQuotingAndBodies) {
+  if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
   const SplitCase cases[] = {
       {"select E'a\\'; b'; select 2;", {{"select E'a\\'; b';", 1}, {"select 2;", 1}}},
       // A plain string takes the backslash literally.
