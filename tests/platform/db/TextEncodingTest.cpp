@@ -134,6 +134,26 @@ TEST_F(SqliteTextTest, TheEncodingParameterKeepsAFilesBytes) {
   EXPECT_EQ(db.Query("SELECT hex(NAME) FROM T WHERE ID = 2"), (RawRows{{"C4E0"}}));
 }
 
+// With '?' for the emoji, "a😀" would name the column "a?" beside it: the table is refused for
+// editing, and a query reads it.
+TEST_F(SqliteTextTest, AColumnNameTheCodePageLacksIsReadNeverWrittenBy) {
+  db.Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, \"a\xf0\x9f\x98\x80\" TEXT, \"a?\" TEXT)");
+  db.Exec("INSERT INTO T VALUES (1, 'emoji', 'question')");
+  try {
+    OpenTable(db.File());
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("column named 'a?'"), 0) << e.Message;
+  }
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  q.GetSQL()->SetText("SELECT * FROM T");
+  q.Open();
+  EXPECT_EQ(q.GetFields()->GetCount(), 3);
+  EXPECT_EQ(q.GetFields()->operator[](1)->GetFieldName(), "a?");
+  EXPECT_EQ(q.GetFields()->operator[](1)->GetAsString(), "emoji");
+}
+
 TEST_F(SqliteTextTest, AnUnknownEncodingIsRefusedBeforeAFileIsMade) {
   const std::string missing = db.File() + ".new";
   for (const std::string& name : {"file:" + missing + "?encoding=koi8-r",

@@ -255,7 +255,7 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
   for (bool row = cursor.Execute(); row; row = cursor.Next()) {
     const char* column = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
     const int pk = sqlite3_column_int(raw, 1);
-    columns.push_back(FromSqliteText(FUtf8, column));
+    columns.push_back(SqliteColumnName(FUtf8, column, Table));
     if (pk > 0) key.emplace_back(pk, columns.back());
   }
   if (columns.empty()) DatabaseError("no such table: " + AnsiString(Table));

@@ -101,6 +101,15 @@ std::string FromSqliteText(bool Utf8, const char* Text) {
   return Utf8 ? Sysutils::Utf8ToAnsi(Text) : std::string(Text);
 }
 
+std::string SqliteColumnName(bool Utf8, const char* Name, const std::string& Table) {
+  std::string out = Name ? Name : "";
+  if (Utf8 && !Sysutils::IsAsciiText(out) && !Sysutils::TryUtf8ToAnsi(Name, out))
+    DatabaseError("Table " + AnsiString(Table) + " has a column named '" + AnsiString(out) +
+                  "' with characters Windows-1251 lacks ('?' here); it can be read with a query "
+                  "but not edited as a table");
+  return out;
+}
+
 int BindSqliteText(bool Utf8, sqlite3_stmt* Statement, int Index, std::string_view Text) {
   if (Utf8 && !Sysutils::IsAsciiText(Text)) {
     const std::string t = ToSqliteText(true, Text, "A text parameter");

@@ -26,6 +26,9 @@ bool SqliteSpeaksUtf8(sqlite3* Db) noexcept;
 std::string ToSqliteText(bool Utf8, std::string_view Text, const char* What);
 // The engine's text (names, messages) in the framework's code page, '?' for what it lacks.
 std::string FromSqliteText(bool Utf8, const char* Text);
+// A name the datasets write by (a table's column): EDatabaseError naming Table when it has a
+// character the code page lacks, since with '?' in its place it could name another column.
+std::string SqliteColumnName(bool Utf8, const char* Name, const std::string& Table);
 // Binds a framework text as parameter Index (1-based); the engine's result code.
 int BindSqliteText(bool Utf8, sqlite3_stmt* Statement, int Index, std::string_view Text);
 // A text value of the current row into Slot: converted for a character column when Utf8 (a
