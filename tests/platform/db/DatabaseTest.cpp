@@ -87,6 +87,7 @@ std::vector<std::pair<std::string, int>> Split(const char* DatabaseName,
 }
 
 TEST(SplitSqlScript, BothEnginesKeepQuotesAndCommentsWhole) {
+  if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
   const SplitCase cases[] = {
       {"select 1; select 2", {{"select 1;", 1}, {"select 2", 1}}},
       {"-- a; comment\n\n  select ';' ;\n;;\n/* ; */ select \"a;b\";  -- tail",
