@@ -323,6 +323,20 @@ void ExecSql(const std::string& Database, const std::string& Sql) {
   q.ExecSQL();
 }
 
+// Notes and warnings go through the same printer as errors.
+TEST(Errors, ANoteShowsControlCharactersEscaped) {
+  TempDir dir;
+  const std::string file = dir / "x\x1b]0;t\a.db";
+  ExecSql(file, "create table T (A text)");
+  const RunResult r = RunVoskel({"query", file, "select cast(x'ff' as text) as T"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string shown = dir / "x\\x1b]0;t\\x07.db";
+  EXPECT_EQ(r.Err, "voskel: " + shown +
+                       " holds text that is not UTF-8 (shown as '?'); if it was written as "
+                       "Windows-1251, open it as 'file:" +
+                       shown + "?encoding=cp1251'\n");
+}
+
 // The script runs as one transaction: failing midway (after it dropped the user's INVOICES, at
 // CUSTOMERS, which is a view) it leaves the database as it was.
 TEST(Errors, TheExampleFailingMidwayChangesNothing) {

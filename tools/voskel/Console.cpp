@@ -85,10 +85,13 @@ std::string Printable(const std::string& Text) {
   return out;
 }
 
-void PrintError(const std::string& Message) {
+void PrintNote(const std::string& Message) {
   std::cout.flush();
-  const std::string line = Printable(Redact(OneLine(Message)));
-  std::cerr << "voskel: " << (line.empty() ? "unknown error" : line) << std::endl;
+  std::cerr << "voskel: " << Printable(Redact(OneLine(Message))) << std::endl;
+}
+
+void PrintError(const std::string& Message) {
+  PrintNote(OneLine(Message).empty() ? "unknown error" : Message);
 }
 
 int RunReportingErrors(const std::function<int()>& Body) {

@@ -27,6 +27,8 @@ int RunReportingErrors(const std::function<int()>& Body);
 // Writes "voskel: " + Message (already in the terminal's encoding) as one line on stderr, through
 // Redact and Printable.
 void PrintError(const std::string& Message);
+// The same for a warning or a note that is no failure: every message voskel writes to stderr.
+void PrintNote(const std::string& Message);
 
 // Text (a database name holding a password) that voskel's messages show as Shown instead (the
 // same name with the password masked where it stands).

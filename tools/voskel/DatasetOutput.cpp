@@ -38,11 +38,10 @@ void NoteTextNotUtf8(const Db::TDataSet& DataSet) {
   noted = true;
   const auto* db = dynamic_cast<const Dbtables::TDBDataSet*>(&DataSet);
   const std::string name = db ? db->GetDatabaseName().str() : "DATABASE";
-  std::cout.flush();
-  std::cerr << "voskel: " << name
-            << " holds text that is not UTF-8 (shown as '?'); if it was written as Windows-1251, "
-               "open it as 'file:"
-            << SqliteFilePath(name) << "?encoding=cp1251'" << std::endl;
+  PrintNote(name +
+            " holds text that is not UTF-8 (shown as '?'); if it was written as Windows-1251, "
+            "open it as 'file:" +
+            SqliteFilePath(name) + "?encoding=cp1251'");
 }
 
 bool IsText(const Db::TField* Field) {
@@ -158,8 +157,7 @@ class RecordPrinter {
     if (FJson) FJson->Finish();
     if (FTable) FTable->Finish();
     if (FUnshowable > kWarningsShown) {
-      std::cout.flush();
-      std::cerr << "voskel: warning: " << FUnshowable << " values in all could not be shown\n";
+      PrintNote("warning: " + std::to_string(FUnshowable) + " values in all could not be shown");
     }
     return FUnshowable;
   }
@@ -194,9 +192,9 @@ class RecordPrinter {
   void Unshowable(const Db::TField* Field, const AnsiString& Marker) {
     ++FUnshowable;
     if (!FOptions.Export() || FUnshowable > kWarningsShown) return;
-    std::cout.flush();
-    std::cerr << "voskel: warning: row " << FRow << ", column " << ToTerminal(Field->GetFieldName())
-              << ": the value cannot be shown (written as '" << ToTerminal(Marker) << "')\n";
+    PrintNote("warning: row " + std::to_string(FRow) + ", column " +
+              ToTerminal(Field->GetFieldName()) + ": the value cannot be shown (written as '" +
+              ToTerminal(Marker) + "')");
   }
 
   std::vector<Db::TField*> FFields;
