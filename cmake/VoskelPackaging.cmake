@@ -75,6 +75,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME voskel-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "libfmt-dev")  # for <voskel/DecimalFmt.h>
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "exact fixed-point money arithmetic and BCD fields for database applications
 Voskel gives database applications that handle money exact fixed-point
