@@ -1,0 +1,31 @@
+# The Windows build's own dependencies and names. Debian has no mingw SQLite or GoogleTest: SQLite
+# is compiled from the amalgamation that `scripts/deps win32` generates from Debian's sqlite3
+# source package, GoogleTest from Debian's googletest sources. DLLs carry no "lib" prefix.
+
+set(CMAKE_SHARED_LIBRARY_PREFIX "")
+set(CMAKE_IMPORT_LIBRARY_PREFIX "")
+
+set(VOSKEL_SQLITE_AMALGAMATION "${PROJECT_SOURCE_DIR}/build/deps/sqlite3" CACHE PATH
+    "Directory holding sqlite3.c and sqlite3.h (scripts/deps win32 generates them)")
+if(NOT EXISTS ${VOSKEL_SQLITE_AMALGAMATION}/sqlite3.c)
+  message(FATAL_ERROR "No SQLite amalgamation in ${VOSKEL_SQLITE_AMALGAMATION}: run scripts/deps win32")
+endif()
+enable_language(C)
+add_library(voskel_sqlite3 STATIC ${VOSKEL_SQLITE_AMALGAMATION}/sqlite3.c)
+target_include_directories(voskel_sqlite3 SYSTEM PUBLIC ${VOSKEL_SQLITE_AMALGAMATION})
+target_compile_definitions(voskel_sqlite3 PRIVATE SQLITE_ENABLE_COLUMN_METADATA SQLITE_THREADSAFE=1
+                                                  SQLITE_OMIT_LOAD_EXTENSION)
+set_target_properties(voskel_sqlite3 PROPERTIES C_VISIBILITY_PRESET hidden)
+add_library(SQLite::SQLite3 ALIAS voskel_sqlite3)
+
+if(VOSKEL_BUILD_TESTS)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(_t gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${_t})
+      add_library(GTest::${_t} ALIAS ${_t})
+    endif()
+  endforeach()
+endif()
