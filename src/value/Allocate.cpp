@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <limits>
 
+#include "vcl/Int128.h"
+
 namespace Voskel {
 
 namespace {
 
-using Wide = unsigned __int128;
+using Wide = System::UInt128;
 
 // Raw units per step, by precision.
 constexpr std::uint64_t Steps[5] = {10000, 1000, 100, 10, 1};
@@ -182,7 +184,7 @@ std::vector<Decimal> AllocateBy(const Decimal& Amount, std::size_t Count, Weight
                  MagnitudeOf(Parts[I].GetRaw()) * Total64;
         },
         GiveStep);
-  } else if (Total <= std::numeric_limits<Wide>::max() / Step) {
+  } else if (Total <= ~Wide(0) / Step) {
     GiveLeftSteps<Wide>(
         Count, Left, Total * Step - 1,
         [&](std::size_t I) {

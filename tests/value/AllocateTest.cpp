@@ -1,5 +1,6 @@
 // Allocate and Split: the worked examples, the refusals, and random cases checked against an
 // exact model of the largest-remainder rule built here from 128-bit fractions.
+#include "vcl/Int128.h"
 #include "voskel/Allocate.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@
 namespace {
 
 using voskel_test::Raw;
-using Wide = __int128;
-using UWide = unsigned __int128;
+using Wide = System::Int128;
+using UWide = System::UInt128;
 
 constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();

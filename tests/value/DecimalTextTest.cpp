@@ -9,6 +9,7 @@
 
 #include "DecimalTesting.h"
 #include "value/DecimalText.h"
+#include "vcl/Int128.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ TEST_F(DecimalText, PrecisionErrorComesBeforeTheText) {
   }
 }
 
-using Wide = __int128;
+using Wide = System::Int128;
 
 // The reading rules on exact integers: whole part, fraction digits rounded half away from zero
 // at the precision, range check. Suffix is what follows the number.

@@ -22,7 +22,8 @@ typedef std::uint32_t DWORD;
 typedef int BOOL;
 typedef const char* LPCSTR;
 
-// A loaded module: the handle dlopen gives. A null handle stands for the main program.
+// A loaded module: the handle the system's loader gives (dlopen, LoadLibrary). A null handle
+// stands for the main program.
 typedef void* HMODULE;
 typedef HMODULE HINSTANCE;
 
@@ -47,9 +48,15 @@ struct TResourceDirectory {
 };
 
 #define VCL_RESOURCE_SYMBOL "VclModuleResources"
-#define VCL_MODULE_RESOURCES                        \
-  extern "C" __attribute__((visibility("default"))) \
-  const ::Windows::TResourceDirectory VclModuleResources
+// What a module exports for the loader to see.
+#if defined(_WIN32)
+#define VCL_EXPORT __declspec(dllexport)
+#else
+#define VCL_EXPORT __attribute__((visibility("default")))
+#endif
+
+#define VCL_MODULE_RESOURCES \
+  extern "C" VCL_EXPORT const ::Windows::TResourceDirectory VclModuleResources
 
 typedef const TResourceEntry* HRSRC;
 typedef const void* HGLOBAL;

@@ -1,3 +1,4 @@
+#if !defined(_WIN32)
 #include "Iconv.h"
 
 #include <cerrno>
@@ -54,3 +55,5 @@ std::string TIconv::ConvertLossy(std::string_view Text, char Replacement, std::s
 }
 
 }  // namespace Vclcore
+
+#endif  // !_WIN32

@@ -1,11 +1,5 @@
 // The package loader: unit start-up tables, package modules loaded with their required packages,
 // and the package information and description resources.
-#include <dlfcn.h>
-#include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -15,6 +9,7 @@
 #include <vector>
 
 #include "Iconv.h"
+#include "ModuleLoader.h"
 #include "vcl/Classes.h"
 #include "vcl/DsgnIntf.h"
 #include "vcl/SysUtils.h"
@@ -194,55 +189,14 @@ bool ReadPackageInfo(HMODULE Module, TPackageInfoData& Info) {
   throw EPackageError("Can't load package " + Name + ".\n" + Reason);
 }
 
-constexpr const char* kDamagedFile = "Its file is truncated or damaged.";
-constexpr const char* kNotARegularFile = "Its file is not a regular file.";
+using Vclcore::CloseModule;
+using Vclcore::ModuleFileProblem;
 
-// Closes a descriptor when it goes.
-struct TFileDescriptor {
-  int Fd;
-  ~TFileDescriptor() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
-
-// Why the module file at Path must not reach dlopen, or nullptr. dlopen would block on a FIFO
-// for good, and would map the loadable segments of an ELF module as they are described, so that
-// touching a part past the end of the file kills the process (SIGBUS) instead of failing the
-// load. Anything else is left for dlopen to judge, as is a bare name that dlopen looks up on its
-// own search path.
-const char* ModuleFileProblem(const char* Path) {
-  if (!std::strchr(Path, '/')) return nullptr;
-  // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
-  const TFileDescriptor file{::open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.Fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(file.Fd, &st) != 0) return nullptr;
-  if (!S_ISREG(st.st_mode)) return kNotARegularFile;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  const auto read = [&file](std::uint64_t Offset, void* Out, std::size_t Bytes) {
-    return ::pread(file.Fd, Out, Bytes, static_cast<off_t>(Offset)) == static_cast<ssize_t>(Bytes);
-  };
-  Elf64_Ehdr header;
-  if (size < sizeof header || !read(0, &header, sizeof header)) return nullptr;
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
-    return nullptr;
-  if (header.e_phentsize != sizeof(Elf64_Phdr)) return kDamagedFile;
-  const std::uint64_t tableEnd =
-      header.e_phoff + static_cast<std::uint64_t>(header.e_phnum) * sizeof(Elf64_Phdr);
-  if (header.e_phoff > size || tableEnd > size) return kDamagedFile;
-  for (unsigned i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment;
-    if (!read(header.e_phoff + i * sizeof segment, &segment, sizeof segment)) return kDamagedFile;
-    if (segment.p_type == PT_LOAD &&
-        (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
-      return kDamagedFile;
-  }
-  return nullptr;
-}
-
-AnsiString LastDlError() {
-  const char* text = dlerror();
-  return text ? AnsiString(text) : AnsiString("Unknown error");
+HMODULE OpenModule(const AnsiString& Path, bool ResolveNow, AnsiString& Error) {
+  std::string error;
+  HMODULE module = Vclcore::OpenModule(Path.c_str(), ResolveNow, error);
+  if (!module) Error = AnsiString(error);
+  return module;
 }
 
 struct TRequiredModule {
@@ -295,57 +249,56 @@ void ReleaseRequired(const std::vector<TRequiredModule>& Requires) {
 
 AnsiString DirectoryOf(const AnsiString& Path) {
   const std::string& s = Path.str();
-  const std::size_t slash = s.rfind('/');
+  const std::size_t slash = Vclcore::LastPathSeparator(s);
   return slash == std::string::npos ? AnsiString() : AnsiString(s.substr(0, slash + 1));
 }
 
-// A required package PKG is the module libpkg.so, or libpkg.so.N (N the platform's major
-// version), the only name a runtime install without development files has: beside the package
-// first, then wherever the dynamic linker finds it (an already loaded one is found by its name).
+// A required package is found by the file names the system gives it (ModuleLoader.h): beside the
+// package first, then wherever the system's loader finds it (an already loaded one is found by
+// its name).
 TRequiredModule LoadRequired(const AnsiString& Package, const AnsiString& Required,
                              const AnsiString& Directory) {
-  const AnsiString file = "lib" + LowerCase(Required) + ".so";
-  const AnsiString files[] = {file, file + "." VCL_SOVERSION};
+  std::vector<AnsiString> files;
+  for (const std::string& name :
+       Vclcore::RequiredModuleNames(LowerCase(Required).str(), VCL_SOVERSION))
+    files.push_back(AnsiString(name));
   AnsiString path;
   if (!Directory.IsEmpty())
     for (const AnsiString& name : files)
-      if (path.IsEmpty() && access((Directory + name).c_str(), F_OK) == 0) path = Directory + name;
-  dlerror();
+      if (path.IsEmpty() && Vclcore::FileExists((Directory + name).c_str()))
+        path = Directory + name;
   if (const char* problem = path.IsEmpty() ? nullptr : ModuleFileProblem(path.c_str()))
     CannotLoad(Package, "It requires package " + Required +
                             ", which cannot be loaded: " + AnsiString(problem));
-  HMODULE probe = path.IsEmpty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  AnsiString error;
+  HMODULE probe = path.IsEmpty() ? nullptr : OpenModule(path, true, error);
   // Only a package that is not beside this one is looked for elsewhere; one that is there but
   // does not load says why.
-  AnsiString error;
   if (path.IsEmpty())
     for (const AnsiString& name : files) {
-      probe = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+      AnsiString why;
+      probe = OpenModule(name, true, why);
       if (probe) {
         path = name;
         break;
       }
-      if (error.IsEmpty()) error = LastDlError();  // the plain name's, which says most
+      if (error.IsEmpty()) error = why;  // the plain name's, which says most
     }
-  if (!probe && error.IsEmpty()) error = LastDlError();
   if (!probe)
     CannotLoad(Package, "It requires package " + Required + ", which cannot be loaded: " + error);
   if (!IsPackageModule(probe)) {
     // A platform library registers its classes as it loads and never takes them back: it stays
     // loaded from now on, so that no registry entry can outlive its image.
-    HMODULE pinned = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    if (pinned) {
-      dlclose(pinned);
-      dlclose(probe);
-    }  // else the probe's reference is kept for good
+    if (Vclcore::PinModule(probe, path.c_str()))
+      CloseModule(probe);  // else the probe's reference is kept for good
     return {probe, false};
   }
   try {
     HMODULE module = LoadPackage(path);
-    dlclose(probe);
+    CloseModule(probe);
     return {module, true};
   } catch (const Exception& e) {
-    dlclose(probe);
+    CloseModule(probe);
     CannotLoad(Package,
                "It requires package " + Required + ", which cannot be loaded: " + e.Message);
   }
@@ -405,12 +358,12 @@ void GetPackageInfo(HMODULE Module, void* Param, int& Flags, TPackageInfoProc In
 // handle; its units are not started again, and only the last UnloadPackage stops them.
 HMODULE LoadPackage(const AnsiString& Name) {
   std::lock_guard<std::recursive_mutex> guard(LoaderLock());
-  // dlopen reads an empty name as the main program.
+  // The dynamic linker reads an empty name as the main program.
   if (Name.IsEmpty()) CannotLoad(Name, "No module name given.");
-  dlerror();
   if (const char* problem = ModuleFileProblem(Name.c_str())) CannotLoad(Name, problem);
-  HMODULE module = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) CannotLoad(Name, LastDlError());
+  AnsiString error;
+  HMODULE module = OpenModule(Name, true, error);
+  if (!module) CannotLoad(Name, error);
 
   auto loaded = LoadedPackages().find(module);
   if (loaded != LoadedPackages().end()) {
@@ -420,7 +373,7 @@ HMODULE LoadPackage(const AnsiString& Name) {
   auto& loading = PackagesBeingLoaded();
   for (HMODULE m : loading) {
     if (m == module) {
-      dlclose(module);
+      CloseModule(module);
       CannotLoad(Name, "It requires itself through its required packages.");
     }
   }
@@ -432,7 +385,7 @@ HMODULE LoadPackage(const AnsiString& Name) {
   } catch (...) {
     loading.pop_back();
     ReleaseRequired(package.Requires);
-    dlclose(module);
+    CloseModule(module);
     throw;
   }
   try {
@@ -454,7 +407,7 @@ void UnloadPackage(HMODULE Module) {
   auto it = LoadedPackages().find(Module);
   if (it == LoadedPackages().end()) throw EPackageError("Invalid package handle");
   if (--it->second.Count > 0) {
-    dlclose(Module);  // the reference its LoadPackage took
+    CloseModule(Module);  // the reference its LoadPackage took
     return;
   }
   TLoadedPackage package = std::move(it->second);
@@ -470,17 +423,17 @@ void UnloadPackage(HMODULE Module) {
   // An error raised by the package's own code may live in it or in a package it requires: then
   // they stay mapped, as after a failed start.
   if (failure) std::rethrow_exception(failure);
-  dlclose(Module);
+  CloseModule(Module);
   ReleaseRequired(package.Requires);
 }
 
 AnsiString GetPackageDescription(const char* ModuleName) {
   const AnsiString name = ModuleName ? ModuleName : "";
   if (name.IsEmpty()) CannotLoad(name, "No module name given.");
-  dlerror();
   if (const char* problem = ModuleFileProblem(ModuleName)) CannotLoad(name, problem);
-  HMODULE module = dlopen(ModuleName, RTLD_LAZY | RTLD_LOCAL);
-  if (!module) CannotLoad(name, LastDlError());
+  AnsiString error;
+  HMODULE module = OpenModule(name, false, error);
+  if (!module) CannotLoad(name, error);
   std::string text;
   try {
     Windows::HRSRC res = Windows::FindResource(module, "DESCRIPTION", RT_RCDATA);
@@ -489,10 +442,10 @@ AnsiString GetPackageDescription(const char* ModuleName) {
                              Windows::LockResource(Windows::LoadResource(module, res))),
                          Windows::SizeofResource(module, res));
   } catch (...) {
-    dlclose(module);
+    CloseModule(module);
     throw;
   }
-  dlclose(module);
+  CloseModule(module);
   return AnsiString(std::move(text));
 }
 

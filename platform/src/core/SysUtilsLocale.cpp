@@ -1,8 +1,12 @@
 // The locale settings of SysUtils: US defaults, replaced when the library starts by what the
 // user's environment locale says, read through a private locale object so that the process's
-// global C locale is never changed.
+// global C locale is never changed. On Windows they come from the user locale (WindowsLocale.cpp).
+#if defined(_WIN32)
+#include "WindowsLocale.h"
+#else
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <cstdint>
 
@@ -87,6 +91,7 @@ unsigned char NegativeLayout(int csPrecedes, int sepBySpace, int signPosn) {
   return table[signPosn][csPrecedes][space ? 1 : 0];
 }
 
+#if !defined(_WIN32)
 // The locale's text for an item, or "" when the item is absent.
 std::string Item(locale_t loc, nl_item item) {
   const char* s = nl_langinfo_l(item, loc);
@@ -119,6 +124,7 @@ TLocaleConventions ReadConventions(locale_t loc) {
   c.NSignPosn = NumberItem(loc, N_SIGN_POSN);
   return c;
 }
+#endif
 
 }  // namespace
 
@@ -167,6 +173,34 @@ TFormatSettings FormatSettingsFromConventions(const TLocaleConventions& c) {
   return s;
 }
 
+#if defined(_WIN32)
+bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings) {
+  Settings = TFormatSettings();
+  Vclcore::TWindowsLocale w;
+  if (!Vclcore::ReadWindowsLocale(LocaleName, w)) return false;
+  TFormatSettings s;
+  const std::string utf8 = "UTF-8";
+  if (char d = SeparatorChar(w.DecimalSeparator, utf8)) s.DecimalSeparator = d;
+  char t = SeparatorChar(w.ThousandSeparator, utf8);
+  // A group separator equal to the decimal point would make every grouped number ambiguous.
+  if (!t || t == s.DecimalSeparator) t = s.DecimalSeparator == ',' ? '.' : ',';
+  s.ThousandSeparator = t;
+  std::string symbol;
+  if (!w.CurrencyString.empty() && ToCodePage(w.CurrencyString, utf8, symbol) && !symbol.empty())
+    s.CurrencyString = AnsiString(std::move(symbol));
+  else if (!w.CurrencyString.empty() && !TrimmedAscii(w.IntlSymbol).IsEmpty())
+    s.CurrencyString = TrimmedAscii(w.IntlSymbol);
+  // Windows numbers the layouts as the framework does.
+  if (w.CurrencyDigits >= 0 && w.CurrencyDigits <= 9)
+    s.CurrencyDecimals = static_cast<unsigned char>(w.CurrencyDigits);
+  if (w.CurrencyFormat >= 0 && w.CurrencyFormat <= 3)
+    s.CurrencyFormat = static_cast<unsigned char>(w.CurrencyFormat);
+  if (w.NegCurrFormat >= 0 && w.NegCurrFormat <= 15)
+    s.NegCurrFormat = static_cast<unsigned char>(w.NegCurrFormat);
+  Settings = s;
+  return true;
+}
+#else
 bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings) {
   Settings = TFormatSettings();
   const char* name = LocaleName ? LocaleName : "";
@@ -185,6 +219,8 @@ bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings) 
   freelocale(loc);
   return true;
 }
+
+#endif
 
 void GetFormatSettings() {
   TFormatSettings s;

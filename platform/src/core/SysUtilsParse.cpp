@@ -61,10 +61,21 @@ bool SplitNumber(const std::string& s, char separator, bool allowExponent, TNumb
   throw EConvertError("'" + S + "' is not a valid floating point value");
 }
 
+#if defined(_WIN32)
+typedef _locale_t locale_t;
+locale_t ClassicNumericLocale() {
+  static const locale_t loc = _create_locale(LC_NUMERIC, "C");
+  return loc;
+}
+double strtod_l(const char* Text, char** End, locale_t Locale) {
+  return _strtod_l(Text, End, Locale);
+}
+#else
 locale_t ClassicNumericLocale() {
   static const locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
   return loc;
 }
+#endif
 
 }  // namespace
 

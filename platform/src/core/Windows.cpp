@@ -1,5 +1,6 @@
 // Module handles and resource lookup over the dynamic linker: a module's resources are the table
-// it exports as VclModuleResources.
+// it exports as VclModuleResources. (Windows has its own: WindowsSystem.cpp.)
+#if !defined(_WIN32)
 #include "vcl/Windows.h"
 
 #include <dlfcn.h>
@@ -129,3 +130,5 @@ System::AnsiString GetModuleName(HMODULE hModule) {
 }
 
 }  // namespace Windows
+
+#endif  // !_WIN32

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SysUtilsFixture.h"
+#include "vcl/Int128.h"
 
 namespace {
 
@@ -80,16 +81,16 @@ TEST_F(CurrToStrFTest, RoundsHalfAwayFromZeroAndPadsAndClampsDigits) {
 
 // Half away from zero, computed independently on the raw integer.
 std::string ExpectedFixed(std::int64_t raw, int digits) {
-  const __int128 step = digits == 0   ? 10000
-                        : digits == 1 ? 1000
-                        : digits == 2 ? 100
-                        : digits == 3 ? 10
-                                      : 1;
-  __int128 v = raw;
+  const System::Int128 step = digits == 0   ? 10000
+                              : digits == 1 ? 1000
+                              : digits == 2 ? 100
+                              : digits == 3 ? 10
+                                            : 1;
+  System::Int128 v = raw;
   const bool negative = v < 0;
   if (negative) v = -v;
-  const __int128 units = (v + step / 2) / step;  // in steps
-  __int128 scale = 1;
+  const System::Int128 units = (v + step / 2) / step;  // in steps
+  System::Int128 scale = 1;
   for (int i = 0; i < digits; ++i) scale *= 10;
   std::string whole = std::to_string(static_cast<unsigned long long>(units / scale));
   std::string frac = std::to_string(static_cast<unsigned long long>(units % scale));

@@ -4,13 +4,18 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <sys/statvfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
 
 #include "../engine/SqlText.h"
 #include "SqliteCursor.h"
@@ -35,12 +40,18 @@ bool Exists(const std::string& Path) {
 
 // Bytes 18 and 19 of the header say 2 for a database in WAL mode.
 bool InWalMode(const std::string& Path) {
+  unsigned char header[20];
+#if defined(_WIN32)
+  const int fd = open(Path.c_str(), O_RDONLY | O_BINARY);
+  if (fd < 0) return false;
+  const auto n = read(fd, header, sizeof header);
+#else
   const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  unsigned char header[20];
   const ssize_t n = pread(fd, header, sizeof header, 0);
+#endif
   close(fd);
-  return n == static_cast<ssize_t>(sizeof header) &&
+  return n == static_cast<std::remove_const_t<decltype(n)>>(sizeof header) &&
          std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2);
 }
 
@@ -58,8 +69,12 @@ TOpenPlan PlanOpen(const std::string& Path) {
     DatabaseError("Cannot open database '" + AnsiString(Path) + "': it is not a regular file");
   std::string folder = std::filesystem::path(Path).parent_path().string();
   if (folder.empty()) folder = ".";
+#if defined(_WIN32)
+  const bool readOnlyFs = false;  // a read-only medium shows as files that cannot be written
+#else
   struct statvfs fs;
   const bool readOnlyFs = statvfs(Path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+#endif
   if (readOnlyFs)
     plan.Reason = "its file system is read-only";
   else if (access(Path.c_str(), W_OK) != 0)
