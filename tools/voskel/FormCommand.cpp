@@ -130,6 +130,7 @@ std::string WithMaskedDatabaseNames(const std::string& Text,
     if (masked == name.str()) continue;
     const std::vector<std::string> from = DatabaseNameLines(name);
     const std::vector<std::string> to = DatabaseNameLines(AnsiString(masked));
+    if (from.empty() || to.empty()) continue;
     for (std::size_t i = 0; i + from.size() <= lines.size(); ++i) {
       const std::size_t depth = lines[i].find_first_not_of(' ');
       if (depth == std::string::npos) continue;
