@@ -91,6 +91,29 @@ TEST_P(TextEncodingTest, AMissingCharacterIsNeverFatalNorLostByAWrite) {
   EXPECT_EQ(name->GetTextLoss(), tlNone);
 }
 
+// With '?' for the emoji, "a😀" would name the column "a?" beside it: the table is refused for
+// editing, and a query reads it.
+TEST_P(TextEncodingTest, AColumnNameTheCodePageLacksIsReadNeverWrittenBy) {
+  db->Exec("CREATE TABLE E (ID INTEGER PRIMARY KEY, \"a\xf0\x9f\x98\x80\" TEXT, \"a?\" TEXT)");
+  db->Exec("INSERT INTO E VALUES (1, 'emoji', 'question')");
+  TTable t(nullptr);
+  t.SetDatabaseName(db->DatabaseName());
+  t.SetTableName("E");
+  try {
+    t.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("column named 'a?'"), 0) << e.Message;
+  }
+  TQuery q(nullptr);
+  q.SetDatabaseName(db->DatabaseName());
+  q.GetSQL()->SetText("SELECT * FROM E ORDER BY ID");
+  q.Open();
+  ASSERT_EQ(q.GetFields()->GetCount(), 3);
+  EXPECT_EQ(q.GetFields()->operator[](1)->GetFieldName(), "a?");
+  EXPECT_EQ(q.GetFields()->operator[](1)->GetAsString(), "emoji");
+}
+
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TextEncodingTest);
 
 class SqliteTextTest : public ::testing::Test {
@@ -132,26 +155,6 @@ TEST_F(SqliteTextTest, TheEncodingParameterKeepsAFilesBytes) {
   t->FieldByName("NAME")->SetAsString("\xc4\xe0");
   t->Post();
   EXPECT_EQ(db.Query("SELECT hex(NAME) FROM T WHERE ID = 2"), (RawRows{{"C4E0"}}));
-}
-
-// With '?' for the emoji, "a😀" would name the column "a?" beside it: the table is refused for
-// editing, and a query reads it.
-TEST_F(SqliteTextTest, AColumnNameTheCodePageLacksIsReadNeverWrittenBy) {
-  db.Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, \"a\xf0\x9f\x98\x80\" TEXT, \"a?\" TEXT)");
-  db.Exec("INSERT INTO T VALUES (1, 'emoji', 'question')");
-  try {
-    OpenTable(db.File());
-    ADD_FAILURE() << "opened";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(e.Message.Pos("column named 'a?'"), 0) << e.Message;
-  }
-  TQuery q(nullptr);
-  q.SetDatabaseName(db.DatabaseName());
-  q.GetSQL()->SetText("SELECT * FROM T");
-  q.Open();
-  EXPECT_EQ(q.GetFields()->GetCount(), 3);
-  EXPECT_EQ(q.GetFields()->operator[](1)->GetFieldName(), "a?");
-  EXPECT_EQ(q.GetFields()->operator[](1)->GetAsString(), "emoji");
 }
 
 TEST_F(SqliteTextTest, AnUnknownEncodingIsRefusedBeforeAFileIsMade) {

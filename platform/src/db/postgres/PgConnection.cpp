@@ -402,6 +402,20 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
     throw;
   }
   PQclear(r);
+  // With '?' in place of what the code page lacks, one column's name could be another's.
+  r = Query(
+      "SELECT a.attname FROM pg_catalog.pg_attribute a WHERE a.attrelid = $1::pg_catalog.oid "
+      "AND a.attnum > 0 AND NOT a.attisdropped",
+      {oid});
+  std::string name;
+  for (int row = 0; row < PQntuples(r); ++row) {
+    if (!Utf8() || TryUtf8ToAnsi(PQgetvalue(r, row, 0), name)) continue;
+    PQclear(r);
+    DatabaseError("Table " + AnsiString(Table) + " has a column named '" + AnsiString(name) +
+                  "' with characters Windows-1251 lacks ('?' here); it can be read with a query "
+                  "but not edited as a table");
+  }
+  PQclear(r);
   if (!updatable) info.ReadOnlyReason = Table + " is a relation the server does not write";
   // A view's rule is its definition; a table's INSTEAD rules replace the statement, and the
   // server refuses RETURNING with them.

@@ -231,7 +231,9 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
     col.Table = PQftable(d, c);
     col.TableColumn = PQftablecol(d, c);
     col.Desc = MapPgType(col.Type, col.TypeMod);
-    col.Desc.Name = FConnection->FromServer(PQfname(d, c), "A column name");
+    // A name with a character the code page lacks reads with '?'; a table with such a column
+    // is not edited (DescribeTable refuses it), so the name never picks a column to write.
+    col.Desc.Name = FConnection->Utf8() ? Utf8ToAnsi(PQfname(d, c)) : std::string(PQfname(d, c));
     // Types whose text reads back as the same value and that '=' compares exactly; bytea,
     // json, geometric types and the rest are left out of a row's comparison.
     switch (col.Type) {
