@@ -291,6 +291,12 @@ TEST(Errors, APasswordIsMaskedOnlyWhereItStands) {
   for (const char* password : {"o", "2", "5432"}) {
     const std::string name = "host=" + nowhere.Path() + " port=5432 password=" + password;
     const RunResult r = RunVoskel({"query", name, "select 1"});
+    if (!VOSKEL_WITH_POSTGRESQL) {  // refused before any connection, the password masked all the
+                                    // same
+      EXPECT_EQ(r.Err, "voskel: No PostgreSQL engine is available for 'host=" + nowhere.Path() +
+                           " port=5432 password=***'\n");
+      continue;
+    }
     EXPECT_EQ(r.Err.rfind("voskel: Cannot connect to PostgreSQL (host=" + nowhere.Path() +
                               " port=5432): connection to server on socket \"" + nowhere.Path() +
                               "/.s.PGSQL.5432\" failed: No such file or directory",
