@@ -26,11 +26,24 @@
 
 namespace Db {
 
-VCL_DECLARE_EXCEPTION(EDatabaseError, Sysutils::Exception);
+// An error of a dataset or of the engine behind it. Beside the message, an engine's error says
+// what the engine called it, for callers that decide by the kind of failure rather than by text.
+class EDatabaseError : public Sysutils::Exception {
+  using inherited = Sysutils::Exception;
+
+ public:
+  using inherited::inherited;
+  EDatabaseError(const AnsiString& Msg, int Code, const AnsiString& State);
+
+  int ErrorCode = 0;    // SQLite's extended result code (SQLITE_CONSTRAINT_PRIMARYKEY), else 0
+  AnsiString SqlState;  // PostgreSQL's five-character SQLSTATE ("23505"), else empty
+};
 
 // Raises EDatabaseError; with a named Component the message reads "Name: Message".
 [[noreturn]] void DatabaseError(const AnsiString& Message,
                                 const Classes::TComponent* Component = nullptr);
+// Raises Error again, its codes kept, with a named Component before its message as above.
+[[noreturn]] void DatabaseError(const EDatabaseError& Error, const Classes::TComponent* Component);
 
 // The framework's order (ftBCD is 8); ftFixedChar, ftWideString and ftLargeint follow ftCursor
 // as in the framework's later releases, for 64-bit integer columns.

@@ -28,7 +28,7 @@ TDBDataSet::TConnectionHolder& TDBDataSet::Connection() {
     try {
       FConnection->Connection = Engine::Connect(FDatabaseName);
     } catch (const Db::EDatabaseError& e) {
-      Db::DatabaseError(e.Message, this);
+      Db::DatabaseError(e, this);
     }
   }
   return *FConnection;

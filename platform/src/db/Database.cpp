@@ -35,7 +35,7 @@ void TDatabase::Open() {
   try {
     FConnection->Connection = Engine::Connect(FDatabaseName);
   } catch (const Db::EDatabaseError& e) {
-    Db::DatabaseError(e.Message, this);
+    Db::DatabaseError(e, this);
   }
 }
 

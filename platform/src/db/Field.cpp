@@ -21,6 +21,16 @@ void DatabaseError(const AnsiString& Message, const Classes::TComponent* Compone
   throw EDatabaseError(Message);
 }
 
+void DatabaseError(const EDatabaseError& Error, const Classes::TComponent* Component) {
+  EDatabaseError e = Error;
+  if (Component && !Component->GetName().IsEmpty())
+    e.SetMessage(Component->GetName() + ": " + Error.Message);
+  throw e;
+}
+
+EDatabaseError::EDatabaseError(const AnsiString& Msg, int Code, const AnsiString& State)
+    : inherited(Msg), ErrorCode(Code), SqlState(State) {}
+
 AnsiString FieldTypeName(TFieldType FieldType) {
   const int i = static_cast<int>(FieldType);
   if (i < 0 || i >= static_cast<int>(sizeof kFieldTypeNames / sizeof kFieldTypeNames[0]))

@@ -144,7 +144,7 @@ std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
   try {
     cursor = connection.Prepare(sql);
   } catch (const Db::EDatabaseError& e) {
-    Db::DatabaseError(e.Message, this);
+    Db::DatabaseError(e, this);
   }
   if (cursor->ParamCount() != FParams->GetCount())
     Db::DatabaseError("The SQL has parameters other than :NAME ones", this);

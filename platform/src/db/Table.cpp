@@ -125,7 +125,7 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
     return cursor;
   } catch (const Db::EDatabaseError& e) {
     t = TTableState();
-    Db::DatabaseError(e.Message, this);
+    Db::DatabaseError(e, this);
   }
 }
 
@@ -276,7 +276,7 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                         "); nothing was written");
     });
   } catch (const Db::EDatabaseError& e) {
-    Db::DatabaseError(e.Message, this);
+    Db::DatabaseError(e, this);
   }
   New = std::move(fresh);
 }
@@ -308,7 +308,7 @@ void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
         Db::DatabaseError("The record's key matches more than one row; nothing was deleted");
     });
   } catch (const Db::EDatabaseError& e) {
-    Db::DatabaseError(e.Message, this);
+    Db::DatabaseError(e, this);
   }
 }
 

@@ -323,14 +323,15 @@ TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
   struct Case {
     const char* sql;
     const char* contains;
+    const char* state;
   };
   const Case cases[] = {
-      {"SELEKT 1", "(SQLSTATE 42601)"},
-      {"SELECT * FROM nowhere", "relation \"nowhere\" does not exist (SQLSTATE 42P01)"},
-      {"SELECT 1/0", "division by zero (SQLSTATE 22012)"},
-      {"SELECT 1; SELECT 2", "Only one SQL statement"},
-      {"SELECT ';' AS a; -- one", ""},
-      {"SELECT $$ ; $$ AS a", ""},
+      {"SELEKT 1", "syntax error", "42601"},
+      {"SELECT * FROM nowhere", "relation \"nowhere\" does not exist (SQLSTATE 42P01)", "42P01"},
+      {"SELECT 1/0", "division by zero", "22012"},
+      {"SELECT 1; SELECT 2", "Only one SQL statement", "42601"},
+      {"SELECT ';' AS a; -- one", "", ""},
+      {"SELECT $$ ; $$ AS a", "", ""},
   };
   for (const Case& c : cases) {
     try {
@@ -339,6 +340,8 @@ TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
     } catch (const EDatabaseError& e) {
       EXPECT_NE(*c.contains, 0) << c.sql << ": " << e.Message;
       EXPECT_NE(e.Message.Pos(c.contains), 0) << e.Message;
+      EXPECT_EQ(e.SqlState, c.state) << e.Message;
+      EXPECT_EQ(e.ErrorCode, 0) << e.Message;
     }
   }
   auto t = OpenTable("a");
@@ -351,7 +354,7 @@ TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
   } catch (const EDatabaseError& e) {
     EXPECT_NE(e.Message.Pos("duplicate key value violates unique constraint"), 0) << e.Message;
     EXPECT_NE(e.Message.Pos("Key (id)=(1) already exists."), 0) << e.Message;
-    EXPECT_NE(e.Message.Pos("(SQLSTATE 23505)"), 0) << e.Message;
+    EXPECT_EQ(e.SqlState, "23505") << e.Message;
   }
   t->FieldByName("id")->SetAsInteger(2);
   t->FieldByName("v")->SetAsInteger(-5);
@@ -359,7 +362,7 @@ TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
     t->Post();
     FAIL() << "check constraint passed";
   } catch (const EDatabaseError& e) {
-    EXPECT_NE(e.Message.Pos("(SQLSTATE 23514)"), 0) << e.Message;
+    EXPECT_EQ(e.SqlState, "23514") << e.Message;
   }
   t->FieldByName("v")->SetAsInteger(5);
   t->Post();  // the session is usable after the failed transactions
@@ -564,13 +567,15 @@ TEST_F(PgEngineTest, ALockIsWaitedForLockTimeoutOnly) {
   db->Exec("UPDATE l SET v = 2 WHERE id = 1");  // holds the row
   t.Edit();
   t.FieldByName("v")->SetAsInteger(3);
-  std::string message;
+  std::string message, state;
   try {
     t.Post();
   } catch (const EDatabaseError& e) {
     message = e.Message.str();
+    state = e.SqlState.str();
   }
   db->Exec("ROLLBACK");
+  EXPECT_EQ(state, "55P03");
   EXPECT_NE(message.find("lock timeout"), std::string::npos) << message;
   EXPECT_NE(message.find("lock_timeout"), std::string::npos) << message;
   EXPECT_EQ(t.GetState(), dsEdit);
@@ -841,6 +846,18 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   }
   EXPECT_EQ(expected, 3001);
   EXPECT_EQ(db->ServerQuery("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
+  // An error among the kept rows is raised where the reader reaches it, as the server named it.
+  auto failing = Open("SELECT 10 / (3 - g) AS q FROM (SELECT generate_series(1, 4) AS g) s", true);
+  EXPECT_EQ(Open("SELECT count(*) AS n FROM big")->FieldByName("n")->GetAsInteger(), 3000);
+  EXPECT_EQ(failing->FieldByName("q")->GetAsInteger(), 5);
+  failing->Next();
+  EXPECT_EQ(failing->FieldByName("q")->GetAsInteger(), 10);
+  try {
+    failing->Next();
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.SqlState, "22012") << e.Message;
+  }
   // A long read abandoned part way leaves the session ready.
   // (In the select list the series streams; in FROM it would be made whole first.)
   auto endless = Open("SELECT generate_series(1, 100000000) AS g", true);

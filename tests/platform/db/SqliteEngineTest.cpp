@@ -364,6 +364,7 @@ TEST_F(SqliteEngineTest, AWriteBehindAnOpenReadOfAnOlderStateSaysSo) {
     ADD_FAILURE() << "written";
   } catch (const EDatabaseError& e) {
     EXPECT_NE(e.Message.Pos("is still reading it"), 0) << e.Message;
+    EXPECT_EQ(e.ErrorCode, SQLITE_BUSY_SNAPSHOT) << e.Message;
   }
   t->Cancel();
   for (; !reading.GetEof(); reading.Next()) {
@@ -372,6 +373,51 @@ TEST_F(SqliteEngineTest, AWriteBehindAnOpenReadOfAnOlderStateSaysSo) {
   t->FieldByName("ID")->SetAsInteger(4);
   t->Post();  // the read is over
   EXPECT_EQ(db.Query("SELECT COUNT(*) FROM N")[0][0], "4");
+}
+
+// SQLite's extended result code reaches the caller, also through a named dataset's message
+// prefix.
+TEST_F(SqliteEngineTest, EngineErrorsCarryTheirExtendedResultCode) {
+  db.Exec("CREATE TABLE C (ID INTEGER PRIMARY KEY, V INTEGER NOT NULL CHECK (V > 0))");
+  db.Exec("INSERT INTO C VALUES (1, 1)");
+  const struct {
+    const char* Sql;
+    int Code;
+  } cases[] = {
+      {"SELEKT 1", SQLITE_ERROR},
+      {"INSERT INTO C VALUES (1, 2)", SQLITE_CONSTRAINT_PRIMARYKEY},
+      {"INSERT INTO C VALUES (2, 0)", SQLITE_CONSTRAINT_CHECK},
+      {"INSERT INTO C VALUES (2, NULL)", SQLITE_CONSTRAINT_NOTNULL},
+      {"INSERT INTO C VALUES (2, 2)", 0},
+  };
+  for (const auto& c : cases) {
+    TQuery q(nullptr);
+    q.SetName("Query1");
+    q.SetDatabaseName(db.DatabaseName());
+    q.GetSQL()->SetText(c.Sql);
+    try {
+      q.ExecSQL();
+      EXPECT_EQ(c.Code, 0) << c.Sql << ": no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.ErrorCode, c.Code) << c.Sql << ": " << e.Message;
+      EXPECT_EQ(e.SqlState, "") << e.Message;
+      if (c.Code == SQLITE_ERROR) {
+        EXPECT_EQ(e.Message.Pos("Query1: "), 1) << e.Message;
+      }
+    }
+  }
+  auto t = OpenTable();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  t->Post();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  try {
+    t->Post();
+    ADD_FAILURE() << "duplicate key posted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorCode, SQLITE_CONSTRAINT_PRIMARYKEY) << e.Message;
+  }
 }
 
 TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {

@@ -253,8 +253,9 @@ void TPgConnection::Fail() const {
 PGresult* TPgConnection::Check(PGresult* Result) const {
   try {
     return CheckPg(FConn, Result, FOptions.Secrets, Utf8());
-  } catch (const EDatabaseError& e) {
-    DatabaseError(AnsiString(WithNotice(e.Message.str())));
+  } catch (EDatabaseError& e) {
+    e.SetMessage(AnsiString(WithNotice(e.Message.str())));
+    throw;
   }
 }
 
@@ -445,13 +446,15 @@ void TPgConnection::Commit() {
   FInTransaction = false;
   if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
     std::string reason = PgErrorText(FConn, r, FOptions.Secrets, Utf8());
+    const std::string state = PgSqlState(r);
     PQclear(r);
     const std::string lost = "The connection to the PostgreSQL server was lost: ";
     if (reason.compare(0, lost.size(), lost) == 0) reason.erase(0, lost.size());
-    DatabaseError(
+    PgError(
         "The connection to the PostgreSQL server was lost while committing, so whether the "
         "transaction was committed is unknown: " +
-        AnsiString(reason));
+            AnsiString(reason),
+        state);
   }
   Check(r);
   // COMMIT of a transaction that failed on the server succeeds as a ROLLBACK.

@@ -198,8 +198,9 @@ void TPgCursor::PrepareStatement() {
   if (PQresultStatus(prepared) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
     const std::string reason =
         PgErrorText(conn, prepared, FConnection->Secrets(), FConnection->Utf8());
+    const std::string state = PgSqlState(prepared);
     PQclear(prepared);
-    DatabaseError("Only one SQL statement can be run at a time (" + AnsiString(reason) + ")");
+    PgError("Only one SQL statement can be run at a time (" + AnsiString(reason) + ")", state);
   }
   PQclear(FConnection->Check(prepared));
   FName = name;
@@ -375,8 +376,10 @@ bool TPgCursor::FetchRow() {
   }
   if (!FReceivedError.empty()) {
     const std::string error = std::move(FReceivedError);
+    const std::string state = std::move(FReceivedState);
     FReceivedError.clear();
-    DatabaseError(AnsiString(error));
+    FReceivedState.clear();
+    PgError(AnsiString(error), state);
   }
   if (!FStreaming) return false;
   PGresult* r = PQgetResult(FConnection->Handle());
@@ -443,6 +446,7 @@ void TPgCursor::Drain() noexcept {
           Store(r);
         } else {
           FReceivedError = PgErrorText(conn, r, FConnection->Secrets(), FConnection->Utf8());
+          FReceivedState = PgSqlState(r);
         }
       }
     } catch (...) {
@@ -451,6 +455,7 @@ void TPgCursor::Drain() noexcept {
       Abandon();
       FReceived.clear();
       FReceivedError = "Out of memory keeping the rows of a PostgreSQL statement";
+      FReceivedState.clear();
     }
     PQclear(r);
   }
@@ -478,6 +483,7 @@ void TPgCursor::ClearRows() noexcept {
   FRowStored = false;
   FReceived.clear();
   FReceivedError.clear();
+  FReceivedState.clear();
 }
 
 TColumnDesc TPgCursor::Describe(int Column) const {

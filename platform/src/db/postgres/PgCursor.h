@@ -91,6 +91,7 @@ class TPgCursor final : public TCursor {
   bool FRowStored = false;
   std::deque<TStoredRow> FReceived;
   std::string FReceivedError;
+  std::string FReceivedState;  // its SQLSTATE
   bool FStreaming = false;
   std::int64_t FRowsAffected = 0;
 };

@@ -188,6 +188,15 @@ std::string PgErrorText(PGconn* Connection, const PGresult* Result,
   return Utf8 ? ScrubSecrets(Utf8ToAnsi(text), Secrets) : text;
 }
 
+std::string PgSqlState(const PGresult* Result) {
+  const char* state = Result ? PQresultErrorField(Result, PG_DIAG_SQLSTATE) : nullptr;
+  return state ? state : "";
+}
+
+void PgError(const AnsiString& Message, const std::string& SqlState) {
+  throw EDatabaseError(Message, 0, AnsiString(SqlState));
+}
+
 PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets,
                   bool Utf8) {
   const ExecStatusType status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
@@ -212,8 +221,9 @@ PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::s
     }
     default: {
       const std::string message = PgErrorText(Connection, Result, Secrets, Utf8);
+      const std::string state = PgSqlState(Result);
       PQclear(Result);
-      DatabaseError(AnsiString(message));
+      PgError(AnsiString(message), state);
     }
   }
 }

@@ -71,6 +71,14 @@ TColumnDesc MapPgType(Oid Type, int TypeMod);
 std::string PgErrorText(PGconn* Connection, const PGresult* Result,
                         const std::vector<std::string>& Secrets, bool Utf8);
 
+// The server's SQLSTATE of a failed Result ("23505"); empty when it has none (an error libpq
+// made itself, or no Result).
+std::string PgSqlState(const PGresult* Result);
+
+// Raises EDatabaseError with Message and SqlState: every failure the server reports goes
+// through here.
+[[noreturn]] void PgError(const AnsiString& Message, const std::string& SqlState);
+
 // The one check of every libpq result: returns Result when its status is a success, otherwise
 // frees it and raises EDatabaseError with PgErrorText.
 PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets,

@@ -136,7 +136,7 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
     const AnsiString message = FromSqliteText(true, FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc));
     sqlite3_close(FDb);
     FDb = nullptr;
-    DatabaseError("Cannot open database '" + AnsiString(Path) + "': " + message);
+    SqliteError(rc, "Cannot open database '" + AnsiString(Path) + "': " + message);
   }
   FUtf8 = SqliteSpeaksUtf8(FDb);
   try {
@@ -202,7 +202,7 @@ AnsiString TSqliteConnection::ErrorMessage(int Result) const {
 
 void TSqliteConnection::Check(int Result) const {
   if (Result == SQLITE_OK || Result == SQLITE_ROW || Result == SQLITE_DONE) return;
-  DatabaseError(ErrorMessage(Result));
+  SqliteError(Result, ErrorMessage(Result));
 }
 
 double TSqliteConnection::StoredReal(std::string_view Text) {

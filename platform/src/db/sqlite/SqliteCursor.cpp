@@ -130,7 +130,7 @@ bool TSqliteCursor::Step() {
   // sqlite3_step's own code may be generic; the connection's message is the specific one.
   const AnsiString message = FConnection->ErrorMessage(rc);
   sqlite3_reset(FStmt);
-  DatabaseError(message);
+  SqliteError(rc, message);
 }
 
 bool TSqliteCursor::Execute() {

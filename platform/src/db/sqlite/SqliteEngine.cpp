@@ -117,8 +117,12 @@ TColumnDesc MapDeclaredType(const char* DeclaredType) {
 void CheckSqlite(sqlite3* Db, int Result) {
   if (Result == SQLITE_OK || Result == SQLITE_ROW || Result == SQLITE_DONE) return;
   const char* message = Db ? sqlite3_errmsg(Db) : sqlite3_errstr(Result);
-  DatabaseError(
-      AnsiString(message ? FromSqliteText(SqliteSpeaksUtf8(Db), message) : "SQLite error"));
+  SqliteError(Result,
+              AnsiString(message ? FromSqliteText(SqliteSpeaksUtf8(Db), message) : "SQLite error"));
+}
+
+void SqliteError(int Result, const AnsiString& Message) {
+  throw EDatabaseError(Message, Result, AnsiString());
 }
 
 }  // namespace Db::Engine

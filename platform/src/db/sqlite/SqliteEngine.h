@@ -30,5 +30,8 @@ TColumnDesc MapDeclaredType(const char* DeclaredType);
 // Raises EDatabaseError with the engine's message unless Result is SQLITE_OK, SQLITE_ROW or
 // SQLITE_DONE.
 void CheckSqlite(sqlite3* Db, int Result);
+// Raises EDatabaseError with Message and Result as its ErrorCode: every failure SQLite reports
+// goes through here.
+[[noreturn]] void SqliteError(int Result, const AnsiString& Message);
 
 }  // namespace Db::Engine
