@@ -226,7 +226,7 @@ class VOSKEL_API Decimal {
   template <typename T>
   static Decimal FromNumber(T Value, unsigned int Precision);
 
-  friend VOSKEL_API bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value);
+  friend bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value);
 
   /// The count of low decimal digits of the raw value that rounding clears: 4 - precision.
   unsigned int FRoundDigits;

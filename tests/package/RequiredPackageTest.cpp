@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PosixCompat.h"
 #include "vcl/DsgnIntf.h"
 
 namespace {

@@ -28,8 +28,21 @@ void* Allocate(std::size_t Size) {
 void* AllocateAligned(std::size_t Size, std::align_val_t Alignment) {
   Allocations.fetch_add(1, std::memory_order_relaxed);
   const std::size_t A = static_cast<std::size_t>(Alignment);
+#if defined(_WIN32)
+  if (void* P = _aligned_malloc(Size ? Size : 1, A)) return P;
+#else
   if (void* P = std::aligned_alloc(A, (Size + A - 1) / A * A)) return P;
+#endif
   throw std::bad_alloc();
+}
+
+// Windows frees aligned blocks with a call of their own.
+void FreeAligned(void* P) {
+#if defined(_WIN32)
+  _aligned_free(P);
+#else
+  std::free(P);
+#endif
 }
 
 }  // namespace
@@ -59,16 +72,16 @@ void operator delete[](void* P, std::size_t) noexcept {
   std::free(P);
 }
 void operator delete(void* P, std::align_val_t) noexcept {
-  std::free(P);
+  FreeAligned(P);
 }
 void operator delete[](void* P, std::align_val_t) noexcept {
-  std::free(P);
+  FreeAligned(P);
 }
 void operator delete(void* P, std::size_t, std::align_val_t) noexcept {
-  std::free(P);
+  FreeAligned(P);
 }
 void operator delete[](void* P, std::size_t, std::align_val_t) noexcept {
-  std::free(P);
+  FreeAligned(P);
 }
 
 namespace {

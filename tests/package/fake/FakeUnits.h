@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../../PosixCompat.h"
 #include "vcl/SysUtils.h"
 
 #define FAKE_API __attribute__((visibility("default")))

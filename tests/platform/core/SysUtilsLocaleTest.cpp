@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "PosixCompat.h"
 #include "SysUtilsFixture.h"
 
 // glibc's newlocale never frees the search path it builds from LOCPATH (which the tests below

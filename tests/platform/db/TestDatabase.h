@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PosixCompat.h"
 #include "vcl/System.h"
 
 namespace voskel::test {
