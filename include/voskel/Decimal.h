@@ -22,6 +22,8 @@
 ///   Decimal(5, 2)        int and smaller integers, unsigned int too: whole units -> 5.00
 ///   Decimal(12345LL, 2)  64-bit integers (long, long long, std::int64_t, std::uint64_t, size_t)
 ///                        are raw ten-thousandths, rounded to the precision -> 1.23
+///                        The rule goes by width, not by type name: long and size_t are 32 bits
+///                        on Win32, so Decimal(5L, 2) is 5.00 there and 0.00 on 64-bit Linux.
 ///   Decimal(2.5, 0)      floating point: rounded as above -> 2
 ///   Decimal("1.5", 2)    text, read leniently (below) -> 1.50
 ///   Decimal(d, 1)        d's value rounded to precision 1; Decimal(d) keeps d's precision

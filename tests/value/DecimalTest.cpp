@@ -157,15 +157,17 @@ TEST(Decimal, IntsAreWholeUnits) {
 }
 
 // Which constructor an ordinary call picks: 64-bit integers are raw, smaller ones whole units,
-// floating point goes through double, text is read.
+// floating point goes through double, text is read. The rule goes by width, so long and size_t
+// (64 bits on 64-bit Linux, 32 on Win32) fall on either side.
 TEST(Decimal, OrdinaryCallsPickTheExpectedConstructor) {
   const std::int64_t Int64 = 5;
   const std::size_t Size = 5;
+  const auto RawOf5 = [](std::size_t Bytes) -> std::int64_t { return Bytes == 8 ? 5 : 50000; };
   EXPECT_EQ(Decimal(5LL, 4).GetRaw(), 5);
-  EXPECT_EQ(Decimal(5L, 4).GetRaw(), 5);
+  EXPECT_EQ(Decimal(5L, 4).GetRaw(), RawOf5(sizeof(long)));
   EXPECT_EQ(Decimal(Int64, 4).GetRaw(), 5);
   EXPECT_EQ(Decimal(5ULL, 4).GetRaw(), 5);
-  EXPECT_EQ(Decimal(Size, 4).GetRaw(), 5);
+  EXPECT_EQ(Decimal(Size, 4).GetRaw(), RawOf5(sizeof(std::size_t)));
   EXPECT_EQ(Decimal(12345LL, 2).GetRaw(), 12300);
   EXPECT_EQ(Decimal(5, 4).GetRaw(), 50000);
   EXPECT_EQ(Decimal(5u, 4).GetRaw(), 50000);

@@ -32,8 +32,15 @@ unsigned CodePageOf(const char* Name, bool& Nearest) {
   if (n == "UTF-16LE") return kUtf16;
   if (n == "UTF-32LE") return kUtf32;
   if (n == "ANSI_X3.4-1968" || n == "ASCII" || n == "US-ASCII") return 20127;
-  if (n == "ISO-8859-1" || n == "LATIN1") return 28591;
-  if (n == "ISO-8859-5") return 28595;
+  if (n == "LATIN1") return 28591;
+  if (n.compare(0, 9, "ISO-8859-") == 0 && n.size() <= 11) {
+    unsigned part = 0;
+    for (std::size_t i = 9; i < n.size(); ++i) {
+      if (n[i] < '0' || n[i] > '9') return 0;
+      part = part * 10 + static_cast<unsigned>(n[i] - '0');
+    }
+    return part >= 1 && part <= 15 && IsValidCodePage(28590 + part) ? 28590 + part : 0;
+  }
   if (n == "KOI8-R") return 20866;
   const char* digits = nullptr;
   if (n.compare(0, 2, "CP") == 0) digits = n.c_str() + 2;
@@ -45,6 +52,17 @@ unsigned CodePageOf(const char* Name, bool& Nearest) {
     value = value * 10 + static_cast<unsigned>(*p - '0');
   }
   return value <= 65535 && IsValidCodePage(value) ? value : 0;
+}
+
+// Windows code pages map the bytes they leave undefined (0x98 of 1251) to C1 controls, which no
+// text of theirs holds otherwise.
+bool LeavesC1Undefined(unsigned CodePage) {
+  return CodePage == 874 || (CodePage >= 1250 && CodePage <= 1258);
+}
+bool HasC1(const std::wstring& Text) {
+  for (const wchar_t c : Text)
+    if (c >= 0x80 && c <= 0x9F) return true;
+  return false;
 }
 
 bool IsHighSurrogate(wchar_t C) {
@@ -92,7 +110,8 @@ bool ToWide(unsigned From, std::string_view Text, std::wstring& Out) {
   const int n = MultiByteToWideChar(From, MB_ERR_INVALID_CHARS, Text.data(), length, nullptr, 0);
   if (n <= 0) return false;
   Out.resize(static_cast<std::size_t>(n));
-  return MultiByteToWideChar(From, MB_ERR_INVALID_CHARS, Text.data(), length, &Out[0], n) == n;
+  return MultiByteToWideChar(From, MB_ERR_INVALID_CHARS, Text.data(), length, &Out[0], n) == n &&
+         !(LeavesC1Undefined(From) && HasC1(Out));
 }
 
 // UTF-16 text in code page To; false when a character has no form there (Nearest: Windows'
@@ -118,7 +137,7 @@ bool FromWide(unsigned To, bool Nearest, const std::wstring& Text, std::string& 
     }
     return true;
   }
-  if (Text.size() > 0x7FFFFFFF) return false;
+  if (Text.size() > 0x7FFFFFFF || (LeavesC1Undefined(To) && HasC1(Text))) return false;
   const int length = static_cast<int>(Text.size());
   // UTF-8 knows no default character: a broken surrogate is the only failure.
   const bool utf8 = To == CP_UTF8;

@@ -121,6 +121,47 @@ bool IsUsDefault(const TFormatSettings& s) {
          s.CurrencyFormat == 0 && s.NegCurrFormat == 0 && s.CurrencyDecimals == 2;
 }
 
+#if defined(_WIN32)
+// Windows names its locales and reads them from its own tables; the expected texts are those of
+// the same locales on Linux.
+TEST(WindowsLocales, ReadsNamedLocales) {
+  struct Row {
+    const char* name;
+    char decimal, thousand;
+    const char* currency;
+    int currencyFormat, negCurrFormat;
+    const char* negative;  // CurrToStrF(-1234.5, ffCurrency, 2) in that locale
+  };
+  const Row rows[] = {
+      {"de-DE", ',', '.', "\x88", 3, 8, "-1.234,50 \x88"},
+      {"ru-RU", ',', '\xa0', "RUB", 3, 8,
+       "-1\xa0"
+       "234,50 RUB"},
+      // Windows' own table for en-US puts a negative amount in parentheses (glibc: a sign).
+      {"en-US", '.', ',', "$", 0, 0, "($1,234.50)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TFormatSettings s;
+    ASSERT_TRUE(GetLocaleFormatSettings(r.name, s));
+    EXPECT_EQ(s.DecimalSeparator, r.decimal);
+    EXPECT_EQ(s.ThousandSeparator, r.thousand);
+    EXPECT_EQ(s.CurrencyString, r.currency);
+    EXPECT_EQ(s.CurrencyFormat, r.currencyFormat);
+    EXPECT_EQ(s.NegCurrFormat, r.negCurrFormat);
+    EXPECT_EQ(s.CurrencyDecimals, 2);
+    EXPECT_EQ(CurrToStrF(Currency::FromRaw(-12345000), ffCurrency, 2, s), r.negative);
+  }
+}
+
+TEST(WindowsLocales, AnUnknownLocaleGivesUsDefaults) {
+  TFormatSettings s;
+  s.DecimalSeparator = 'x';
+  EXPECT_FALSE(GetLocaleFormatSettings("xx-NOWHERE", s));
+  EXPECT_TRUE(IsUsDefault(s));
+  EXPECT_TRUE(GetLocaleFormatSettings(nullptr, s));  // the user's own
+}
+#else
 TEST(LocaleFormatSettings, InstalledAndMissingLocalesGiveUsDefaults) {
   TFormatSettings s;
   s.DecimalSeparator = 'x';
@@ -278,5 +319,7 @@ TEST_F(BuiltLocales, ReadsTheEnvironmentAtStartUp) {
   EXPECT_EQ(pclose(child), 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
+
+#endif  // _WIN32
 
 }  // namespace
