@@ -73,6 +73,43 @@ TEST_P(TransactionTest, ColumnsOfTheSameNameKeepTheirOwnValues) {
 
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TransactionTest);
 
+// SQLite itself rolls a transaction back on some errors (a conflict clause of ROLLBACK, a full
+// disk): the statements after it must not be stored one by one outside it, and Commit says so.
+TEST(SqliteTransaction, ATransactionTheEngineRolledBackTakesNoFurtherStatement) {
+  voskel::test::SqliteTestDatabase db;
+  db.Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY ON CONFLICT ROLLBACK)");
+  TDatabase database(nullptr);
+  database.SetDatabaseName(db.DatabaseName());
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  auto exec = [&](const char* Sql) {
+    q.GetSQL()->SetText(Sql);
+    q.ExecSQL();
+  };
+  database.StartTransaction();
+  exec("INSERT INTO T VALUES (1)");
+  EXPECT_THROW(exec("INSERT INTO T VALUES (1)"), EDatabaseError);
+  try {
+    exec("INSERT INTO T VALUES (2)");
+    ADD_FAILURE() << "a statement ran outside the transaction";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("rolled the transaction back"), 0) << e.Message.str();
+  }
+  try {
+    database.Commit();
+    ADD_FAILURE() << "Commit reported success";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.Pos("rolled the transaction back"), 0) << e.Message.str();
+  }
+  EXPECT_FALSE(database.GetInTransaction());
+  EXPECT_EQ(db.Query("SELECT count(*) FROM T"), (RawRows{{"0"}}));
+  // Once ended, the connection works as before.
+  database.StartTransaction();
+  exec("INSERT INTO T VALUES (3)");
+  database.Commit();
+  EXPECT_EQ(db.Query("SELECT ID FROM T"), (RawRows{{"3"}}));
+}
+
 struct SplitCase {
   const char* Script;
   std::vector<std::pair<std::string, int>> Statements;  // text and line

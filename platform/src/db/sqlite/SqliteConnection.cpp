@@ -328,15 +328,26 @@ std::int64_t TSqliteConnection::Count(const char* Sql, const std::string& Name) 
   return cursor.Execute() ? sqlite3_column_int64(raw, 0) : 0;
 }
 
+void TSqliteConnection::CheckTransaction() const {
+  if (FInTransaction && sqlite3_get_autocommit(FDb))
+    DatabaseError(
+        "SQLite rolled the transaction back after an earlier error; nothing of it was stored, "
+        "and no statement runs until it is ended");
+}
+
 void TSqliteConnection::StartTransaction() {
   Exec("BEGIN IMMEDIATE");
+  FInTransaction = true;
 }
 
 void TSqliteConnection::Commit() {
+  CheckTransaction();
   Exec("COMMIT");
+  FInTransaction = false;
 }
 
 void TSqliteConnection::Rollback() noexcept {
+  FInTransaction = false;
   if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

@@ -39,6 +39,9 @@ class TSqliteConnection : public TConnection,
   void Check(int Result) const;
   // Whether texts are converted to and from UTF-8 (not for a file named with encoding=cp1251).
   bool Utf8() const noexcept { return FUtf8; }
+  // EDatabaseError when SQLite itself rolled back the transaction StartTransaction opened (a
+  // conflict clause of ROLLBACK, a full disk): a statement run then would be stored on its own.
+  void CheckTransaction() const;
 
  private:
   // Waits for a lock another connection holds: SQLite's own handler sleeps up to 100 ms between
@@ -58,6 +61,7 @@ class TSqliteConnection : public TConnection,
   std::minstd_rand FBusyRandom;
   sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
   bool FUtf8 = true;
+  bool FInTransaction = false;  // between StartTransaction and Commit or Rollback
 };
 
 }  // namespace Db::Engine
