@@ -1,7 +1,10 @@
 // The same commands on PostgreSQL, when VOSKEL_PG_URI names a server (scripts/test starts one):
 // the example script runs there too, and the stored form shows the same grid as on SQLite. The
 // test works in a schema of its own, so it meets no other suite's tables.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,6 +122,50 @@ TEST_F(PostgreSql, TheExampleFailingMidwayChangesNothing) {
   const RunResult forced = RunVoskel({"example", "--create", FUri, "--force"});
   EXPECT_EQ(forced.ExitCode, 1);
   EXPECT_NE(forced.Err.find("other objects depend on it"), std::string::npos) << forced.Err;
+  EXPECT_EQ(RunVoskel({"query", FUri, "select count(*) as N from INVOICES", "--csv"}).Out,
+            "n\r\n7\r\n");
+}
+
+// Killed while it waits midway (INVOICES dropped in its transaction, DROP TABLE CUSTOMERS
+// waiting for a lock this test holds), the example leaves the shop as it was.
+TEST_F(PostgreSql, TheExampleKilledMidwayChangesNothing) {
+  ASSERT_EQ(RunVoskel({"example", "--create", FUri}).ExitCode, 0);
+  Dbtables::TDatabase holder(nullptr);
+  holder.SetDatabaseName(FAdmin.c_str());
+  holder.StartTransaction();
+  Exec("lock table " + FSchema + ".CUSTOMERS in access share mode");
+  // Without a lock timeout the example waits until it is killed.
+  const std::string uri = FAdmin + (FAdmin.find('?') == std::string::npos ? "?" : "&") +
+                          "options=-csearch_path%3D" + FSchema + "%20-clock_timeout%3D0";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(VOSKEL_PROGRAM, VOSKEL_PROGRAM, "example", "--create", uri.c_str(), "--force",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  Dbtables::TQuery waiting(nullptr);
+  waiting.SetDatabaseName(FAdmin.c_str());
+  waiting.GetSQL()->SetText(
+      ("select count(*) as N from pg_locks where not granted and relation = '" + FSchema +
+       ".customers'::regclass")
+          .c_str());
+  int status = 0;
+  bool seen = false;
+  while (!seen && ::waitpid(child, &status, WNOHANG) == 0) {
+    waiting.Open();
+    seen = waiting.FieldByName("N")->GetAsInteger() > 0;
+    waiting.Close();
+    if (!seen) ::usleep(10000);
+  }
+  ASSERT_TRUE(seen) << "the example ended before it waited, status " << status;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  holder.Commit();
+  // The server rolls the dead client's transaction back; the count waits for that.
   EXPECT_EQ(RunVoskel({"query", FUri, "select count(*) as N from INVOICES", "--csv"}).Out,
             "n\r\n7\r\n");
 }
