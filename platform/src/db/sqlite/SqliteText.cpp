@@ -57,12 +57,11 @@ std::string Decoded(std::string_view Text) {
 
 void CheckSqliteEncoding(std::string_view DatabaseName) {
   if (DatabaseName.substr(0, 5) != "file:") return;
-  std::string_view query = DatabaseName;
+  // The query runs from '?' to the fragment ('#'), as SQLite reads it.
+  std::string_view query = DatabaseName.substr(0, DatabaseName.find('#'));
   const std::size_t mark = query.find('?');
   if (mark == std::string_view::npos) return;
-  query = query.substr(mark + 1, query.find('#') == std::string_view::npos
-                                     ? std::string_view::npos
-                                     : query.find('#') - mark - 1);
+  query.remove_prefix(mark + 1);
   // The first occurrence counts, as with sqlite3_uri_parameter.
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
