@@ -1,7 +1,9 @@
-# Fails when the package exports a strong symbol other than its entry points, its resource table,
-# the Register procedures of its units and the public Decimal classes. Weak symbols (template
-# instances the linker merges between modules) are not part of the package's interface.
-#   cmake -DLIBRARY=libvoskel.so -P CheckExports.cmake
+# Fails when a library exports a strong symbol outside its interface: for the package, its entry
+# points, its resource table, the Register procedures of its units and the public Decimal classes;
+# for another library, the patterns (one regular expression a line, # for comments) in ALLOWLIST.
+# Weak symbols (template instances the linker merges between modules) are not part of an
+# interface.
+#   cmake -DLIBRARY=libvoskel.so [-DALLOWLIST=file] -P CheckExports.cmake
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -9,12 +11,17 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
-set(allowed
-  "^(Initialize|Finalize|VclModuleResources)$"
-  "^[A-Z][a-z0-9_]*::Register\\(\\)$"
-  "^Voskel::"
-  "^(vtable|typeinfo|typeinfo name|VTT) for Voskel::"
-  "^((vtable|typeinfo|typeinfo name|VTT) for )?([A-Za-z_]+::)?TDecimal(Field|Query|Table)(::|$)"
+if(DEFINED ALLOWLIST)
+  file(STRINGS ${ALLOWLIST} allowed REGEX "^[^#]")
+else()
+  set(allowed
+    "^(Initialize|Finalize|VclModuleResources)$"
+    "^[A-Z][a-z0-9_]*::Register\\(\\)$"
+    "^Voskel::"
+    "^(vtable|typeinfo|typeinfo name|VTT) for Voskel::"
+    "^((vtable|typeinfo|typeinfo name|VTT) for )?([A-Za-z_]+::)?TDecimal(Field|Query|Table)(::|$)")
+endif()
+list(APPEND allowed
   "^(__bss_start|_edata|_end|_init|_fini)$"
   # the sanitizers' own bookkeeping symbols, present only in sanitizer builds
   "^__(odr_asan|asan|ubsan|sancov|lsan)")

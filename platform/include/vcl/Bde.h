@@ -17,7 +17,7 @@ namespace Bde {
 // Bit 7 of iSignSpecialPlaces marks a negative value, bit 6 a special (not a number) value.
 // 1234.56 at precision 10 with 2 places: 0A 02 | 00 00 12 34 56.
 #pragma pack(push, 1)
-struct FMTBcd {
+struct VCLDB_API FMTBcd {
   std::uint8_t iPrecision;
   std::uint8_t iSignSpecialPlaces;
   std::uint8_t iFraction[32];
@@ -35,12 +35,12 @@ constexpr std::size_t MaxFMTBcdTextLength = 68;
 
 // True when the record is well formed: precision 1..64, places not above the precision, no
 // special bit, every used nibble a decimal digit.
-bool IsValidFMTBcd(const FMTBcd& Bcd) noexcept;
+VCLDB_API bool IsValidFMTBcd(const FMTBcd& Bcd) noexcept;
 
 // Into a Currency: exact for up to 4 places, rounded half away from zero beyond them. Returns
 // false, leaving Curr untouched, when the value does not fit the Currency range or the record is
 // not valid.
-bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept;
+VCLDB_API bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept;
 
 // From a Currency, with exactly Precision digits of which Decimals are places (the framework's
 // defaults: 32 and 4). Exact: returns false, leaving Bcd untouched, when Precision is not 1..64,
@@ -48,10 +48,11 @@ bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept;
 // Precision - Decimals or more places than Decimals.
 //   CurrToFMTBCD(1234.56, b, 10, 2)  ->  0A 02 | 00 00 12 34 56
 //   CurrToFMTBCD(1.005, b, 10, 2)    ->  false
-bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision = 32, int Decimals = 4) noexcept;
+VCLDB_API bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision = 32,
+                            int Decimals = 4) noexcept;
 
 // From an exact integer (precision: the digits it needs, no places).
-void Int64ToFMTBCD(std::int64_t Value, FMTBcd& Bcd) noexcept;
+VCLDB_API void Int64ToFMTBCD(std::int64_t Value, FMTBcd& Bcd) noexcept;
 
 // From decimal text with '.' as the point: optional blanks, an optional sign, digits with at most
 // one point (at least one digit), an optional exponent (e or E, optional sign, digits), optional
@@ -62,26 +63,26 @@ void Int64ToFMTBCD(std::int64_t Value, FMTBcd& Bcd) noexcept;
 //   "1.23456789012346e+19" ->  12345678901234600000 (precision 20, 0 places)
 //   "5e-3"                 ->  0.005 (precision 3, 3 places)
 //   "1,5", "1e", ".", ""   ->  false
-bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept;
+VCLDB_API bool TextToFMTBCD(std::string_view Text, FMTBcd& Bcd) noexcept;
 
 // To plain decimal text with '.' as the point, every place written, no exponent, a '-' only for a
 // non-zero negative value, at least one integer digit. Writes at most MaxFMTBcdTextLength chars
 // into Out and returns how many; an invalid record writes nothing and returns 0.
-std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept;
+VCLDB_API std::size_t FMTBCDToChars(const FMTBcd& Bcd, char* Out) noexcept;
 // The same as an AnsiString; EConvertError for an invalid record.
-AnsiString FMTBCDToText(const FMTBcd& Bcd);
+VCLDB_API AnsiString FMTBCDToText(const FMTBcd& Bcd);
 
 // Rounds Bcd to at most Places places (0..63), half away from zero; a value with fewer keeps
 // them. Returns false, leaving Bcd untouched, for an invalid record or Places outside 0..63.
 //   1.2345 to 2  ->  1.23      -0.005 to 2  ->  -0.01      9.995 to 2  ->  10.00
-bool RoundFMTBCD(FMTBcd& Bcd, int Places) noexcept;
+VCLDB_API bool RoundFMTBCD(FMTBcd& Bcd, int Places) noexcept;
 
 // Significant digits of the value: its digits from the first non-zero one to the last non-zero
 // one (0 for zero); 1200 and 0.0012 have 2. Engines that keep numbers as doubles use it to refuse
 // values they would round.
-int FMTBCDSignificantDigits(const FMTBcd& Bcd) noexcept;
+VCLDB_API int FMTBCDSignificantDigits(const FMTBcd& Bcd) noexcept;
 // True when the value has no non-zero digit after the point.
-bool FMTBCDIsIntegral(const FMTBcd& Bcd) noexcept;
+VCLDB_API bool FMTBCDIsIntegral(const FMTBcd& Bcd) noexcept;
 
 }  // namespace Bde
 

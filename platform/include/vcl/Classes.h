@@ -25,7 +25,7 @@ typedef std::function<void(System::TObject* Sender)> TNotifyEvent;
 
 // An object that can be assigned from another of its kind and whose published properties can be
 // stored in a text form.
-class TPersistent : public System::TObject {
+class VCL_API TPersistent : public System::TObject {
   VCL_DECLARE_CLASS(TPersistent)
  public:
   TPersistent() noexcept = default;
@@ -47,7 +47,7 @@ enum TComponentStateItem {
   csFixups
 };
 
-class TComponentState {
+class VCL_API TComponentState {
  public:
   bool Contains(TComponentStateItem Item) const noexcept { return (FBits >> Item) & 1u; }
   void Include(TComponentStateItem Item) noexcept { FBits |= 1u << Item; }
@@ -61,7 +61,7 @@ class TComponentState {
 // A component is owned by another component (or by nobody) and frees the components it owns,
 // the last one first, when it is destroyed. Names are identifiers, unique among the owner's
 // components regardless of case; the empty name is allowed.
-class TComponent : public TPersistent {
+class VCL_API TComponent : public TPersistent {
   VCL_DECLARE_CLASS(TComponent)
  public:
   explicit TComponent(TComponent* AOwner);
@@ -112,7 +112,7 @@ class TComponent : public TPersistent {
 };
 
 // An ordered list of 8-bit lines.
-class TStrings : public TPersistent {
+class VCL_API TStrings : public TPersistent {
   VCL_DECLARE_CLASS(TStrings)
  public:
   virtual int Count() const = 0;
@@ -142,7 +142,7 @@ class TStrings : public TPersistent {
   int FUpdateCount = 0;
 };
 
-class TStringList : public TStrings {
+class VCL_API TStringList : public TStrings {
   VCL_DECLARE_CLASS(TStringList)
  public:
   TStringList() = default;
@@ -167,22 +167,22 @@ class TStringList : public TStrings {
 // Class registry: classes that a stored form may name. Registering a class registers its
 // ancestors; registering the same class again does nothing; another class under a registered
 // name raises EFilerError. Look-ups ignore case.
-void RegisterClass(TPersistentClass AClass);
-void RegisterClasses(TPersistentClass const* AClasses, int AClasses_Size);
-void UnRegisterClass(TPersistentClass AClass);
-TPersistentClass GetClass(const AnsiString& ClassName);
-TPersistentClass FindClass(const AnsiString& ClassName);  // EClassNotFound when unknown
+VCL_API void RegisterClass(TPersistentClass AClass);
+VCL_API void RegisterClasses(TPersistentClass const* AClasses, int AClasses_Size);
+VCL_API void UnRegisterClass(TPersistentClass AClass);
+VCL_API TPersistentClass GetClass(const AnsiString& ClassName);
+VCL_API TPersistentClass FindClass(const AnsiString& ClassName);  // EClassNotFound when unknown
 // Every registered class, in no particular order (a host uses it to drop a module's classes).
-std::vector<TPersistentClass> GetRegisteredClasses();
+VCL_API std::vector<TPersistentClass> GetRegisteredClasses();
 
 // Component palette registry: ComponentClasses_Size is the highest index of the array, as in the
 // framework. Pages are created on first use.
-void RegisterComponents(const AnsiString& Page, TComponentClass const* ComponentClasses,
-                        int ComponentClasses_Size);
-void RegisterNoIcon(TComponentClass const* ComponentClasses, int ComponentClasses_Size);
+VCL_API void RegisterComponents(const AnsiString& Page, TComponentClass const* ComponentClasses,
+                                int ComponentClasses_Size);
+VCL_API void RegisterNoIcon(TComponentClass const* ComponentClasses, int ComponentClasses_Size);
 // Forgets every registered class, palette button and no-icon entry whose class lives in Module;
 // pages left empty disappear. The package loader calls it before a package is unloaded.
-void UnRegisterModuleClasses(Windows::HMODULE Module);
+VCL_API void UnRegisterModuleClasses(Windows::HMODULE Module);
 
 // Components in text form:
 //
@@ -204,7 +204,7 @@ void UnRegisterModuleClasses(Windows::HMODULE Module);
 // EReadError, an unregistered class EClassNotFound, both naming the line ("Line 3: ..."); an
 // exception raised by a writer, a constructor or Loaded() reaches the caller unchanged. On any
 // error everything created so far is freed. Objects nested more than 64 deep are refused.
-TComponent* ReadComponentText(const AnsiString& Text, TComponent* Owner);
+VCL_API TComponent* ReadComponentText(const AnsiString& Text, TComponent* Owner);
 
 // Writes Root and the components its GetChildren lists (recursively) in text form: published
 // properties in declaration order, leaving out read-only ones, ordinals equal to their declared
@@ -212,7 +212,7 @@ TComponent* ReadComponentText(const AnsiString& Text, TComponent* Owner);
 // and write control characters as #nnn; strings longer than 64 characters are split into pieces
 // joined with '+'. EWriteError for what a reader could not build again: a null root, a
 // non-finite float, an enumeration or set value without a name, nesting deeper than 64 levels.
-AnsiString WriteComponentText(const TComponent* Root);
+VCL_API AnsiString WriteComponentText(const TComponent* Root);
 
 }  // namespace Classes
 

@@ -25,7 +25,7 @@ namespace Dbtables {
 namespace Engine = Db::Engine;
 
 // A dataset that works on a named database. Publishes DatabaseName (only while closed).
-class TDBDataSet : public Db::TDataSet {
+class VCLDB_API TDBDataSet : public Db::TDataSet {
   VCL_DECLARE_CLASS(TDBDataSet)
  public:
   explicit TDBDataSet(Classes::TComponent* AOwner);
@@ -56,7 +56,7 @@ class TDBDataSet : public Db::TDataSet {
 //
 // While its transaction is open, a TTable naming the same database cannot post (each post
 // starts a transaction of its own).
-class TDatabase : public Classes::TComponent {
+class VCLDB_API TDatabase : public Classes::TComponent {
   VCL_DECLARE_CLASS(TDatabase)
  public:
   explicit TDatabase(Classes::TComponent* AOwner);
@@ -89,7 +89,7 @@ class TDatabase : public Classes::TComponent {
 
 // One statement of an SQL script: its text from its first word to the ';' that closes it, and
 // the 1-based line of the script where it starts.
-struct TSqlStatement {
+struct VCLDB_API TSqlStatement {
   AnsiString Text;
   int Line = 0;
 };
@@ -98,16 +98,17 @@ struct TSqlStatement {
 // SQLite as sqlite3_complete reads it (a trigger's body stays whole), PostgreSQL as its lexer
 // does (quoted texts, E'' escapes, $$ bodies, nested comments). Blanks, comments and empty
 // statements between them are dropped. EDatabaseError for a NUL byte.
-std::vector<TSqlStatement> SplitSqlScript(const AnsiString& DatabaseName, const AnsiString& Script);
+VCLDB_API std::vector<TSqlStatement> SplitSqlScript(const AnsiString& DatabaseName,
+                                                    const AnsiString& Script);
 
 // Whether a dataset takes DatabaseName for an SQLite database (a file's path or ":memory:") rather
 // than a PostgreSQL URI or libpq keyword string: the choice TDBDataSet makes when it connects.
-bool IsSqliteDatabaseName(const AnsiString& DatabaseName);
+VCLDB_API bool IsSqliteDatabaseName(const AnsiString& DatabaseName);
 
 // One ":NAME" parameter of a query. Setting a value also sets its type; a parameter that was
 // never given a value (nor cleared to null) makes the query raise EDatabaseError, rather than run
 // with a made-up value.
-class TParam {
+class VCLDB_API TParam {
  public:
   explicit TParam(const AnsiString& Name) : FName(Name) {}
   const AnsiString& GetName() const noexcept { return FName; }
@@ -147,7 +148,7 @@ class TParam {
 };
 
 // The parameters of a query, one per distinct name (case-insensitive), in order of first use.
-class TParams {
+class VCLDB_API TParams {
  public:
   int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
   TParam* GetItem(int Index) const;  // EListError outside 0..Count-1
@@ -169,7 +170,7 @@ class TParams {
 // Column types come from the declared column types; a column without one (an expression) takes
 // its type from the first row's value (integer: ftLargeint, real: ftFloat, text or null:
 // ftString, blob: ftBlob). A query's rows are read-only.
-class TQuery : public TDBDataSet {
+class VCLDB_API TQuery : public TDBDataSet {
   VCL_DECLARE_CLASS(TQuery)
  public:
   explicit TQuery(Classes::TComponent* AOwner);
@@ -224,7 +225,7 @@ class TQuery : public TDBDataSet {
 // A BCD value is rounded half away from zero to the places its column declares before it is
 // written, so every engine stores the same value. A view the engine cannot write (SQLite: one
 // without INSTEAD OF triggers) opens read-only.
-class TTable : public TDBDataSet {
+class VCLDB_API TTable : public TDBDataSet {
   VCL_DECLARE_CLASS(TTable)
  public:
   explicit TTable(Classes::TComponent* AOwner);

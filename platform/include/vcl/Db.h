@@ -77,7 +77,7 @@ enum TFieldType {
 };
 
 // "String", "BCD", "Largeint", ...: the name used in messages.
-AnsiString FieldTypeName(TFieldType FieldType);
+VCLDB_API AnsiString FieldTypeName(TFieldType FieldType);
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
 
@@ -124,7 +124,7 @@ struct TRecordBuffer;
 // Y") unless a subclass provides it; GetAsCurrency defaults to the virtual GetAsFloat, GetText
 // to the virtual GetAsString, SetEditText to SetAsString, GetAsVariant/SetAsVariant to the typed
 // accessors of the class.
-class TField : public Classes::TComponent {
+class VCLDB_API TField : public Classes::TComponent {
   VCL_DECLARE_CLASS(TField)
  public:
   explicit TField(Classes::TComponent* AOwner);
@@ -249,7 +249,7 @@ class TField : public Classes::TComponent {
 // NUL: ask GetDataSize first). AsString of a null field is ''; SetAsString stores the text as it
 // is (an empty text is an empty string, not null). AsInteger/AsFloat/AsCurrency/AsBoolean read
 // the text strictly.
-class TStringField : public TField {
+class VCLDB_API TStringField : public TField {
   VCL_DECLARE_CLASS(TStringField)
  public:
   explicit TStringField(Classes::TComponent* AOwner);
@@ -274,7 +274,7 @@ class TStringField : public TField {
 
 // Base of the numeric fields: DisplayFormat and EditFormat (published), used by GetText through
 // FormatFloat or FormatCurr; an empty EditFormat falls back to DisplayFormat.
-class TNumericField : public TField {
+class VCLDB_API TNumericField : public TField {
   VCL_DECLARE_CLASS(TNumericField)
  public:
   explicit TNumericField(Classes::TComponent* AOwner);
@@ -297,7 +297,7 @@ class TNumericField : public TField {
 // integer (ties to even for floats, half away from zero for Currency) and go through the virtual
 // SetAsInteger, which raises EDatabaseError outside the field's range. AsString of null is ''.
 // GetText: FormatFloat with the format, else the integer's text.
-class TIntegerField : public TNumericField {
+class VCLDB_API TIntegerField : public TNumericField {
   VCL_DECLARE_CLASS(TIntegerField)
  public:
   explicit TIntegerField(Classes::TComponent* AOwner);
@@ -324,7 +324,7 @@ class TIntegerField : public TNumericField {
 };
 
 // 16-bit integers (ftSmallint); GetData writes an int16.
-class TSmallintField : public TIntegerField {
+class VCLDB_API TSmallintField : public TIntegerField {
   VCL_DECLARE_CLASS(TSmallintField)
  public:
   explicit TSmallintField(Classes::TComponent* AOwner);
@@ -335,7 +335,7 @@ class TSmallintField : public TIntegerField {
 
 // 64-bit integers (ftLargeint); GetData writes an int64. AsInteger raises EDatabaseError when
 // the value does not fit 32 bits.
-class TLargeintField : public TNumericField {
+class VCLDB_API TLargeintField : public TNumericField {
   VCL_DECLARE_CLASS(TLargeintField)
  public:
   explicit TLargeintField(Classes::TComponent* AOwner);
@@ -360,7 +360,7 @@ class TLargeintField : public TNumericField {
 
 // Booleans (ftBoolean); GetData writes one byte, 0 or 1. AsString is "True"/"False" ('' for
 // null); SetAsString takes True/False, T/F, Yes/No, Y/N, 1/0 in any case, '' clears.
-class TBooleanField : public TField {
+class VCLDB_API TBooleanField : public TField {
   VCL_DECLARE_CLASS(TBooleanField)
  public:
   explicit TBooleanField(Classes::TComponent* AOwner);
@@ -383,7 +383,7 @@ class TBooleanField : public TField {
 // setters go through the virtual SetAsFloat. GetText: FormatFloat with the format, else
 // FloatToStrF(ffCurrency display / ffFixed edit with CurrencyDecimals) when Currency is set,
 // else FloatToStrF(ffGeneral, Precision, 0).
-class TFloatField : public TNumericField {
+class VCLDB_API TFloatField : public TNumericField {
   VCL_DECLARE_CLASS(TFloatField)
  public:
   explicit TFloatField(Classes::TComponent* AOwner);
@@ -416,7 +416,7 @@ class TFloatField : public TNumericField {
 
 // Money kept as a double (ftCurrency), as the framework keeps MONEY columns: a TFloatField with
 // Currency set by default.
-class TCurrencyField : public TFloatField {
+class VCLDB_API TCurrencyField : public TFloatField {
   VCL_DECLARE_CLASS(TCurrencyField)
  public:
   explicit TCurrencyField(Classes::TComponent* AOwner);
@@ -443,7 +443,7 @@ class TCurrencyField : public TFloatField {
 //   SetAsCurrency      stores the value exactly (CurrToFMTBCD with 32 digits, 4 places).
 //   SetAsFloat/SetAsInteger/SetAsVariant   convert, then the virtual SetAsCurrency.
 //   SetAsString        '' clears; else StrToCurr, then the virtual SetAsCurrency.
-class TBCDField : public TNumericField {
+class VCLDB_API TBCDField : public TNumericField {
   VCL_DECLARE_CLASS(TBCDField)
  public:
   explicit TBCDField(Classes::TComponent* AOwner);
@@ -480,7 +480,7 @@ class TBCDField : public TNumericField {
 // Dates and times (ftDateTime, ftDate, ftTime); GetData writes a TDateTime (double). The text is
 // ISO 8601: "YYYY-MM-DD HH:MM:SS" (".zzz" when there are milliseconds), "YYYY-MM-DD" for a date
 // field, "HH:MM:SS" for a time field; SetAsString reads the same forms ('' clears).
-class TDateTimeField : public TField {
+class VCLDB_API TDateTimeField : public TField {
   VCL_DECLARE_CLASS(TDateTimeField)
  public:
   explicit TDateTimeField(Classes::TComponent* AOwner);
@@ -499,7 +499,7 @@ class TDateTimeField : public TField {
   int DefaultDisplayWidth() const override { return 19; }
 };
 
-class TDateField : public TDateTimeField {
+class VCLDB_API TDateField : public TDateTimeField {
   VCL_DECLARE_CLASS(TDateField)
  public:
   explicit TDateField(Classes::TComponent* AOwner);
@@ -508,7 +508,7 @@ class TDateField : public TDateTimeField {
   int DefaultDisplayWidth() const override { return 10; }
 };
 
-class TTimeField : public TDateTimeField {
+class VCLDB_API TTimeField : public TDateTimeField {
   VCL_DECLARE_CLASS(TTimeField)
  public:
   explicit TTimeField(Classes::TComponent* AOwner);
@@ -519,7 +519,7 @@ class TTimeField : public TDateTimeField {
 
 // Binary and long text values (ftBlob, ftMemo), held whole; AsString gives the bytes. The text
 // is the framework's: "(BLOB)" or "(MEMO)", in mixed case ("(Blob)") when null.
-class TBlobField : public TField {
+class VCLDB_API TBlobField : public TField {
   VCL_DECLARE_CLASS(TBlobField)
  public:
   explicit TBlobField(Classes::TComponent* AOwner);
@@ -534,14 +534,14 @@ class TBlobField : public TField {
   void GetText(AnsiString& Text, bool DisplayText) const override;
 };
 
-class TMemoField : public TBlobField {
+class VCLDB_API TMemoField : public TBlobField {
   VCL_DECLARE_CLASS(TMemoField)
  public:
   explicit TMemoField(Classes::TComponent* AOwner);
 };
 
 // The description of one column as the engine reports it.
-class TFieldDef {
+class VCLDB_API TFieldDef {
  public:
   TFieldDef(const AnsiString& Name, TFieldType DataType, int Size, int Precision, bool Required,
             int FieldNo)
@@ -567,7 +567,7 @@ class TFieldDef {
   int FFieldNo;
 };
 
-class TFieldDefs {
+class VCLDB_API TFieldDefs {
  public:
   int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
   const TFieldDef& GetItem(int Index) const;                     // EListError outside 0..Count-1
@@ -581,7 +581,7 @@ class TFieldDefs {
 };
 
 // The dataset's field objects in column order.
-class TFields {
+class VCLDB_API TFields {
  public:
   explicit TFields(TDataSet* DataSet) : FDataSet(DataSet) {}
   int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
@@ -618,7 +618,7 @@ class TFields {
 // buffer as the user left it. Next, Prior, First and Last post a modified edit buffer first (and
 // cancel an unmodified one); Close cancels it. A Post with a Required field null raises
 // EDatabaseError.
-class TDataSet : public Classes::TComponent {
+class VCLDB_API TDataSet : public Classes::TComponent {
   VCL_DECLARE_CLASS(TDataSet)
  public:
   explicit TDataSet(Classes::TComponent* AOwner);

@@ -36,7 +36,7 @@ constexpr unsigned char ufImplicitUnit = 0x10;
 
 VCL_DECLARE_EXCEPTION(EInvalidGraphic, Sysutils::Exception);
 
-struct TPaletteButton {
+struct VCL_API TPaletteButton {
   Classes::TComponentClass ComponentClass;
   Windows::HMODULE Module;  // the module that holds the class
   const void* Bitmap;       // its RT_BITMAP resource named after the class in capitals, or null
@@ -44,24 +44,24 @@ struct TPaletteButton {
 };
 
 // Page names in the order the pages were created.
-std::vector<AnsiString> GetPalettePages();
+VCL_API std::vector<AnsiString> GetPalettePages();
 // The page's buttons in registration order; empty for an unknown page (names ignore case).
-std::vector<TPaletteButton> GetPaletteButtons(const AnsiString& Page);
+VCL_API std::vector<TPaletteButton> GetPaletteButtons(const AnsiString& Page);
 // Classes registered without a button, in registration order.
-std::vector<Classes::TComponentClass> GetNoIconClasses();
+VCL_API std::vector<Classes::TComponentClass> GetNoIconClasses();
 
 // Calls the Register procedure of every unit the package contains (weak units excepted), in the
 // order of its package information: the C++ function <Unit>::Register() where the namespace is the
 // unit name with the first letter in capitals and the rest in small letters. A unit without one is
 // skipped. When a Register procedure raises, what the package registered so far is dropped again
 // and the error propagates.
-void RegisterPackage(Windows::HMODULE Module);
+VCL_API void RegisterPackage(Windows::HMODULE Module);
 // Drops every class registration, palette button and no-icon entry whose class lives in Module;
 // pages left without buttons disappear. UnloadPackage does this itself before unloading.
-void UnregisterPackage(Windows::HMODULE Module);
+VCL_API void UnregisterPackage(Windows::HMODULE Module);
 
 // A decoded picture: Width x Height pixels, rows from the top, four bytes (R, G, B, A) each.
-struct TRgbaImage {
+struct VCL_API TRgbaImage {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint8_t> Pixels;
@@ -72,10 +72,11 @@ struct TRgbaImage {
 // padded to four bytes. With TransparentBottomLeft every pixel of the bottom-left pixel's colour
 // gets alpha 0, as the palette draws component bitmaps. EInvalidGraphic for anything else; never
 // reads outside the Size bytes.
-TRgbaImage DecodeBitmap(const void* Data, std::size_t Size, bool TransparentBottomLeft = false);
+VCL_API TRgbaImage DecodeBitmap(const void* Data, std::size_t Size,
+                                bool TransparentBottomLeft = false);
 // Decodes one RT_ICON image: the same header with a doubled height, the colour pixels, then the
 // one-bit AND mask whose set bits are transparent.
-TRgbaImage DecodeIconImage(const void* Data, std::size_t Size);
+VCL_API TRgbaImage DecodeIconImage(const void* Data, std::size_t Size);
 
 }  // namespace Dsgnintf
 

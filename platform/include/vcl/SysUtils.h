@@ -15,7 +15,7 @@ namespace Sysutils {
 // framework's code page (Windows-1251); what() gives the same text in UTF-8, for C++ callers and
 // logs. The UTF-8 copy is made when the message is set, so what() never allocates: change the
 // message with SetMessage (a Message assigned directly shows in what() as its bytes).
-class Exception : public std::exception {
+class VCL_API Exception : public std::exception {
  public:
   explicit Exception(const AnsiString& Msg);
   const char* what() const noexcept override;
@@ -29,7 +29,7 @@ class Exception : public std::exception {
 };
 
 #define VCL_DECLARE_EXCEPTION(Name, Base) \
-  class Name : public Base {              \
+  class VCL_VISIBLE Name : public Base {  \
     using inherited = Base;               \
                                           \
    public:                                \
@@ -51,20 +51,20 @@ VCL_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 // Locale settings. They are filled from the process locale (LC_NUMERIC, LC_MONETARY) when the
 // library starts, fall back to the US defaults where the locale gives nothing, may be written by
 // the application at any time and are read anew by every routine that uses them.
-extern char DecimalSeparator;           // '.'
-extern char ThousandSeparator;          // ','
-extern AnsiString CurrencyString;       // "$", 8-bit code page
-extern unsigned char CurrencyFormat;    // 0: $1, 1: 1$, 2: $ 1, 3: 1 $
-extern unsigned char NegCurrFormat;     // 0..15, the framework's negative layouts
-extern unsigned char CurrencyDecimals;  // 2
+extern VCL_API char DecimalSeparator;           // '.'
+extern VCL_API char ThousandSeparator;          // ','
+extern VCL_API AnsiString CurrencyString;       // "$", 8-bit code page
+extern VCL_API unsigned char CurrencyFormat;    // 0: $1, 1: 1$, 2: $ 1, 3: 1 $
+extern VCL_API unsigned char NegCurrFormat;     // 0..15, the framework's negative layouts
+extern VCL_API unsigned char CurrencyDecimals;  // 2
 
 // Reads the settings above again from the process locale.
-void GetFormatSettings();
+VCL_API void GetFormatSettings();
 
 // A copy of the locale settings, for the overloads below that take them as a parameter: those
 // never read the globals, so they suit other threads and fixed formats (such as text that must
 // always use '.'). Default construction gives the US defaults.
-struct TFormatSettings {
+struct VCL_API TFormatSettings {
   char DecimalSeparator = '.';
   char ThousandSeparator = ',';  // '\0' writes no group separator
   AnsiString CurrencyString = "$";
@@ -80,7 +80,7 @@ struct TFormatSettings {
 
 // What the C library's locale says about numbers and money (the fields of localeconv), with texts
 // in the locale's codesets and any out-of-range number (such as CHAR_MAX) meaning "not given".
-struct TLocaleConventions {
+struct VCL_API TLocaleConventions {
   std::string NumericCodeset = "ANSI_X3.4-1968";
   std::string MonetaryCodeset = "ANSI_X3.4-1968";
   std::string DecimalPoint = ".";
@@ -105,41 +105,41 @@ enum TTextLoss {
   tlMissingCharacter,  // a character the code page lacks became '?'
   tlNotUtf8            // a malformed sequence became '?' (other characters may be missing too)
 };
-TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out);
-bool TryAnsiToUtf8(std::string_view Text, std::string& Out);
-bool TryUtf8ToAnsi(std::string_view Text, std::string& Out);
-std::string Utf8ToAnsi(std::string_view Text);
-std::string AnsiToUtf8(std::string_view Text);
+VCL_API TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out);
+VCL_API bool TryAnsiToUtf8(std::string_view Text, std::string& Out);
+VCL_API bool TryUtf8ToAnsi(std::string_view Text, std::string& Out);
+VCL_API std::string Utf8ToAnsi(std::string_view Text);
+VCL_API std::string AnsiToUtf8(std::string_view Text);
 // Whether every byte of Text is below 0x80, so that it reads the same in both.
-bool IsAsciiText(std::string_view Text) noexcept;
+VCL_API bool IsAsciiText(std::string_view Text) noexcept;
 
 // Derives settings from locale conventions: texts converted to the 8-bit code page (Windows-1251),
 // a separator that is not one byte there replaced (a space-like one by the no-break space 0xA0,
 // others by the US default, never equal to the decimal separator), the currency layouts mapped
 // onto CurrencyFormat and NegCurrFormat, and the US defaults wherever nothing usable is given.
-TFormatSettings FormatSettingsFromConventions(const TLocaleConventions& Conventions);
+VCL_API TFormatSettings FormatSettingsFromConventions(const TLocaleConventions& Conventions);
 
 // Reads the settings of a named locale ("" is the user's environment: LC_ALL, LC_NUMERIC,
 // LC_MONETARY, LANG) without touching the process's global locale. False when the locale cannot
 // be loaded; Settings then holds the US defaults.
-bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings);
+VCL_API bool GetLocaleFormatSettings(const char* LocaleName, TFormatSettings& Settings);
 
 // Remove every character with code 0 to 32 from the ends (both, the start, the end).
-AnsiString Trim(const AnsiString& S);
-AnsiString TrimLeft(const AnsiString& S);
-AnsiString TrimRight(const AnsiString& S);
+VCL_API AnsiString Trim(const AnsiString& S);
+VCL_API AnsiString TrimLeft(const AnsiString& S);
+VCL_API AnsiString TrimRight(const AnsiString& S);
 
-AnsiString UpperCase(const AnsiString& S);
-AnsiString LowerCase(const AnsiString& S);
+VCL_API AnsiString UpperCase(const AnsiString& S);
+VCL_API AnsiString LowerCase(const AnsiString& S);
 // Case-insensitive (ASCII) comparison: negative, zero or positive.
-int CompareText(const AnsiString& S1, const AnsiString& S2);
-bool SameText(const AnsiString& S1, const AnsiString& S2);
+VCL_API int CompareText(const AnsiString& S1, const AnsiString& S2);
+VCL_API bool SameText(const AnsiString& S1, const AnsiString& S2);
 
-AnsiString IntToStr(int Value);
-AnsiString IntToStr(std::int64_t Value);
+VCL_API AnsiString IntToStr(int Value);
+VCL_API AnsiString IntToStr(std::int64_t Value);
 // Strict: optional sign and decimal digits, surrounding blanks allowed; EConvertError otherwise.
-int StrToInt(const AnsiString& S);
-std::int64_t StrToInt64(const AnsiString& S);
+VCL_API int StrToInt(const AnsiString& S);
+VCL_API std::int64_t StrToInt64(const AnsiString& S);
 
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
@@ -151,8 +151,8 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 //   CurrToStrF(1234.5678, ffExponent, 2)    -> "1.2345678000000000E+03" (17 digits; Digits 0..4
 //                                              is the minimum number of exponent digits)
 // A value that rounds to zero is written without a sign.
-AnsiString CurrToStr(Currency Value);
-AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits);
+VCL_API AnsiString CurrToStr(Currency Value);
+VCL_API AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits);
 // Format strings: up to three sections "positive;negative;zero" of 0 # . , E+ E- e+ e-, quoted
 // text ('...' or "...") and literal characters. The section, and the '-' that a negative value
 // gets when there is no negative section, follow the value before rounding. Any format text is
@@ -160,37 +160,39 @@ AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits);
 //   FormatCurr("#,##0.00;(#,##0.00)", -1234.5678) -> "(1,234.57)"
 //   FormatCurr("0.000E+00", 1234.5678)            -> "1.235E+03"
 //   FormatCurr("0.00", -0.001)                    -> "-0.00"
-AnsiString FormatCurr(const AnsiString& Format, Currency Value);
+VCL_API AnsiString FormatCurr(const AnsiString& Format, Currency Value);
 // Strict reading: blanks, an optional sign, digits with an optional DecimalSeparator and more
 // digits (either side of it may be empty, not both), blanks. More than four decimals round half
 // away from zero. EConvertError quoting the text on anything else or outside the Currency range.
-Currency StrToCurr(const AnsiString& S);
-bool TryStrToCurr(const AnsiString& S, Currency& Value);
+VCL_API Currency StrToCurr(const AnsiString& S);
+VCL_API bool TryStrToCurr(const AnsiString& S, Currency& Value);
 
 // Doubles: a double is taken as the shortest decimal that reads back as the same double (so
 // 2.675 is 2.675 and rounds to 2.68), rounded half away from zero. FloatToStr is the general
 // format with 15 significant digits ("1234.5", "1E20", "1E-6", "NAN", "INF", "-INF").
 // FloatToStrF clamps Precision to 1..18, Digits as for Currency. FormatFloat takes the
 // FormatCurr grammar on the value rounded to 15 significant digits.
-AnsiString FloatToStr(double Value);
-AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
-AnsiString FormatFloat(const AnsiString& Format, double Value);
+VCL_API AnsiString FloatToStr(double Value);
+VCL_API AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
+VCL_API AnsiString FormatFloat(const AnsiString& Format, double Value);
 // Strict reading as for StrToCurr, with an optional exponent (E or e, sign, digits). A value too
 // large for a double raises EConvertError; one too small for it reads as zero.
-double StrToFloat(const AnsiString& S);
+VCL_API double StrToFloat(const AnsiString& S);
 
 // The same routines with explicit settings instead of the globals.
-AnsiString CurrToStr(Currency Value, const TFormatSettings& Settings);
-AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits,
-                      const TFormatSettings& Settings);
-AnsiString FormatCurr(const AnsiString& Format, Currency Value, const TFormatSettings& Settings);
-Currency StrToCurr(const AnsiString& S, const TFormatSettings& Settings);
-bool TryStrToCurr(const AnsiString& S, Currency& Value, const TFormatSettings& Settings);
-AnsiString FloatToStr(double Value, const TFormatSettings& Settings);
-AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
-                       const TFormatSettings& Settings);
-AnsiString FormatFloat(const AnsiString& Format, double Value, const TFormatSettings& Settings);
-double StrToFloat(const AnsiString& S, const TFormatSettings& Settings);
+VCL_API AnsiString CurrToStr(Currency Value, const TFormatSettings& Settings);
+VCL_API AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits,
+                              const TFormatSettings& Settings);
+VCL_API AnsiString FormatCurr(const AnsiString& Format, Currency Value,
+                              const TFormatSettings& Settings);
+VCL_API Currency StrToCurr(const AnsiString& S, const TFormatSettings& Settings);
+VCL_API bool TryStrToCurr(const AnsiString& S, Currency& Value, const TFormatSettings& Settings);
+VCL_API AnsiString FloatToStr(double Value, const TFormatSettings& Settings);
+VCL_API AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
+                               const TFormatSettings& Settings);
+VCL_API AnsiString FormatFloat(const AnsiString& Format, double Value,
+                               const TFormatSettings& Settings);
+VCL_API double StrToFloat(const AnsiString& S, const TFormatSettings& Settings);
 
 // Packages: a package is a shared module whose PACKAGEINFO resource lists what it requires and
 // contains, and which exports Initialize and Finalize.
@@ -198,10 +200,10 @@ enum TNameType { ntContainsUnit, ntRequiresPackage };
 typedef void (*TPackageInfoProc)(const AnsiString& Name, TNameType NameType, unsigned char Flags,
                                  void* Param);
 
-HMODULE LoadPackage(const AnsiString& Name);
-void UnloadPackage(HMODULE Module);
-void GetPackageInfo(HMODULE Module, void* Param, int& Flags, TPackageInfoProc InfoProc);
-AnsiString GetPackageDescription(const char* ModuleName);
+VCL_API HMODULE LoadPackage(const AnsiString& Name);
+VCL_API void UnloadPackage(HMODULE Module);
+VCL_API void GetPackageInfo(HMODULE Module, void* Param, int& Flags, TPackageInfoProc InfoProc);
+VCL_API AnsiString GetPackageDescription(const char* ModuleName);
 
 }  // namespace Sysutils
 

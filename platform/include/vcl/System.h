@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "vcl/Export.h"
+
 namespace Classes {
 class TComponent;
 }
@@ -15,7 +17,7 @@ namespace System {
 
 // 8-bit text in the process's single-byte code page (Windows-1251 for the package's messages).
 // Indexing is 1-based, as the framework's strings are; the bytes are held in a std::string.
-class AnsiString {
+class VCL_API AnsiString {
  public:
   AnsiString() = default;
   AnsiString(const char* text) : FData(text ? text : "") {}
@@ -85,12 +87,12 @@ class AnsiString {
   std::string FData;
 };
 
-std::ostream& operator<<(std::ostream& os, const AnsiString& s);
+VCL_API std::ostream& operator<<(std::ostream& os, const AnsiString& s);
 
 // The framework's fixed-point money type: a signed 64-bit count of ten-thousandths in Val.
 // Construction from int is exact; from double it rounds to the nearest ten-thousandth (ties to
 // even) and raises EInvalidOp for NaN, infinities and values outside the range.
-struct Currency {
+struct VCL_API Currency {
   std::int64_t Val = 0;
 
   constexpr Currency() noexcept = default;
@@ -121,7 +123,7 @@ typedef TMetaClass* TClass;
 
 // Root of every framework class. Objects are not copyable; their class is known at run time
 // through the metaclass, which also carries the published properties (see TypInfo.h).
-class TObject {
+class VCL_API TObject {
  public:
   TObject() noexcept = default;
   TObject(const TObject&) = delete;
@@ -135,12 +137,12 @@ class TObject {
 };
 
 // The start-up table of a package: one entry per unit, initialization and finalization.
-struct PackageUnitEntry {
+struct VCL_API PackageUnitEntry {
   void (*Init)();
   void (*FInit)();
 };
 
-struct PackageInfoTable {
+struct VCL_API PackageInfoTable {
   int UnitCount;
   PackageUnitEntry* UnitInfo;
 };
@@ -148,9 +150,9 @@ typedef PackageInfoTable* PackageInfo;
 
 // Runs every unit's initialization once, in table order; when one raises, the units already
 // started are finalized in reverse and the error propagates.
-void PackageLoad(const PackageInfo Table);
+VCL_API void PackageLoad(const PackageInfo Table);
 // Runs the finalization of every started unit once, in reverse order.
-void PackageUnload(const PackageInfo Table);
+VCL_API void PackageUnload(const PackageInfo Table);
 
 }  // namespace System
 

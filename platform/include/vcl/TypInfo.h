@@ -51,7 +51,7 @@ enum TTypeKind {
 // One published property. Ordinal kinds (integers, enumerations, Boolean) travel as int64 through
 // GetOrd/SetOrd, floats as double, strings as AnsiString; a class-typed property hands out the
 // object it owns through GetObject (its own published properties are streamed as "Prop.Sub").
-struct TPropInfo {
+struct VCL_API TPropInfo {
   AnsiString Name;
   TTypeKind Kind = tkUnknown;
   AnsiString TypeName;  // "Integer", "Cardinal", "Boolean", "AnsiString", an enum or class name
@@ -77,7 +77,7 @@ struct TPropInfo {
 
 namespace System {
 
-class TMetaClass {
+class VCL_API TMetaClass {
  public:
   typedef Classes::TComponent* (*TCreateProc)(Classes::TComponent* AOwner);
 
@@ -291,20 +291,21 @@ VCL_DECLARE_EXCEPTION(EPropertyError, Sysutils::Exception);
 // Run-time access to published properties by description. The getters and setters raise
 // EPropertyError when the property is of another kind or has no writer; SetOrdProp also when the
 // value is outside the property's range.
-const TPropInfo* GetPropInfo(const System::TMetaClass* AClass, const AnsiString& PropName);
-const TPropInfo* GetPropInfo(const System::TObject* Instance, const AnsiString& PropName);
-std::int64_t GetOrdProp(const System::TObject* Instance, const TPropInfo* PropInfo);
-void SetOrdProp(System::TObject* Instance, const TPropInfo* PropInfo, std::int64_t Value);
-AnsiString GetStrProp(const System::TObject* Instance, const TPropInfo* PropInfo);
-void SetStrProp(System::TObject* Instance, const TPropInfo* PropInfo, const AnsiString& Value);
-double GetFloatProp(const System::TObject* Instance, const TPropInfo* PropInfo);
-void SetFloatProp(System::TObject* Instance, const TPropInfo* PropInfo, double Value);
-System::TObject* GetObjectProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+VCL_API const TPropInfo* GetPropInfo(const System::TMetaClass* AClass, const AnsiString& PropName);
+VCL_API const TPropInfo* GetPropInfo(const System::TObject* Instance, const AnsiString& PropName);
+VCL_API std::int64_t GetOrdProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+VCL_API void SetOrdProp(System::TObject* Instance, const TPropInfo* PropInfo, std::int64_t Value);
+VCL_API AnsiString GetStrProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+VCL_API void SetStrProp(System::TObject* Instance, const TPropInfo* PropInfo,
+                        const AnsiString& Value);
+VCL_API double GetFloatProp(const System::TObject* Instance, const TPropInfo* PropInfo);
+VCL_API void SetFloatProp(System::TObject* Instance, const TPropInfo* PropInfo, double Value);
+VCL_API System::TObject* GetObjectProp(const System::TObject* Instance, const TPropInfo* PropInfo);
 
 // Names of enumeration values and set elements: the name of Value, or "" outside the type;
 // the value of Name (case-insensitive), or -1 when the type has no such name.
-AnsiString GetEnumName(const TPropInfo* PropInfo, int Value);
-int GetEnumValue(const TPropInfo* PropInfo, const AnsiString& Name);
+VCL_API AnsiString GetEnumName(const TPropInfo* PropInfo, int Value);
+VCL_API int GetEnumValue(const TPropInfo* PropInfo, const AnsiString& Name);
 
 }  // namespace Typinfo
 

@@ -34,7 +34,7 @@ enum TVarType : int {
   varString = 0x0100
 };
 
-class Variant {
+class VCLDB_API Variant {
  public:
   Variant() noexcept = default;  // Unassigned
   Variant(int Value) noexcept : FType(varInteger), FInt(Value) {}
@@ -63,7 +63,7 @@ class Variant {
   AnsiString AsString() const;
 
   // Same type and same value (Null equals Null; an integer never equals a double here).
-  friend bool operator==(const Variant& a, const Variant& b) noexcept;
+  friend VCLDB_API bool operator==(const Variant& a, const Variant& b) noexcept;
   friend bool operator!=(const Variant& a, const Variant& b) noexcept { return !(a == b); }
 
  private:

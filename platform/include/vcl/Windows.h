@@ -78,25 +78,25 @@ inline bool IS_INTRESOURCE(LPCSTR Name) {
 
 // Finds a resource by name and type (names compare regardless of case); null when the module has
 // no such resource or no resource table.
-HRSRC FindResource(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+VCL_API HRSRC FindResource(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
 // The resource's bytes stay valid while the module is loaded; they are read-only.
-HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
-const void* LockResource(HGLOBAL hResData);
-DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
-BOOL FreeResource(HGLOBAL hResData);
+VCL_API HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+VCL_API const void* LockResource(HGLOBAL hResData);
+VCL_API DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+VCL_API BOOL FreeResource(HGLOBAL hResData);
 // Every resource of the module, in table order (for hosts that list or export them).
-const TResourceDirectory* GetResourceDirectory(HMODULE hModule);
+VCL_API const TResourceDirectory* GetResourceDirectory(HMODULE hModule);
 
 // The handle of a loaded module found by file name (null name: the main program), or null.
-HMODULE GetModuleHandle(LPCSTR lpModuleName);
+VCL_API HMODULE GetModuleHandle(LPCSTR lpModuleName);
 // The loaded module whose image holds Address (code or data), or null.
-HMODULE FindHInstance(const void* Address);
+VCL_API HMODULE FindHInstance(const void* Address);
 // The file the module was loaded from, as the dynamic linker knows it (for the main program, the
 // executable's path).
-System::AnsiString GetModuleName(HMODULE hModule);
+VCL_API System::AnsiString GetModuleName(HMODULE hModule);
 // An entry point or data symbol that the module itself exports (never one of a module it
 // depends on), or null.
-void* GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+VCL_API void* GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
 }  // namespace Windows
 
