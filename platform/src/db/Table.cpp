@@ -297,10 +297,11 @@ void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
       cursor->Execute();
       const std::int64_t n =
           t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
-      if (n == 0) {
-        if (TWriter::CountRows(*this, Record, nullptr) == 0) Db::DatabaseError(kNotFound);
+      // The triggers' changes may all be elsewhere: the row must be gone from the view.
+      if (n == 0 || (t.Info.WrittenByTriggers && TWriter::CountRows(*this, Record, nullptr) > 0)) {
+        if (n == 0 && TWriter::CountRows(*this, Record, nullptr) == 0) Db::DatabaseError(kNotFound);
         Db::DatabaseError(std::string("The database did not delete the record (") +
-                          (t.Info.WrittenByTriggers ? "the view's triggers deleted nothing"
+                          (t.Info.WrittenByTriggers ? "the view's triggers did not delete it"
                                                     : "a trigger or rule of the table kept it") +
                           ")");
       }

@@ -139,6 +139,11 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
        Insert, stored},
       {"SQLite", "", Update, change},  // the same view
       {"SQLite", "", Delete, kept},
+      // Triggers that write elsewhere but leave the row.
+      {"SQLite",
+       "CREATE TABLE $T_log (N INTEGER); CREATE VIEW $T_v AS SELECT * FROM $T; "
+       "CREATE TRIGGER $T_d INSTEAD OF DELETE ON $T_v BEGIN INSERT INTO $T_log VALUES (1); END",
+       Delete, kept},
       {"PostgreSQL",
        "$N CREATE TRIGGER $T_t BEFORE INSERT ON $T FOR EACH ROW EXECUTE PROCEDURE $T_f()", Insert,
        stored},
