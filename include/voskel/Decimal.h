@@ -393,9 +393,8 @@ inline std::int64_t Quotient(unsigned int RoundDigits, std::int64_t A, std::int6
   if (B == 0) Fail(Fault::DivByZero);
   std::int64_t P;
   if (__builtin_mul_overflow(A, std::int64_t{10000}, &P)) return WideQuotient(RoundDigits, A, B);
-  const std::uint64_t MaskP = SignMask(P), MaskB = SignMask(B);
-  const std::uint64_t Cut = Magnitude(P, MaskP) / Magnitude(B, MaskB);
-  return SignedInRange(Scale(RoundScalings[RoundDigits], Cut), MaskP ^ MaskB);
+  // P is a multiple of 10000, so it is never the minimum and P / -1 cannot overflow.
+  return Round(RoundDigits, P / B);
 }
 
 // The int forms: n units times a raw value is a raw value, and r / (n units) = (r / n) units.
