@@ -57,14 +57,11 @@ constexpr const char* NotNumberMessage =  // "не является числом
   throw EConvertError(Message);
 }
 
-// The written text of Raw with at least Places fraction digits, made at its length and written
-// in place: nothing is copied after the digits.
-AnsiString WrittenText(std::int64_t Raw, unsigned int Places) {
-  const DecimalTextParts Parts = SplitDecimalText(Raw, Places);
-  AnsiString Text;
-  Text.SetLength(static_cast<int>(Parts.Length()));
-  PutDecimalText(&Text[1], Parts, DecimalSeparator);
-  return Text;
+// The written text of Raw with at least Places fraction digits.
+std::string WrittenText(std::int64_t Raw, unsigned int Places) {
+  char Buffer[MaxDecimalText];
+  const char* End = WriteDecimalText(Buffer, Raw, DecimalSeparator, Places);
+  return std::string(Buffer, static_cast<std::size_t>(End - Buffer));
 }
 
 }  // namespace
@@ -146,11 +143,11 @@ Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
 }
 
 Decimal::operator AnsiString() const {
-  return WrittenText(FValue, 0);
+  return AnsiString(WrittenText(FValue, 0));
 }
 
 AnsiString Decimal::ToString() const {
-  return WrittenText(FValue, GetPrecision());
+  return AnsiString(WrittenText(FValue, GetPrecision()));
 }
 
 bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {
@@ -190,10 +187,7 @@ std::istream& operator>>(std::istream& Stream, Decimal& Value) {
 }
 
 std::string to_string(const Decimal& Value) {
-  const DecimalTextParts Parts = SplitDecimalText(Value.GetRaw());
-  std::string Text(Parts.Length(), '\0');
-  PutDecimalText(&Text[0], Parts, DecimalSeparator);
-  return Text;
+  return WrittenText(Value.GetRaw(), 0);
 }
 
 }  // namespace Voskel

@@ -27,22 +27,8 @@ TextReading ReadDecimalText(const char* Text, std::size_t Length, unsigned int P
 // The longest text: "-922337203685477.5808".
 constexpr std::size_t MaxDecimalText = 21;
 
-// The parts of a written raw value: sign, whole digits and, when the fraction is not zero or
-// Places is not 0, Separator and the fraction without trailing zeros but with at least Places
-// (up to 4) digits. Knowing the length first lets a caller write the text straight into its
-// final storage.
-struct DecimalTextParts {
-  std::uint64_t Whole;
-  unsigned int Fraction;     // ten-thousandths, 0 to 9999
-  unsigned int Shown;        // fraction digits written, 0 to 4
-  unsigned int WholeDigits;  // 1 or more
-  bool Negative;
-  std::size_t Length() const noexcept { return Negative + WholeDigits + (Shown ? 1 + Shown : 0); }
-};
-DecimalTextParts SplitDecimalText(std::int64_t Raw, unsigned int Places = 0) noexcept;
-// Writes exactly Parts.Length() characters at Out.
-void PutDecimalText(char* Out, const DecimalTextParts& Parts, char Separator) noexcept;
-
+// Writes Raw as sign, whole digits and, when the fraction is not zero or Places is not 0,
+// Separator and the fraction without trailing zeros but with at least Places (up to 4) digits.
 // Out needs room for MaxDecimalText characters; returns the end.
 char* WriteDecimalText(char* Out, std::int64_t Raw, char Separator,
                        unsigned int Places = 0) noexcept;
