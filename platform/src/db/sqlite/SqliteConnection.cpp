@@ -132,51 +132,42 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
     flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   }
   const int rc = sqlite3_open_v2(name.c_str(), &FDb, flags, nullptr);
+  FOwnedDb.reset(FDb);
   if (rc != SQLITE_OK) {
     const AnsiString message = FromSqliteText(true, FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc));
-    sqlite3_close(FDb);
-    FDb = nullptr;
     SqliteError(rc, "Cannot open database '" + AnsiString(Path) + "': " + message);
   }
   FUtf8 = SqliteSpeaksUtf8(FDb);
-  try {
-    sqlite3_extended_result_codes(FDb, 1);
-    FBusyRandom.seed(static_cast<std::minstd_rand::result_type>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid()));
-    CheckSqlite(FDb, sqlite3_busy_handler(FDb, &TSqliteConnection::OnBusy, this));
-    FReadOnlyReason = plan.Reason;
-    // SQLite itself opens a file it may not write read-only.
-    if (FReadOnlyReason.empty() && sqlite3_db_readonly(FDb, "main") == 1)
-      FReadOnlyReason = "the file is not writable";
-    // A file made here is in WAL mode; any other keeps the journal mode it has, since switching
-    // it would change the file on a read.
-    if (plan.Create) SetWalMode(Path);
-    // FULL synchronisation in either mode: a commit is on disk when COMMIT returns.
-    Exec("PRAGMA synchronous=FULL");
-  } catch (...) {
-    sqlite3_close(FDb);
-    FDb = nullptr;
-    throw;
-  }
+  sqlite3_extended_result_codes(FDb, 1);
+  FBusyRandom.seed(static_cast<std::minstd_rand::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid()));
+  CheckSqlite(FDb, sqlite3_busy_handler(FDb, &TSqliteConnection::OnBusy, this));
+  FReadOnlyReason = plan.Reason;
+  // SQLite itself opens a file it may not write read-only.
+  if (FReadOnlyReason.empty() && sqlite3_db_readonly(FDb, "main") == 1)
+    FReadOnlyReason = "the file is not writable";
+  // A file made here is in WAL mode; any other keeps the journal mode it has, since switching
+  // it would change the file on a read.
+  if (plan.Create) SetWalMode(Path);
+  // FULL synchronisation in either mode: a commit is on disk when COMMIT returns.
+  Exec("PRAGMA synchronous=FULL");
 }
 
-TSqliteConnection::~TSqliteConnection() {
-  // Every statement holds the connection, so none but its own is left unfinalized here.
-  sqlite3_finalize(FRealStmt);
-  sqlite3_close(FDb);
-}
+// Every statement holds the connection, so none but its own is left unfinalized here; the
+// members' order finalizes it before the connection closes.
+TSqliteConnection::~TSqliteConnection() = default;
 
 void TSqliteConnection::SetWalMode(const std::string& Path) {
   // The pragma answers with the mode in force; it keeps the old one when it cannot switch.
-  sqlite3_stmt* stmt = nullptr;
-  CheckSqlite(FDb, sqlite3_prepare_v2(FDb, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr));
+  TSqliteStmt stmt;
+  CheckSqlite(FDb, PrepareSqlite(FDb, "PRAGMA journal_mode=WAL", -1, stmt));
   std::string mode;
-  const int rc = sqlite3_step(stmt);
+  const int rc = sqlite3_step(stmt.get());
   if (rc == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    const unsigned char* text = sqlite3_column_text(stmt.get(), 0);
     mode = text ? reinterpret_cast<const char*>(text) : "";
   }
-  sqlite3_finalize(stmt);
+  stmt.reset();  // finalized before the error is read, which it leaves in place
   CheckSqlite(FDb, rc);
   if (mode != "wal" && mode != "memory")
     DatabaseError("Cannot use write-ahead logging for '" + AnsiString(Path) + "' (journal mode " +
@@ -207,14 +198,14 @@ void TSqliteConnection::Check(int Result) const {
 
 double TSqliteConnection::StoredReal(std::string_view Text) {
   // The conversion of a CAST is the one the column affinity uses.
-  if (!FRealStmt)
-    CheckSqlite(FDb, sqlite3_prepare_v2(FDb, "SELECT CAST(?1 AS REAL)", -1, &FRealStmt, nullptr));
-  CheckSqlite(FDb, sqlite3_bind_text(FRealStmt, 1, Text.data(), static_cast<int>(Text.size()),
+  if (!FRealStmt) CheckSqlite(FDb, PrepareSqlite(FDb, "SELECT CAST(?1 AS REAL)", -1, FRealStmt));
+  sqlite3_stmt* stmt = FRealStmt.get();
+  CheckSqlite(FDb, sqlite3_bind_text(stmt, 1, Text.data(), static_cast<int>(Text.size()),
                                      SQLITE_TRANSIENT));
-  const int rc = sqlite3_step(FRealStmt);
-  const double value = rc == SQLITE_ROW ? sqlite3_column_double(FRealStmt, 0) : 0;
-  sqlite3_reset(FRealStmt);
-  sqlite3_clear_bindings(FRealStmt);
+  const int rc = sqlite3_step(stmt);
+  const double value = rc == SQLITE_ROW ? sqlite3_column_double(stmt, 0) : 0;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
   CheckSqlite(FDb, rc);
   return value;
 }
@@ -240,13 +231,12 @@ void TSqliteConnection::Exec(const char* Sql) {
 std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
   // SQLite stops reading at a NUL, so the rest of the text would be dropped without a word.
   if (Sql.find('\0') != std::string::npos) DatabaseError("The SQL statement holds a NUL character");
-  sqlite3_stmt* stmt = nullptr;
+  TSqliteStmt stmt;
   const char* tail = nullptr;
   const std::string sql = ToSqliteText(FUtf8, Sql, "The statement");
-  CheckSqlite(FDb,
-              sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail));
+  CheckSqlite(FDb, PrepareSqlite(FDb, sql.c_str(), static_cast<int>(sql.size()) + 1, stmt, &tail));
   if (!stmt) DatabaseError("The SQL statement is empty");
-  auto cursor = std::make_unique<TSqliteCursor>(shared_from_this(), stmt);
+  auto cursor = std::make_unique<TSqliteCursor>(shared_from_this(), std::move(stmt));
   if (tail && *SkipBlanksAndComments(tail, ";"))
     DatabaseError("Only one SQL statement can be run at a time");
   return cursor;
@@ -257,10 +247,10 @@ std::string TSqliteConnection::Placeholder(int Number) const {
 }
 
 TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
-  sqlite3_stmt* raw = nullptr;
-  CheckSqlite(FDb, sqlite3_prepare_v2(FDb, "SELECT name, pk FROM pragma_table_info(?1)", -1, &raw,
-                                      nullptr));
-  TSqliteCursor cursor(shared_from_this(), raw);
+  TSqliteStmt stmt;
+  CheckSqlite(FDb, PrepareSqlite(FDb, "SELECT name, pk FROM pragma_table_info(?1)", -1, stmt));
+  sqlite3_stmt* const raw = stmt.get();
+  TSqliteCursor cursor(shared_from_this(), std::move(stmt));
   TBindValue name;
   name.Kind = TBindValue::bkText;
   name.Text = Table;
@@ -318,9 +308,10 @@ bool TSqliteConnection::HasTriggers(const std::string& Table) {
 }
 
 std::int64_t TSqliteConnection::Count(const char* Sql, const std::string& Name) {
-  sqlite3_stmt* raw = nullptr;
-  CheckSqlite(FDb, sqlite3_prepare_v2(FDb, Sql, -1, &raw, nullptr));
-  TSqliteCursor cursor(shared_from_this(), raw);
+  TSqliteStmt stmt;
+  CheckSqlite(FDb, PrepareSqlite(FDb, Sql, -1, stmt));
+  sqlite3_stmt* const raw = stmt.get();
+  TSqliteCursor cursor(shared_from_this(), std::move(stmt));
   TBindValue name;
   name.Kind = TBindValue::bkText;
   name.Text = Name;

@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "SqliteEngine.h"
-
-struct sqlite3_stmt;
+#include "SqliteHandles.h"
 
 namespace Db::Engine {
 
@@ -56,10 +55,11 @@ class TSqliteConnection : public TConnection,
   bool HasTriggers(const std::string& Table);
   // The integer Sql's first row holds, with Name bound to ?1.
   std::int64_t Count(const char* Sql, const std::string& Name);
+  TSqliteDb FOwnedDb;  // closes FDb, after FRealStmt below is finalized
   sqlite3* FDb = nullptr;
   std::chrono::steady_clock::time_point FBusySince;
   std::minstd_rand FBusyRandom;
-  sqlite3_stmt* FRealStmt = nullptr;  // SELECT CAST(?1 AS REAL), prepared on first use
+  TSqliteStmt FRealStmt;  // SELECT CAST(?1 AS REAL), prepared on first use
   bool FUtf8 = true;
   bool FInTransaction = false;  // between StartTransaction and Commit or Rollback
 };

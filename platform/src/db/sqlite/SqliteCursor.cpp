@@ -29,12 +29,10 @@ bool IntegralText(std::string_view text, std::int64_t& value) noexcept {
 }  // namespace
 
 TSqliteCursor::TSqliteCursor(std::shared_ptr<TSqliteConnection> Connection,
-                             sqlite3_stmt* Statement) noexcept
-    : FConnection(std::move(Connection)), FStmt(Statement) {}
-
-TSqliteCursor::~TSqliteCursor() {
-  sqlite3_finalize(FStmt);
-}
+                             TSqliteStmt Statement) noexcept
+    : FConnection(std::move(Connection)),
+      FOwnedStmt(std::move(Statement)),
+      FStmt(FOwnedStmt.get()) {}
 
 int TSqliteCursor::ParamCount() const {
   return sqlite3_bind_parameter_count(FStmt);
@@ -102,17 +100,15 @@ void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
 
 bool TSqliteCursor::HasDefault(const char* Database, const char* Table, const char* Column) const {
   sqlite3* db = FConnection->Handle();
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT dflt_value FROM pragma_table_info(?1, ?2) WHERE name = ?3", -1,
-                         &stmt, nullptr) != SQLITE_OK)
+  TSqliteStmt owned;
+  if (PrepareSqlite(db, "SELECT dflt_value FROM pragma_table_info(?1, ?2) WHERE name = ?3", -1,
+                    owned) != SQLITE_OK)
     return false;
+  sqlite3_stmt* stmt = owned.get();
   sqlite3_bind_text(stmt, 1, Table, -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(stmt, 2, Database ? Database : "main", -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(stmt, 3, Column, -1, SQLITE_TRANSIENT);
-  const bool found =
-      sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
-  sqlite3_finalize(stmt);
-  return found;
+  return sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
 }
 
 bool TSqliteCursor::Step() {

@@ -5,14 +5,11 @@
 
 #include "SqliteConnection.h"
 
-struct sqlite3_stmt;
-
 namespace Db::Engine {
 
 class TSqliteCursor : public TCursor {
  public:
-  TSqliteCursor(std::shared_ptr<TSqliteConnection> Connection, sqlite3_stmt* Statement) noexcept;
-  ~TSqliteCursor() override;
+  TSqliteCursor(std::shared_ptr<TSqliteConnection> Connection, TSqliteStmt Statement) noexcept;
 
   int ParamCount() const override;
   void Bind(int Index, const TBindValue& Value) override;
@@ -30,8 +27,10 @@ class TSqliteCursor : public TCursor {
   bool HasDefault(const char* Database, const char* Table, const char* Column) const;
   void BindExact(int Index, const Bde::FMTBcd& Value);
 
+  // Declared after the connection, so the statement is finalized before the connection may close.
   std::shared_ptr<TSqliteConnection> FConnection;
-  sqlite3_stmt* FStmt;
+  TSqliteStmt FOwnedStmt;
+  sqlite3_stmt* FStmt;  // FOwnedStmt's statement
   bool FHasRow = false;
   std::int64_t FChanges = 0;
   std::int64_t FTotalChanges = 0;
