@@ -31,11 +31,9 @@ bool Given(const std::vector<std::string>& Keywords, const char* Keyword) {
 // libpq's effective value of an option (from the name, the environment or a service file).
 std::string Effective(PGconn* Conn, const char* Keyword) {
   std::string value;
-  if (PQconninfoOption* options = PQconninfo(Conn)) {
-    for (PQconninfoOption* o = options; o->keyword; ++o)
+  if (const TPgConninfo options{PQconninfo(Conn)})
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
       if (std::strcmp(o->keyword, Keyword) == 0 && o->val) value = o->val;
-    PQconninfoFree(options);
-  }
   return value;
 }
 
@@ -49,10 +47,8 @@ TPgConnection::TPgConnection(const std::string& DatabaseName)
   Open();
 }
 
-TPgConnection::~TPgConnection() {
-  // Every cursor holds the connection, so none is left here.
-  PQfinish(FConn);
-}
+// Every cursor holds the connection, so none is left here.
+TPgConnection::~TPgConnection() = default;
 
 void TPgConnection::Open() {
   // The framework's texts are 8-bit Windows-1251. Unless the name or PGCLIENTENCODING asks for
@@ -95,11 +91,11 @@ void TPgConnection::Open() {
     }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* conn = Connect(keywords, values);
+  TPgConn owned = Connect(keywords, values);
+  PGconn* conn = owned.get();
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
     if (!encodingGiven) reason = ScrubSecrets(Utf8ToAnsi(reason), FOptions.Secrets);
-    PQfinish(conn);
     DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
                   "): " + AnsiString(reason));
   }
@@ -109,13 +105,12 @@ void TPgConnection::Open() {
     utf8 = false;
     if (PQsetClientEncoding(conn, "WIN1251") != 0) {
       const std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
-      PQfinish(conn);
       DatabaseError("Cannot speak Windows-1251 with the PostgreSQL database (" +
                     AnsiString(FOptions.Description) + "): " + AnsiString(reason));
     }
   }
   // A broken session is replaced only once a new one stands.
-  PQfinish(FConn);
+  FOwnedConn = std::move(owned);
   FConn = conn;
   FUtf8 = utf8;
   FUtf8Encoding = PQclientEncoding(conn);
@@ -125,13 +120,14 @@ void TPgConnection::Open() {
   SetUpSession();
 }
 
-PGconn* TPgConnection::Connect(const std::vector<const char*>& Keywords,
+TPgConn TPgConnection::Connect(const std::vector<const char*>& Keywords,
                                const std::vector<const char*>& Values) {
-  PGconn* conn = PQconnectStartParams(Keywords.data(), Values.data(), 0);
+  TPgConn owned{PQconnectStartParams(Keywords.data(), Values.data(), 0)};
+  PGconn* conn = owned.get();
   if (!conn) DatabaseError("Out of memory connecting to PostgreSQL");
   // libpq prints what the server says unless told otherwise, even while logging in.
   PQsetNoticeReceiver(conn, ReceiveNotice, this);
-  if (PQstatus(conn) == CONNECTION_BAD) return conn;
+  if (PQstatus(conn) == CONNECTION_BAD) return owned;
   // libpq's connect_timeout: 0 waits for ever, a value below 2 is 2, per server tried.
   const std::string given = Effective(conn, "connect_timeout");
   int seconds = kConnectTimeoutSeconds;
@@ -162,14 +158,13 @@ PGconn* TPgConnection::Connect(const std::vector<const char*>& Keywords,
     const int ready = p.fd < 0 ? 1 : ::poll(&p, 1, wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) {
-      PQfinish(conn);
       DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
                     "): no answer within connect_timeout (" + AnsiString(std::to_string(seconds)) +
                     " s; set it with connect_timeout=SECONDS in the name)");
     }
     status = PQconnectPoll(conn);
   }
-  return conn;
+  return owned;
 }
 
 void TPgConnection::ReceiveNotice(void* Self, const PGresult* Notice) noexcept {
@@ -193,17 +188,13 @@ void TPgConnection::SetUpSession() {
   if (PQserverVersion(FConn) < 120000) settings += "SET extra_float_digits TO 3; ";
   const char* style = PQparameterStatus(FConn, "DateStyle");
   if (!style || std::strncmp(style, "ISO", 3) != 0) settings += "SET DateStyle TO ISO; ";
-  PGresult* r = PQexec(FConn, ("SET lc_monetary TO 'C'; " + settings).c_str());
-  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-    PQclear(r);
-    // Servers that only speak the protocol may have no money type and no lc_monetary.
-    if (!settings.empty()) PQclear(Check(PQexec(FConn, settings.c_str())));
-  } else {
-    PQclear(r);
-  }
+  TPgResult r{PQexec(FConn, ("SET lc_monetary TO 'C'; " + settings).c_str())};
+  // Servers that only speak the protocol may have no money type and no lc_monetary.
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && !settings.empty())
+    Check(TPgResult{PQexec(FConn, settings.c_str())});
   // A lock is waited for 10 s unless the name (options=-c lock_timeout=...), PGOPTIONS, the
   // role or the database says otherwise; a server without the setting keeps its own way.
-  PQclear(
+  r.reset(
       PQexec(FConn, (std::string("SELECT pg_catalog.set_config('lock_timeout', '") + kLockTimeout +
                      "', false) FROM pg_catalog.pg_settings WHERE name = 'lock_timeout' "
                      "AND source = 'default'")
@@ -240,7 +231,7 @@ void TPgConnection::FlushDeallocations() noexcept {
     std::string sql;
     for (const std::string& name : FPendingDeallocations) sql += "DEALLOCATE " + name + "; ";
     // A statement already gone is no failure; the session is checked by the next command.
-    PQclear(PQexec(FConn, sql.c_str()));
+    TPgResult{PQexec(FConn, sql.c_str())};
   } catch (...) {
   }
   FPendingDeallocations.clear();
@@ -250,9 +241,9 @@ void TPgConnection::Fail() const {
   DatabaseError(AnsiString(WithNotice(PgErrorText(FConn, nullptr, FOptions.Secrets, Utf8()))));
 }
 
-PGresult* TPgConnection::Check(PGresult* Result) const {
+TPgResult TPgConnection::Check(TPgResult Result) const {
   try {
-    return CheckPg(FConn, Result, FOptions.Secrets, Utf8());
+    return CheckPg(FConn, std::move(Result), FOptions.Secrets, Utf8());
   } catch (EDatabaseError& e) {
     e.SetMessage(AnsiString(WithNotice(e.Message.str())));
     throw;
@@ -277,14 +268,14 @@ std::string TPgConnection::WithNotice(std::string Message) const {
          ")";
 }
 
-PGresult* TPgConnection::Query(const char* Sql, const std::vector<std::string>& Params) {
+TPgResult TPgConnection::Query(const char* Sql, const std::vector<std::string>& Params) {
   std::vector<std::string> texts;
   for (const std::string& p : Params) texts.push_back(ToServer(p, "A parameter"));
   std::vector<const char*> values;
   for (const std::string& t : texts) values.push_back(t.c_str());
-  return Check(PQexecParams(FConn, ToServer(Sql, "The statement").c_str(),
-                            static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                            nullptr, 0));
+  return Check(TPgResult{PQexecParams(FConn, ToServer(Sql, "The statement").c_str(),
+                                      static_cast<int>(values.size()), nullptr, values.data(),
+                                      nullptr, nullptr, 0)});
 }
 
 std::string TPgConnection::ToServer(std::string_view Text, const char* What) const {
@@ -320,20 +311,12 @@ std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
     DatabaseError("The name '" + AnsiString(Name.c_str()) + "...' holds a NUL character");
   // Quoted in the session's encoding and handed back in the framework's, like all SQL here.
   const std::string name = ToServer(Name, ("The name '" + Name + "'").c_str());
-  char* quoted = PQescapeIdentifier(FConn, name.data(), name.size());
+  const TPgMemory<char> quoted{PQescapeIdentifier(FConn, name.data(), name.size())};
   if (!quoted)
     DatabaseError("Cannot quote the name '" + AnsiString(Name) + "': " +
                   AnsiString(Utf8() ? Utf8ToAnsi(OneLine(PQerrorMessage(FConn)))
                                     : OneLine(PQerrorMessage(FConn))));
-  std::string out;
-  try {
-    out = FromServer(quoted, "A quoted name");
-  } catch (...) {
-    PQfreemem(quoted);
-    throw;
-  }
-  PQfreemem(quoted);
-  return out;
+  return FromServer(quoted.get(), "A quoted name");
 }
 
 TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
@@ -358,7 +341,7 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   }
   // pg_relation_is_updatable: the events (insert 8, update 4, delete 16) the server carries
   // out on the relation, itself or through its rules and INSTEAD OF triggers.
-  PGresult* r = Query(
+  TPgResult r = Query(
       "SELECT c.oid::pg_catalog.int8, c.relkind, c.relname, "
       "pg_catalog.to_regclass($1) IS NULL AND pg_catalog.to_regclass($2) IS NULL, n.nspname, "
       "pg_catalog.pg_relation_is_updatable(c.oid, true), EXISTS (SELECT FROM "
@@ -367,24 +350,16 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
       "WHERE c.oid = coalesce(pg_catalog.to_regclass($1), pg_catalog.to_regclass($2), "
       "pg_catalog.to_regclass($3), pg_catalog.to_regclass($4))",
       candidates);
-  if (PQntuples(r) == 0) {
-    PQclear(r);
-    DatabaseError("no such table: " + AnsiString(Table));
-  }
-  const std::string oid = PQgetvalue(r, 0, 0);
-  const char kind = PQgetvalue(r, 0, 1)[0];
-  const bool qualified = PQgetvalue(r, 0, 3)[0] == 't';
+  const PGresult* d = r.get();
+  if (PQntuples(d) == 0) DatabaseError("no such table: " + AnsiString(Table));
+  const std::string oid = PQgetvalue(d, 0, 0);
+  const char kind = PQgetvalue(d, 0, 1)[0];
+  const bool qualified = PQgetvalue(d, 0, 3)[0] == 't';
   std::string found, schema;
-  const bool updatable = std::strtol(PQgetvalue(r, 0, 5), nullptr, 10) != 0;
-  const bool insteadRules = PQgetvalue(r, 0, 6)[0] == 't';
-  try {
-    found = FromServer(PQgetvalue(r, 0, 2), "A table name");
-    if (qualified) schema = FromServer(PQgetvalue(r, 0, 4), "A schema name");
-  } catch (...) {
-    PQclear(r);
-    throw;
-  }
-  PQclear(r);
+  const bool updatable = std::strtol(PQgetvalue(d, 0, 5), nullptr, 10) != 0;
+  const bool insteadRules = PQgetvalue(d, 0, 6)[0] == 't';
+  found = FromServer(PQgetvalue(d, 0, 2), "A table name");
+  if (qualified) schema = FromServer(PQgetvalue(d, 0, 4), "A schema name");
   r = Query(
       "SELECT a.attname FROM pg_catalog.pg_index i "
       "CROSS JOIN LATERAL pg_catalog.unnest(i.indkey::pg_catalog.int2[]) WITH ORDINALITY "
@@ -395,28 +370,20 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   TTableInfo info;
   if (found != Table) info.Name = found;
   info.Schema = schema;
-  try {
-    for (int row = 0; row < PQntuples(r); ++row)
-      info.KeyColumns.push_back(FromServer(PQgetvalue(r, row, 0), "A key column's name"));
-  } catch (...) {
-    PQclear(r);
-    throw;
-  }
-  PQclear(r);
+  for (int row = 0; row < PQntuples(r.get()); ++row)
+    info.KeyColumns.push_back(FromServer(PQgetvalue(r.get(), row, 0), "A key column's name"));
   // With '?' in place of what the code page lacks, one column's name could be another's.
   r = Query(
       "SELECT a.attname FROM pg_catalog.pg_attribute a WHERE a.attrelid = $1::pg_catalog.oid "
       "AND a.attnum > 0 AND NOT a.attisdropped",
       {oid});
   std::string name;
-  for (int row = 0; row < PQntuples(r); ++row) {
-    if (!Utf8() || TryUtf8ToAnsi(PQgetvalue(r, row, 0), name)) continue;
-    PQclear(r);
+  for (int row = 0; row < PQntuples(r.get()); ++row) {
+    if (!Utf8() || TryUtf8ToAnsi(PQgetvalue(r.get(), row, 0), name)) continue;
     DatabaseError("Table " + AnsiString(Table) + " has a column named '" + AnsiString(name) +
                   "' with characters Windows-1251 lacks ('?' here); it can be read with a query "
                   "but not edited as a table");
   }
-  PQclear(r);
   if (!updatable) info.ReadOnlyReason = Table + " is a relation the server does not write";
   // A view's rule is its definition; a table's INSTEAD rules replace the statement, and the
   // server refuses RETURNING with them.
@@ -436,18 +403,17 @@ void TPgConnection::StartTransaction() {
   if (PQtransactionStatus(FConn) != PQTRANS_IDLE)
     DatabaseError("A transaction is already open on this PostgreSQL connection");
   FlushDeallocations();
-  PQclear(Check(PQexec(FConn, "BEGIN")));
+  Check(TPgResult{PQexec(FConn, "BEGIN")});
   FInTransaction = true;
 }
 
 void TPgConnection::Commit() {
   Claim(nullptr);
-  PGresult* r = PQexec(FConn, "COMMIT");
+  TPgResult r{PQexec(FConn, "COMMIT")};
   FInTransaction = false;
-  if (PQresultStatus(r) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
-    std::string reason = PgErrorText(FConn, r, FOptions.Secrets, Utf8());
-    const std::string state = PgSqlState(r);
-    PQclear(r);
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
+    std::string reason = PgErrorText(FConn, r.get(), FOptions.Secrets, Utf8());
+    const std::string state = PgSqlState(r.get());
     const std::string lost = "The connection to the PostgreSQL server was lost: ";
     if (reason.compare(0, lost.size(), lost) == 0) reason.erase(0, lost.size());
     PgError(
@@ -456,10 +422,9 @@ void TPgConnection::Commit() {
             AnsiString(reason),
         state);
   }
-  Check(r);
+  r = Check(std::move(r));
   // COMMIT of a transaction that failed on the server succeeds as a ROLLBACK.
-  const bool committed = std::strcmp(PQcmdStatus(r), "COMMIT") == 0;
-  PQclear(r);
+  const bool committed = std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0;
   if (!committed) DatabaseError("The transaction failed on the server and was rolled back");
 }
 
@@ -468,7 +433,7 @@ void TPgConnection::Rollback() noexcept {
   if (PQstatus(FConn) != CONNECTION_OK) return;
   if (FStreaming) FStreaming->Drain();
   if (PQtransactionStatus(FConn) == PQTRANS_IDLE) return;
-  PQclear(PQexec(FConn, "ROLLBACK"));
+  TPgResult{PQexec(FConn, "ROLLBACK")};
 }
 
 bool TPgConnection::IsRequired(Oid Table, int Column) {
@@ -494,7 +459,8 @@ void TPgConnection::LoadRequired(const std::vector<Oid>& Tables) {
           "WHERE attrelid = ANY($1::pg_catalog.oid[]) AND attnum > 0 AND attnotnull "
           "AND NOT atthasdef") +
       (PQserverVersion(FConn) >= 100000 ? " AND attidentity = ''" : "");
-  PGresult* r = Query(sql.c_str(), {list + "}"});
+  const TPgResult owned = Query(sql.c_str(), {list + "}"});
+  const PGresult* r = owned.get();
   for (int row = 0; row < PQntuples(r); ++row) {
     const Oid table = static_cast<Oid>(std::strtoull(PQgetvalue(r, row, 0), nullptr, 10));
     const long column = std::strtol(PQgetvalue(r, row, 1), nullptr, 10);
@@ -504,7 +470,6 @@ void TPgConnection::LoadRequired(const std::vector<Oid>& Tables) {
       columns.resize(static_cast<std::size_t>(column) + 1);
     columns[static_cast<std::size_t>(column)] = true;
   }
-  PQclear(r);
   for (Oid t : Tables) FRequired[t];  // known now, also with no NOT NULL column
 }
 

@@ -53,7 +53,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   const std::vector<std::string>& Secrets() const noexcept { return FOptions.Secrets; }
   // Result when it succeeded; else EDatabaseError, with what the server said last when the
   // session was lost meanwhile.
-  PGresult* Check(PGresult* Result) const;
+  TPgResult Check(TPgResult Result) const;
   // The session speaks UTF-8 as this side asked it to, and texts are converted here; a later
   // SET client_encoding on the session turns that off.
   bool Utf8() const noexcept { return FUtf8 && PQclientEncoding(FConn) == FUtf8Encoding; }
@@ -77,17 +77,17 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   void Open();
   // Connects with the notice receiver in place from the start, and waits at most
   // connect_timeout for each server tried.
-  PGconn* Connect(const std::vector<const char*>& Keywords, const std::vector<const char*>& Values);
+  TPgConn Connect(const std::vector<const char*>& Keywords, const std::vector<const char*>& Values);
   void SetUpSession();
   static void ReceiveNotice(void* Self, const PGresult* Notice) noexcept;
   // Message and, for a lost session, the last notice the server sent since the command began.
   std::string WithNotice(std::string Message) const;
   void FlushDeallocations() noexcept;
   // A parameterised statement of the connection's own, its result checked.
-  PGresult* Query(const char* Sql, const std::vector<std::string>& Params);
+  TPgResult Query(const char* Sql, const std::vector<std::string>& Params);
 
   TPgConnectOptions FOptions;
-  PGconn* FConn = nullptr;
+  PGconn* FConn = nullptr;  // FOwnedConn's session
   TPgCursor* FStreaming = nullptr;
   std::uint64_t FSession = 0;
   std::uint64_t FStatements = 0;
@@ -99,6 +99,8 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::deque<std::string> FNotices;  // in the session's encoding
   std::uint64_t FNoticeCount = 0;
   std::uint64_t FCommandNotices = 0;  // FNoticeCount when the current command began
+  // Last, so that the session ends first, while the notice receiver's members still stand.
+  TPgConn FOwnedConn;
 };
 
 }  // namespace Db::Engine

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "PgHandles.h"
 #include "vcl/Db.h"
 
 namespace Db::Engine {
@@ -96,10 +97,9 @@ std::string WithoutQuotedParts(std::string_view Message) {
 
 std::set<std::string> KnownKeywords() {
   std::set<std::string> known;
-  PQconninfoOption* defaults = PQconndefaults();
+  const TPgConninfo defaults{PQconndefaults()};
   if (!defaults) DatabaseError("Out of memory reading the PostgreSQL connection keywords");
-  for (const PQconninfoOption* o = defaults; o->keyword; ++o) known.insert(o->keyword);
-  PQconninfoFree(defaults);
+  for (const PQconninfoOption* o = defaults.get(); o->keyword; ++o) known.insert(o->keyword);
   return known;
 }
 
@@ -188,23 +188,22 @@ TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName) {
   DatabaseName = TrimBlanks(DatabaseName);
   CheckUriCredentials(DatabaseName);
   const std::string name(DatabaseName);
-  char* error = nullptr;
-  PQconninfoOption* parsed = PQconninfoParse(name.c_str(), &error);
+  char* rawError = nullptr;
+  const TPgConninfo parsed{PQconninfoParse(name.c_str(), &rawError)};
+  const TPgMemory<char> error{rawError};
   if (!parsed) {
-    std::string reason = error ? OneLine(error) : "out of memory";
-    if (error) PQfreemem(error);
+    std::string reason = error ? OneLine(error.get()) : "out of memory";
     if (MayHoldSecret(DatabaseName)) reason = WithoutQuotedParts(reason);
     DatabaseError("Invalid PostgreSQL connection string: " + AnsiString(reason));
   }
   TPgConnectOptions options;
   std::set<std::string> given;
-  for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
+  for (const PQconninfoOption* o = parsed.get(); o->keyword; ++o) {
     if (!o->val) continue;
     options.Keywords.emplace_back(o->keyword);
     options.Values.emplace_back(o->val);
     given.insert(o->keyword);
   }
-  PQconninfoFree(parsed);
   for (auto& [keyword, value] : ReadSettingsFile()) {
     if (given.count(keyword)) continue;
     options.Keywords.push_back(keyword);

@@ -147,11 +147,10 @@ bool ByteaText(std::string_view Text, std::string& Bytes) {
   // The older escape format (bytea_output = escape).
   const std::string terminated(Text);
   std::size_t n = 0;
-  unsigned char* raw =
-      PQunescapeBytea(reinterpret_cast<const unsigned char*>(terminated.c_str()), &n);
+  const TPgMemory<unsigned char> raw{
+      PQunescapeBytea(reinterpret_cast<const unsigned char*>(terminated.c_str()), &n)};
   if (!raw) return false;
-  Bytes.assign(reinterpret_cast<const char*>(raw), n);
-  PQfreemem(raw);
+  Bytes.assign(reinterpret_cast<const char*>(raw.get()), n);
   return true;
 }
 
@@ -194,31 +193,26 @@ void TPgCursor::PrepareStatement() {
   PGconn* conn = FConnection->Handle();
   const std::string name = FConnection->NewStatementName();
   const std::string sql = FConnection->ToServer(FSql, "The SQL statement");
-  PGresult* prepared = PQprepare(conn, name.c_str(), sql.c_str(), 0, nullptr);
-  if (PQresultStatus(prepared) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
+  TPgResult prepared{PQprepare(conn, name.c_str(), sql.c_str(), 0, nullptr)};
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
     const std::string reason =
-        PgErrorText(conn, prepared, FConnection->Secrets(), FConnection->Utf8());
-    const std::string state = PgSqlState(prepared);
-    PQclear(prepared);
+        PgErrorText(conn, prepared.get(), FConnection->Secrets(), FConnection->Utf8());
+    const std::string state = PgSqlState(prepared.get());
     PgError("Only one SQL statement can be run at a time (" + AnsiString(reason) + ")", state);
   }
-  PQclear(FConnection->Check(prepared));
+  FConnection->Check(std::move(prepared));
   FName = name;
   FSession = FConnection->Session();
-  PGresult* d = FConnection->Check(PQdescribePrepared(conn, FName.c_str()));
+  const TPgResult description =
+      FConnection->Check(TPgResult{PQdescribePrepared(conn, FName.c_str())});
+  const PGresult* d = description.get();
   FParamTypes.assign(static_cast<std::size_t>(PQnparams(d)), InvalidOid);
   for (int i = 0; i < PQnparams(d); ++i)
     FParamTypes[static_cast<std::size_t>(i)] = PQparamtype(d, i);
   FParams.assign(FParamTypes.size(), TParam());
   FColumns.clear();
   std::vector<Oid> tables;
-  try {
-    ReadColumns(d, tables);
-  } catch (...) {
-    PQclear(d);
-    throw;
-  }
-  PQclear(d);
+  ReadColumns(d, tables);
   FConnection->LoadRequired(tables);
   for (TColumn& col : FColumns)
     col.Desc.Required = FConnection->IsRequired(col.Table, col.TableColumn);
@@ -339,10 +333,9 @@ bool TPgCursor::Execute() {
   PGconn* conn = FConnection->Handle();
   FRowsAffected = 0;
   if (FColumns.empty()) {
-    PGresult* r = FConnection->Check(
-        PQexecPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0));
-    FRowsAffected = CommandRows(r);
-    PQclear(r);
+    const TPgResult r = FConnection->Check(TPgResult{
+        PQexecPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0)});
+    FRowsAffected = CommandRows(r.get());
     return false;
   }
   // Cancelling a statement nobody reads on is safe only for reads outside a transaction.
@@ -363,8 +356,7 @@ bool TPgCursor::Next() {
 bool TPgCursor::FetchRow() {
   if (FRow) {
     if (++FRowIndex < FRowCount) return true;
-    PQclear(FRow);
-    FRow = nullptr;
+    FRow.reset();
   }
   FRowIndex = 0;
   FRowStored = false;
@@ -382,32 +374,30 @@ bool TPgCursor::FetchRow() {
     PgError(AnsiString(error), state);
   }
   if (!FStreaming) return false;
-  PGresult* r = PQgetResult(FConnection->Handle());
-  const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  TPgResult r{PQgetResult(FConnection->Handle())};
+  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_SINGLE_TUPLE) {
-    FRow = r;
+    FRow = std::move(r);
     FRowCount = 1;
     return true;
   }
   Finish();
   if (status == PGRES_TUPLES_OK) {
-    FRowsAffected = CommandRows(r);
-    if (PQntuples(r) > 0) {
-      FRow = r;
-      FRowCount = PQntuples(r);
-      return true;
-    }
-    PQclear(r);
-    return false;
+    FRowsAffected = CommandRows(r.get());
+    const int rows = PQntuples(r.get());
+    if (rows == 0) return false;
+    FRow = std::move(r);
+    FRowCount = rows;
+    return true;
   }
   if (!r) FConnection->Fail();
-  PQclear(FConnection->Check(r));
+  FConnection->Check(std::move(r));
   return false;
 }
 
 void TPgCursor::Finish() noexcept {
   if (!FStreaming) return;
-  while (PGresult* rest = PQgetResult(FConnection->Handle())) PQclear(rest);
+  DiscardPgResults(FConnection->Handle());
   FStreaming = false;
   FConnection->StreamingEnded(this);
 }
@@ -434,7 +424,8 @@ void TPgCursor::Store(const PGresult* Result) {
 void TPgCursor::Drain() noexcept {
   PGconn* conn = FConnection->Handle();
   while (FStreaming) {
-    PGresult* r = PQgetResult(conn);
+    const TPgResult owned{PQgetResult(conn)};
+    const PGresult* r = owned.get();
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     try {
       if (status == PGRES_SINGLE_TUPLE) {
@@ -457,7 +448,6 @@ void TPgCursor::Drain() noexcept {
       FReceivedError = "Out of memory keeping the rows of a PostgreSQL statement";
       FReceivedState.clear();
     }
-    PQclear(r);
   }
 }
 
@@ -471,14 +461,13 @@ void TPgCursor::Abandon() noexcept {
       PQfreeCancel(cancel);
     }
   }
-  while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+  DiscardPgResults(conn);
   FStreaming = false;
   FConnection->StreamingEnded(this);
 }
 
 void TPgCursor::ClearRows() noexcept {
-  PQclear(FRow);
-  FRow = nullptr;
+  FRow.reset();
   FRowIndex = 0;
   FRowStored = false;
   FReceived.clear();
@@ -495,9 +484,10 @@ TColumnDesc TPgCursor::Describe(int Column) const {
 bool TPgCursor::CurrentText(int Column, std::string_view& Text) const {
   if (FRow) {
     // A null value has length 0, so only an empty value needs asking whether it is null.
-    const int length = PQgetlength(FRow, FRowIndex, Column);
-    if (length <= 0 && PQgetisnull(FRow, FRowIndex, Column)) return false;
-    Text = std::string_view(PQgetvalue(FRow, FRowIndex, Column),
+    const PGresult* row = FRow.get();
+    const int length = PQgetlength(row, FRowIndex, Column);
+    if (length <= 0 && PQgetisnull(row, FRowIndex, Column)) return false;
+    Text = std::string_view(PQgetvalue(row, FRowIndex, Column),
                             static_cast<std::size_t>(length > 0 ? length : 0));
     return true;
   }

@@ -84,7 +84,7 @@ class TPgCursor final : public TCursor {
   // Keeps every row of Result in FReceived.
   void Store(const PGresult* Result);
 
-  PGresult* FRow = nullptr;  // the result holding the current row, or null
+  TPgResult FRow;  // the result holding the current row, or null
   int FRowIndex = 0;
   int FRowCount = 0;   // the rows of FRow
   TStoredRow FStored;  // the current row when it was received ahead

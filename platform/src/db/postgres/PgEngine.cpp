@@ -23,10 +23,8 @@ bool StartsWithLibpqKeyword(std::string_view Name) noexcept {
   try {
     static const std::set<std::string, std::less<>> keywords = [] {
       std::set<std::string, std::less<>> known;
-      if (PQconninfoOption* defaults = PQconndefaults()) {
-        for (const PQconninfoOption* o = defaults; o->keyword; ++o) known.insert(o->keyword);
-        PQconninfoFree(defaults);
-      }
+      if (const TPgConninfo defaults{PQconndefaults()})
+        for (const PQconninfoOption* o = defaults.get(); o->keyword; ++o) known.insert(o->keyword);
       return known;
     }();
     std::size_t i = 0;
@@ -197,9 +195,9 @@ void PgError(const AnsiString& Message, const std::string& SqlState) {
   throw EDatabaseError(Message, 0, AnsiString(SqlState));
 }
 
-PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets,
+TPgResult CheckPg(PGconn* Connection, TPgResult Result, const std::vector<std::string>& Secrets,
                   bool Utf8) {
-  const ExecStatusType status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
+  const ExecStatusType status = Result ? PQresultStatus(Result.get()) : PGRES_FATAL_ERROR;
   switch (status) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
@@ -209,20 +207,18 @@ PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::s
     case PGRES_COPY_OUT:
     case PGRES_COPY_BOTH: {
       // Leave the copy state, so the connection serves the next statement.
-      PQclear(Result);
       if (status == PGRES_COPY_OUT) {
         char* row = nullptr;
         while (PQgetCopyData(Connection, &row, 0) > 0) PQfreemem(row);
       } else {
         PQputCopyEnd(Connection, "COPY through a dataset is not supported");
       }
-      while (PGresult* rest = PQgetResult(Connection)) PQclear(rest);
+      DiscardPgResults(Connection);
       DatabaseError("COPY through a dataset is not supported");
     }
     default: {
-      const std::string message = PgErrorText(Connection, Result, Secrets, Utf8);
-      const std::string state = PgSqlState(Result);
-      PQclear(Result);
+      const std::string message = PgErrorText(Connection, Result.get(), Secrets, Utf8);
+      const std::string state = PgSqlState(Result.get());
       PgError(AnsiString(message), state);
     }
   }

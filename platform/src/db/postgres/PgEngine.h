@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../engine/Engine.h"
+#include "PgHandles.h"
 
 namespace Db::Engine {
 
@@ -81,7 +82,7 @@ std::string PgSqlState(const PGresult* Result);
 
 // The one check of every libpq result: returns Result when its status is a success, otherwise
 // frees it and raises EDatabaseError with PgErrorText.
-PGresult* CheckPg(PGconn* Connection, PGresult* Result, const std::vector<std::string>& Secrets,
+TPgResult CheckPg(PGconn* Connection, TPgResult Result, const std::vector<std::string>& Secrets,
                   bool Utf8);
 
 }  // namespace Db::Engine
