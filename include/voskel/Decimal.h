@@ -91,7 +91,7 @@
 #include <string>
 #include <type_traits>
 
-#include "vcl/SysUtils.h"
+#include "vcl/SysUtilsBase.h"
 #include "voskel/Export.h"
 
 #pragma once
@@ -105,7 +105,7 @@
 #include <type_traits>
 
 #include "vcl/Int128.h"
-#include "vcl/SysUtils.h"
+#include "vcl/SysUtilsBase.h"
 #include "voskel/Export.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "vcl/Int128.h"
+#include "vcl/SysUtils.h"
 
 namespace Voskel {
 

@@ -10,6 +10,7 @@
 
 #include "value/DecimalText.h"
 #include "vcl/Int128.h"
+#include "vcl/SysUtils.h"
 
 namespace Voskel {
 

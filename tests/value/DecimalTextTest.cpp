@@ -10,6 +10,7 @@
 #include "DecimalTesting.h"
 #include "value/DecimalText.h"
 #include "vcl/Int128.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
