@@ -67,6 +67,39 @@ TEST_F(SqliteEngineTest, DeclaredTypesMapToFieldTypes) {
   EXPECT_EQ(q.FieldByName("L")->GetAsString(), "12");
 }
 
+// SQLite takes any declared places: more than the precision (the precision grows to hold
+// them, as on PostgreSQL) or more than a BCD field holds (cut to its 63). Such a table opens, and
+// a value is rounded to no fewer places than the column declares.
+TEST_F(SqliteEngineTest, DeclaredPlacesBeyondThePrecisionOrTheFieldsReachAreKept) {
+  db.Exec(
+      "CREATE TABLE P (ID INTEGER PRIMARY KEY, A DECIMAL(70,65), B DECIMAL(2,5), C DECIMAL(3,2))");
+  struct Case {
+    const char* column;
+    int precision, size;
+    const char* stored;  // of 0.001235
+  };
+  const Case cases[] = {{"A", 64, 63, "0.001235"}, {"B", 5, 5, "0.00124"}, {"C", 3, 2, "0"}};
+  TTable t(nullptr);
+  t.SetDatabaseName(db.DatabaseName());
+  t.SetTableName("P");
+  t.Open();
+  for (const Case& c : cases) {
+    auto* field = dynamic_cast<TBCDField*>(t.FieldByName(c.column));
+    ASSERT_NE(field, nullptr) << c.column;
+    EXPECT_EQ(field->GetPrecision(), c.precision) << c.column;
+    EXPECT_EQ(field->GetSize(), c.size) << c.column;
+    t.Append();
+    FMTBcd value;
+    ASSERT_TRUE(TextToFMTBCD("0.001235", value));
+    field->SetData(&value);
+    t.Post();
+    EXPECT_EQ(db.Query("SELECT " + std::string(c.column) +
+                       " FROM P WHERE ID = " + t.FieldByName("ID")->GetAsString().str()),
+              (RawRows{{c.stored}}))
+        << c.column;
+  }
+}
+
 TEST_F(SqliteEngineTest, AnyIntegerAnIntegerColumnHoldsIsRead) {
   db.Exec("CREATE TABLE I (ID INTEGER PRIMARY KEY, S SMALLINT, M MEDIUMINT)");
   db.Exec(

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -84,10 +85,11 @@ TColumnDesc MapDeclaredType(const char* DeclaredType) {
       d.Precision = 32;
       d.Size = 4;
     } else {
-      d.Precision = a < 1 ? 1 : (a > Bde::MaxFMTBcdDigits ? Bde::MaxFMTBcdDigits : a);
+      // More places than digits: the precision grows to hold them, as PostgreSQL's does.
       const int s = count == 2 ? b : 0;
-      d.Size =
-          s > d.Precision ? d.Precision : (s > Bde::MaxFMTBcdPlaces ? Bde::MaxFMTBcdPlaces : s);
+      const int p = a < s ? s : a;
+      d.Precision = p < 1 ? 1 : (p > Bde::MaxFMTBcdDigits ? Bde::MaxFMTBcdDigits : p);
+      d.Size = std::min({s, d.Precision, Bde::MaxFMTBcdPlaces});
       d.Scale = d.Size;
     }
   } else if (Has(base, "MONEY") || Has(base, "CURRENCY")) {
