@@ -11,6 +11,7 @@ if(NOT EXISTS ${VOSKEL_SQLITE_AMALGAMATION}/sqlite3.c)
   message(FATAL_ERROR "No SQLite amalgamation in ${VOSKEL_SQLITE_AMALGAMATION}: run scripts/deps win32")
 endif()
 enable_language(C)
+enable_language(RC)
 add_library(voskel_sqlite3 STATIC ${VOSKEL_SQLITE_AMALGAMATION}/sqlite3.c)
 target_include_directories(voskel_sqlite3 SYSTEM PUBLIC ${VOSKEL_SQLITE_AMALGAMATION})
 target_compile_definitions(voskel_sqlite3 PRIVATE SQLITE_ENABLE_COLUMN_METADATA SQLITE_THREADSAFE=1

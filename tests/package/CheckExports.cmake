@@ -4,16 +4,41 @@
 # Weak symbols (template instances the linker merges between modules) are not part of an
 # interface.
 #   cmake -DLIBRARY=libvoskel.so [-DALLOWLIST=file] -P CheckExports.cmake
-find_program(NM nm REQUIRED)
-execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
-                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+# A Windows DLL (-DOBJDUMP=... -DCXXFILT=...) is read from its export table, every name strong.
+if(DEFINED OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+  endif()
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table(\n\t\\[[^\n]*)*" table "${dump}")
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" names "${table}")
+  list(TRANSFORM names REPLACE "^\t\\[ *[0-9]+\\] " "")
+  set(symbols "")
+  if(names)
+    execute_process(COMMAND ${CXXFILT} -n ${names} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "c++filt failed")
+    endif()
+  endif()
+  string(REGEX REPLACE "([^\n]+)" "0 T \\1" symbols "${symbols}")
+else()
+  find_program(NM nm REQUIRED)
+  execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  endif()
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 if(DEFINED ALLOWLIST)
   file(STRINGS ${ALLOWLIST} allowed REGEX "^[^#]")
 else()
+  # The host finds the package by its entry points: they must be there.
+  foreach(entry Initialize Finalize)
+    if(NOT "\n${symbols}\n" MATCHES "\n[0-9a-fA-F]* T ${entry}\n")
+      message(FATAL_ERROR "${LIBRARY} does not export its entry point ${entry}")
+    endif()
+  endforeach()
   set(allowed
     "^(Initialize|Finalize|VclModuleResources)$"
     "^[A-Z][a-z0-9_]*::Register\\(\\)$"

@@ -5,7 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+// The one system call of this test, declared here: <windows.h> would clash with vcl/Windows.h.
+extern "C" __declspec(dllimport) void* __stdcall LoadLibraryA(const char* FileName);
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 
@@ -58,7 +63,11 @@ class VoskelPackageTest : public ::testing::Test {
 TEST_F(VoskelPackageTest, ApplicationLoadAndUnloadLeaveNothingBehind) {
   // An application that uses run-time packages has the platform's libraries (and the classes they
   // register as they load) before it loads the package.
+#if defined(_WIN32)
+  ASSERT_NE(LoadLibraryA(VCLDB35_LIBRARY), nullptr);
+#else
   ASSERT_NE(dlopen(VCLDB35_LIBRARY, RTLD_NOW), nullptr);
+#endif
   const auto classes = SortedClasses();
   HMODULE first = LoadPackage(VOSKEL_PACKAGE);
   EXPECT_EQ(LoadPackage(VOSKEL_PACKAGE), first);
