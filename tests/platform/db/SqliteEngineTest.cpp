@@ -457,7 +457,12 @@ TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {
   TQuery q(nullptr);
   q.GetSQL()->SetText("SELECT 1");
   q.SetDatabaseName((db.File() + ".missing/dir/x.db").c_str());
-  EXPECT_THROW(q.Open(), EDatabaseError);  // cannot be created
+  try {
+    q.Open();
+    ADD_FAILURE() << "a file was made in a missing folder";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorCode, SQLITE_CANTOPEN) << e.Message;
+  }
   // A PostgreSQL name never becomes an SQLite file, and its password is never shown.
   q.SetDatabaseName("postgresql://user:secret@127.0.0.1:1/none?connect_timeout=1");
   try {
