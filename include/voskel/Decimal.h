@@ -93,6 +93,7 @@
 
 #include "vcl/SysUtilsBase.h"
 #include "voskel/Export.h"
+#include "voskel/FrameworkNames.h"
 
 #pragma once
 
@@ -107,6 +108,7 @@
 #include "vcl/Int128.h"
 #include "vcl/SysUtilsBase.h"
 #include "voskel/Export.h"
+#include "voskel/FrameworkNames.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>

@@ -49,6 +49,12 @@
 
 namespace Decimalfield {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+using namespace Classes;
+using namespace Db;
+
 class VOSKEL_API TDecimalField : public Db::TBCDField {
   VCL_DECLARE_CLASS(TDecimalField)
  public:

@@ -48,7 +48,8 @@ struct formatter<Voskel::Decimal> : formatter<string_view> {
   template <typename FormatContext>
   auto format(const Voskel::Decimal& Value, FormatContext& Context) const
       -> decltype(Context.out()) {
-    const AnsiString Text = FPadded ? Value.ToString() : static_cast<AnsiString>(Value);
+    const System::AnsiString Text =
+        FPadded ? Value.ToString() : static_cast<System::AnsiString>(Value);
     return fmt::formatter<fmt::string_view>::format(fmt::string_view(Text.str()), Context);
   }
 

@@ -12,6 +12,10 @@
 
 namespace Bde {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+
 // 34 bytes, unaligned: iPrecision digits are held in iFraction, two a byte, high nibble first,
 // starting at the first digit; the last (iSignSpecialPlaces & 0x3F) of them are after the point.
 // Bit 7 of iSignSpecialPlaces marks a negative value, bit 6 a special (not a number) value.

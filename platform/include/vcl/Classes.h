@@ -10,6 +10,11 @@
 
 namespace Classes {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+using namespace Typinfo;
+
 VCL_DECLARE_EXCEPTION(EFilerError, Sysutils::Exception);
 VCL_DECLARE_EXCEPTION(EReadError, EFilerError);
 VCL_DECLARE_EXCEPTION(EWriteError, EFilerError);

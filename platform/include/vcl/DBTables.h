@@ -22,6 +22,14 @@
 
 namespace Dbtables {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+using namespace Classes;
+using namespace Typinfo;
+using namespace Bde;
+using namespace Db;
+
 namespace Engine = Db::Engine;
 
 // A dataset that works on a named database. Publishes DatabaseName (only while closed).

@@ -26,6 +26,13 @@
 
 namespace Db {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+using namespace Classes;
+using namespace Typinfo;
+using namespace Bde;
+
 // An error of a dataset or of the engine behind it. Beside the message, an engine's error says
 // what the engine called it, for callers that decide by the kind of failure rather than by text.
 class EDatabaseError : public Sysutils::Exception {

@@ -20,6 +20,11 @@
 
 namespace Dsgnintf {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+using namespace Classes;
+
 // Package flags (the first word of PACKAGEINFO).
 constexpr std::uint32_t pfNeverBuild = 0x00000001;
 constexpr std::uint32_t pfDesignOnly = 0x00000002;

@@ -9,6 +9,9 @@
 
 namespace Sysutils {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+
 // Every error the framework and its packages raise. Message holds 8-bit text in the
 // framework's code page (Windows-1251); what() gives the same text in UTF-8, for C++ callers and
 // logs. The UTF-8 copy is made when the message is set, so what() never allocates: change the

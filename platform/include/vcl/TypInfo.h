@@ -32,6 +32,10 @@
 
 namespace Typinfo {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace System;
+using namespace Sysutils;
+
 enum TTypeKind {
   tkUnknown,
   tkInteger,

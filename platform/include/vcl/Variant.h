@@ -19,6 +19,9 @@
 
 namespace System {
 
+// The units this one uses, named unqualified here as framework code names them.
+using namespace Sysutils;
+
 VCL_DECLARE_EXCEPTION(EVariantError, Sysutils::Exception);
 
 // The framework's type codes, so VarType() compares with the usual constants.
