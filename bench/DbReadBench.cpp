@@ -36,8 +36,12 @@ std::int64_t RawSqliteTextSum(const voskel::bench::BenchDatabase& d) {
     if (!voskel::bench::ParseRaw(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), raw))
       return 0;
     sum += raw;
-    benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-    bytes += sqlite3_column_bytes(stmt, 1);
+    // The text taken into a string of the caller's, as any reader of the column would.
+    const char* note = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    const std::string text(note ? note : "",
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+    benchmark::DoNotOptimize(text.data());
+    bytes += static_cast<std::int64_t>(text.size());
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);

@@ -29,6 +29,9 @@ struct TCodePageTables {
   // Code points below 0x800 to their byte (0: none); the few above, sorted, for a search.
   std::array<std::uint8_t, 0x800> FromTwoByte{};
   std::vector<std::pair<std::uint32_t, std::uint8_t>> FromThreeByte;
+  // Every two-byte UTF-8 character by its bytes (lead << 8 | second): its byte, '?' for one the
+  // code page lacks (no such character maps to ASCII), 0 for a pair that is no such character.
+  std::array<std::uint8_t, 0x10000> FromPair{};
 
   TCodePageTables() {
     Vclcore::TIconv toUtf32("UTF-32LE", kCodePage);
@@ -56,6 +59,11 @@ struct TCodePageTables {
       }
     }
     std::sort(FromThreeByte.begin(), FromThreeByte.end());
+    for (unsigned lead = 0xC2; lead <= 0xDF; ++lead)
+      for (unsigned second = 0x80; second <= 0xBF; ++second) {
+        const std::uint8_t b = FromTwoByte[(lead & 0x1F) << 6 | (second & 0x3F)];
+        FromPair[lead << 8 | second] = b ? b : '?';
+      }
   }
 
   std::uint8_t FromCodePoint(std::uint32_t Cp) const noexcept {
@@ -111,10 +119,10 @@ bool ReadSequence(const unsigned char* P, const unsigned char* End, std::uint32_
   return true;
 }
 
-// ASCII bytes from P up to End copied to Out in words of eight while they last; returns where
-// the first byte from 0x80 is (or End).
-const unsigned char* CopyAscii(const unsigned char* P, const unsigned char* End,
-                               char*& Out) noexcept {
+// The ASCII bytes from P (before End) copied to Out in words of eight while they last; returns
+// how many (the callers' pointers stay local, not reloaded after each byte they store).
+std::size_t CopyAscii(const unsigned char* P, const unsigned char* End, char* Out) noexcept {
+  const unsigned char* const start = P;
   while (End - P >= 8) {
     std::uint64_t word;
     std::memcpy(&word, P, sizeof word);
@@ -124,7 +132,7 @@ const unsigned char* CopyAscii(const unsigned char* P, const unsigned char* End,
     Out += 8;
   }
   while (P < End && *P < 0x80) *Out++ = static_cast<char>(*P++);
-  return P;
+  return static_cast<std::size_t>(P - start);
 }
 
 }  // namespace
@@ -148,7 +156,9 @@ TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
   char* out = Out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* end = p + Text.size();
-  p = CopyAscii(p, end, out);
+  const std::size_t ascii = CopyAscii(p, end, out);
+  p += ascii;
+  out += ascii;
   if (p == end) return tlNone;
   const TCodePageTables& t = Tables();
   TTextLoss loss = tlNone;
@@ -160,15 +170,13 @@ TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
       ++p;
       continue;
     }
-    // Two bytes (110xxxxx 10xxxxxx) above U+007F: Cyrillic, the common case, straight from the
-    // table, without branches on the letters, which come in no order a predictor could learn.
+    // Two bytes: Cyrillic, the common case, straight from the table by the pair, without
+    // branches on the letters, which come in no order a predictor could learn.
     if (end - p >= 2) {
-      const unsigned pair = c | static_cast<unsigned>(p[1]) << 8;
-      const unsigned index = (c & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-      if ((pair & 0xC0E0u) == 0x80C0u && index >= 0x80) {
-        const std::uint8_t b = t.FromTwoByte[index];
-        missing |= b == 0;
-        *out++ = static_cast<char>(b | (b == 0) * '?');
+      const std::uint8_t b = t.FromPair[static_cast<unsigned>(c) << 8 | p[1]];
+      if (b != 0) {
+        missing |= b == '?';
+        *out++ = static_cast<char>(b);
         p += 2;
         continue;
       }
@@ -208,7 +216,9 @@ bool TryAnsiToUtf8(std::string_view Text, std::string& Out) {
   const TCodePageTables& t = Tables();
   bool whole = true;
   while (p < end) {
-    p = CopyAscii(p, end, out);
+    const std::size_t ascii = CopyAscii(p, end, out);
+    p += ascii;
+    out += ascii;
     if (p == end) break;
     const TCodePageTables::TUtf8Form& f = t.ToUtf8[*p++ - 0x80u];
     if (f.Length == 0) {
