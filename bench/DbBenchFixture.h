@@ -161,10 +161,14 @@ inline bool ParseRaw(const char* p, std::int64_t& out) {
   return true;
 }
 
+// The raw loops open the file as the engine does: without SQLite's serialized-mode mutex, which
+// would cost them a lock and unlock around every call the engine makes without one.
+constexpr int kRawOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+
 // The peer: sqlite3 stepping over the same column and converting the same text.
 inline std::int64_t RawSqliteSum(const BenchDatabase& d) {
   sqlite3* db = nullptr;
-  Check(db, sqlite3_open_v2(d.File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  Check(db, sqlite3_open_v2(d.File.c_str(), &db, kRawOpenFlags, nullptr));
   sqlite3_stmt* stmt = nullptr;
   Check(db, sqlite3_prepare_v2(db, "SELECT AMOUNT FROM BENCH", -1, &stmt, nullptr));
   std::int64_t sum = 0;

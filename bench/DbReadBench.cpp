@@ -26,7 +26,8 @@ std::int64_t Checked(std::int64_t Sum, std::int64_t Bytes, std::int64_t Expected
 
 std::int64_t RawSqliteTextSum(const voskel::bench::BenchDatabase& d) {
   sqlite3* db = nullptr;
-  voskel::bench::Check(db, sqlite3_open_v2(d.File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  voskel::bench::Check(db,
+                       sqlite3_open_v2(d.File.c_str(), &db, voskel::bench::kRawOpenFlags, nullptr));
   sqlite3_stmt* stmt = nullptr;
   voskel::bench::Check(
       db, sqlite3_prepare_v2(db, "SELECT AMOUNT, NOTE FROM BENCH", -1, &stmt, nullptr));

@@ -29,9 +29,12 @@ struct TCodePageTables {
   // Code points below 0x800 to their byte (0: none); the few above, sorted, for a search.
   std::array<std::uint8_t, 0x800> FromTwoByte{};
   std::vector<std::pair<std::uint32_t, std::uint8_t>> FromThreeByte;
-  // Every two-byte UTF-8 character by its bytes (lead << 8 | second): its byte, '?' for one the
-  // code page lacks (no such character maps to ASCII), 0 for a pair that is no such character.
+  // Every two-byte UTF-8 character by its bytes (lead << 8 | second): its byte, or 0 for one the
+  // code page lacks and for a pair that is no such character (both left to the general path).
   std::array<std::uint8_t, 0x10000> FromPair{};
+  // The code page's punctuation, U+2000 to U+21FF (dashes, quotes, the ellipsis, the numero
+  // sign, the euro): a table instead of the search.
+  std::array<std::uint8_t, 0x200> FromPunctuation{};
 
   TCodePageTables() {
     Vclcore::TIconv toUtf32("UTF-32LE", kCodePage);
@@ -56,18 +59,20 @@ struct TCodePageTables {
         f.Bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
         f.Length = 3;
         FromThreeByte.emplace_back(cp, u);
+        if (cp >= 0x2000 && cp < 0x2200) FromPunctuation[cp - 0x2000] = u;
       }
     }
     std::sort(FromThreeByte.begin(), FromThreeByte.end());
     for (unsigned lead = 0xC2; lead <= 0xDF; ++lead)
       for (unsigned second = 0x80; second <= 0xBF; ++second) {
         const std::uint8_t b = FromTwoByte[(lead & 0x1F) << 6 | (second & 0x3F)];
-        FromPair[lead << 8 | second] = b ? b : '?';
+        FromPair[lead << 8 | second] = b;
       }
   }
 
   std::uint8_t FromCodePoint(std::uint32_t Cp) const noexcept {
     if (Cp < 0x800) return FromTwoByte[Cp];
+    if (Cp >= 0x2000 && Cp < 0x2200) return FromPunctuation[Cp - 0x2000];
     const auto it = std::lower_bound(FromThreeByte.begin(), FromThreeByte.end(),
                                      std::make_pair(Cp, std::uint8_t{0}));
     return it != FromThreeByte.end() && it->first == Cp ? it->second : 0;
@@ -135,6 +140,23 @@ std::size_t CopyAscii(const unsigned char* P, const unsigned char* End, char* Ou
   return static_cast<std::size_t>(P - start);
 }
 
+// One character that is neither ASCII nor in the two-byte table, the slow way: a malformed
+// sequence, a character the code page lacks, one of three bytes or more. Returned by value, so
+// the conversion loop keeps its pointers in registers.
+struct TOther {
+  char Byte;
+  std::size_t Taken;
+  TTextLoss Loss;
+};
+
+TOther Other(const unsigned char* P, const unsigned char* End, const TCodePageTables& T) noexcept {
+  std::uint32_t cp = 0;
+  std::size_t taken = 0;
+  if (!ReadSequence(P, End, cp, taken)) return {'?', taken, tlNotUtf8};
+  if (const std::uint8_t b = T.FromCodePoint(cp)) return {static_cast<char>(b), taken, tlNone};
+  return {'?', taken, tlMissingCharacter};
+}
+
 }  // namespace
 
 bool IsAsciiText(std::string_view Text) noexcept {
@@ -162,9 +184,8 @@ TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
   if (p == end) return tlNone;
   const TCodePageTables& t = Tables();
   TTextLoss loss = tlNone;
-  bool missing = false;
-  while (p < end) {
-    const unsigned char c = *p;
+  while (end - p >= 2) {
+    const unsigned c = *p;
     if (c < 0x80) {  // the spaces and digits between words
       *out++ = static_cast<char>(c);
       ++p;
@@ -172,30 +193,27 @@ TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
     }
     // Two bytes: Cyrillic, the common case, straight from the table by the pair, without
     // branches on the letters, which come in no order a predictor could learn.
-    if (end - p >= 2) {
-      const std::uint8_t b = t.FromPair[static_cast<unsigned>(c) << 8 | p[1]];
-      if (b != 0) {
-        missing |= b == '?';
-        *out++ = static_cast<char>(b);
-        p += 2;
-        continue;
-      }
-    }
-    std::uint32_t cp = 0;
-    std::size_t taken = 0;
-    if (!ReadSequence(p, end, cp, taken)) {
-      loss = tlNotUtf8;
-      *out++ = '?';
-    } else if (const std::uint8_t b = t.FromCodePoint(cp)) {
+    if (const std::uint8_t b = t.FromPair[c << 8 | p[1]]) {
       *out++ = static_cast<char>(b);
-    } else {
-      if (loss == tlNone) loss = tlMissingCharacter;
-      *out++ = '?';
+      p += 2;
+      continue;
     }
-    p += taken;
+    const TOther o = Other(p, end, t);
+    *out++ = o.Byte;
+    p += o.Taken;
+    loss = std::max(loss, o.Loss);  // a malformed sequence outweighs a missing character
+  }
+  if (p < end) {  // one byte left
+    if (*p < 0x80) {
+      *out++ = static_cast<char>(*p++);
+    } else {
+      const TOther o = Other(p, end, t);
+      *out++ = o.Byte;
+      loss = std::max(loss, o.Loss);  // a malformed sequence outweighs a missing character
+    }
   }
   Out.resize(static_cast<std::size_t>(out - Out.data()));
-  return missing && loss == tlNone ? tlMissingCharacter : loss;
+  return loss;
 }
 
 bool TryUtf8ToAnsi(std::string_view Text, std::string& Out) {
