@@ -33,9 +33,11 @@ struct TTable::TWriter {
   Engine::TBindValue WriteValue(int Slot, const Engine::TRecordBuffer& Record) const;
   // The WHERE clause finding Record's row; Changed marks the slots an UPDATE sets.
   std::string RowWhere(const Engine::TRecordBuffer& Record, const std::vector<bool>* Changed);
-  // The rows RowWhere finds for Record, counted by a writer of its own.
+  // The rows RowWhere finds for Record, counted by a writer of its own. AsRead: only those
+  // whose changed columns all still hold their old values byte for byte (an SQLite view's);
+  // -1 when one of them cannot be compared.
   static std::int64_t CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
-                                const std::vector<bool>* Changed);
+                                const std::vector<bool>* Changed, bool AsRead = false);
 };
 
 namespace {
@@ -191,9 +193,20 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
 }
 
 std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
-                                        const std::vector<bool>* Changed) {
+                                        const std::vector<bool>* Changed, bool AsRead) {
   TWriter w(Table);
-  const std::string where = w.RowWhere(Record, Changed);
+  std::string where = w.RowWhere(Record, Changed);
+  const Engine::TRecordLayout& record = Table.Private().Layout;
+  const std::string* originals = record.Originals(Record);
+  for (int i = Table.Private().Hidden; AsRead && i < record.GetCount(); ++i) {
+    if (!(*Changed)[static_cast<std::size_t>(i)]) continue;
+    Engine::TBindValue old;
+    if (!originals || !Engine::OriginalBindValue(*originals, i, old)) return -1;
+    const std::string column = w.Connection.QuoteIdentifier(record[i].Name);
+    where += old.Kind == Engine::TBindValue::bkNull
+                 ? " AND " + column + " IS NULL"
+                 : " AND " + column + " = " + w.Next(std::move(old)) + " COLLATE BINARY";
+  }
   std::unique_ptr<Engine::TCursor> cursor =
       w.Prepare("SELECT count(*) FROM " + Table.FTable->Quoted + " WHERE " + where);
   Engine::TRecordLayout layout;
@@ -262,7 +275,11 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
       }
       const std::int64_t written =
           t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
-      if (returned && written > 0) return;
+      // A view's triggers may write elsewhere only: the row must not be left as it was read.
+      if (returned && written > 0 &&
+          (Inserting || !t.Info.WrittenByTriggers ||
+           TWriter::CountRows(*this, *Old, &changed, true) <= 0))
+        return;
       if (Inserting)
         Db::DatabaseError(std::string("The database did not store the record (") +
                           (t.Info.WrittenByTriggers
@@ -271,7 +288,7 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                           "); nothing was written");
       if (TWriter::CountRows(*this, *Old, &changed) == 0) Db::DatabaseError(kNotFound);
       Db::DatabaseError(std::string("The database did not store the change (") +
-                        (t.Info.WrittenByTriggers ? "the view's triggers wrote nothing"
+                        (t.Info.WrittenByTriggers ? "the view's triggers did not store it"
                                                   : "a trigger or rule of the table dropped it") +
                         "); nothing was written");
     });

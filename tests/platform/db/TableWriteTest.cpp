@@ -103,6 +103,17 @@ TEST_P(TableWriteTest, AWritableViewIsWrittenThroughAndItsRowsFoundByTheirValues
             std::string::npos);
   t->Cancel();
   EXPECT_EQ(db->Query("SELECT A FROM BASE WHERE ID = 3"), (RawRows{{"4"}}));
+  // A change SQLite's NOCASE calls equal is still a change its triggers stored.
+  if (Pg()) return;
+  db->Exec(
+      "CREATE TABLE NC (ID INTEGER PRIMARY KEY, S TEXT COLLATE NOCASE); INSERT INTO NC VALUES "
+      "(1, 'abc'); CREATE VIEW NV AS SELECT * FROM NC; CREATE TRIGGER NV_U INSTEAD OF UPDATE ON "
+      "NV BEGIN UPDATE NC SET S = NEW.S WHERE ID = OLD.ID; END");
+  auto n = Open("NV");
+  n->Edit();
+  n->FieldByName("S")->SetAsString("ABC");
+  n->Post();
+  EXPECT_EQ(db->Query("SELECT S FROM NC"), (RawRows{{"ABC"}}));
 }
 
 // A write the database silently drops (a trigger, a rule, a conflict clause) is reported as
@@ -142,8 +153,10 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
       // Triggers that write elsewhere but leave the row.
       {"SQLite",
        "CREATE TABLE $T_log (N INTEGER); CREATE VIEW $T_v AS SELECT * FROM $T; "
-       "CREATE TRIGGER $T_d INSTEAD OF DELETE ON $T_v BEGIN INSERT INTO $T_log VALUES (1); END",
+       "CREATE TRIGGER $T_d INSTEAD OF DELETE ON $T_v BEGIN INSERT INTO $T_log VALUES (1); END; "
+       "CREATE TRIGGER $T_u INSTEAD OF UPDATE ON $T_v BEGIN INSERT INTO $T_log VALUES (2); END",
        Delete, kept},
+      {"SQLite", "", Update, change},
       {"PostgreSQL",
        "$N CREATE TRIGGER $T_t BEFORE INSERT ON $T FOR EACH ROW EXECUTE PROCEDURE $T_f()", Insert,
        stored},
