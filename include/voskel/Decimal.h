@@ -337,6 +337,7 @@ inline constexpr Scaling RoundScalings[5] = {
     {500, 3, 0x0624dd2f1a9fbe77, 7, 1000},
     {5000, 4, 0xa36e2eb1c432ca58, 10, 10000},
 };
+
 // By RoundDigits: a product of two raw values cut to ten-thousandths and rounded at
 // 10^RoundDigits in one step, at 10^(4 + RoundDigits). The rounding boundaries are whole numbers
 // of ten-thousandths, so cutting first never moves a value across one. At precision 4 the product
@@ -357,16 +358,49 @@ inline std::int64_t SignedInRange(std::uint64_t Rounded, std::uint64_t Mask) {
   return Signed(Rounded, Mask);
 }
 
+// Rounding of a signed value at 10^k, as the compiler divides by a constant: add the signed
+// half-step (the exact path decides when that overflows), cut toward zero by the multiply-high
+// (MulHighSigned(y, M - 2^64) + y) >> s with M = the least ceil(2^(64 + s) / 10^k) in [2^63, 2^64)
+// that is exact for every y, adding 1 for a negative y; and multiply back. One row per k; the row
+// of 10^0 keeps y. Its latency is that of the former constant division.
+struct SignedScaling {
+  std::int64_t Half;
+  std::int64_t Reciprocal;
+  unsigned int Shift;
+  std::int64_t Correction;
+  std::int64_t Step;
+};
+inline constexpr SignedScaling SignedRoundScalings[5] = {
+    {0, 0, 0, 0, 1},
+    {5, -0x3333333333333333, 3, 1, 10},
+    {50, -0x5c28f5c28f5c28f5, 6, 1, 100},
+    {500, -0x7ced916872b020c4, 9, 1, 1000},
+    {5000, -0x2e48e8a71de69ad4, 13, 1, 10000},
+};
+
+// Biased (the value with its signed half-step) cut at the row's power and multiplied back; the
+// result is no larger than Biased.
+inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased) noexcept {
+  const std::int64_t Cut = ((System::MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) +
+                           ((Biased < 0) & S.Correction);
+  return Cut * S.Step;
+}
+
 inline std::int64_t Round(unsigned int RoundDigits, std::int64_t Value) {
   if (RoundDigits > 4) Fail(Fault::Precision);
-  const std::uint64_t Mask = SignMask(Value);
-  return SignedInRange(Scale(RoundScalings[RoundDigits], Magnitude(Value, Mask)), Mask);
+  const SignedScaling& S = SignedRoundScalings[RoundDigits];
+  std::int64_t Biased;
+  const std::int64_t Negative = -static_cast<std::int64_t>(Value < 0);  // 0 or -1
+  if (__builtin_add_overflow(Value, (S.Half ^ Negative) - Negative, &Biased))
+    return WideSum(RoundDigits, Value, 0, false);
+  return CutBy(S, Biased);
 }
 
 // For values at least a half-step inside the range, which a rounding cannot leave.
 inline std::int64_t RoundInside(unsigned int RoundDigits, std::int64_t Value) noexcept {
-  const std::uint64_t Mask = SignMask(Value);
-  return Signed(Scale(RoundScalings[RoundDigits], Magnitude(Value, Mask)), Mask);
+  const SignedScaling& S = SignedRoundScalings[RoundDigits];
+  const std::int64_t Negative = -static_cast<std::int64_t>(Value < 0);  // 0 or -1
+  return CutBy(S, Value + ((S.Half ^ Negative) - Negative));
 }
 
 inline std::int64_t Sum(unsigned int RoundDigits, std::int64_t A, std::int64_t B, bool Rounded) {
@@ -381,7 +415,8 @@ inline std::int64_t Difference(unsigned int RoundDigits, std::int64_t A, std::in
   return Rounded ? Round(RoundDigits, D) : D;
 }
 
-// A product that fits 64 bits is at most 2^63 in magnitude; its scaled value always fits.
+// A product that fits 64 bits is at most 2^63 in magnitude; its scaled value always fits, and
+// its sign costs no branch.
 inline std::int64_t Product(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
   std::int64_t P;
   if (__builtin_mul_overflow(A, B, &P)) return WideProduct(RoundDigits, A, B);
@@ -389,8 +424,7 @@ inline std::int64_t Product(unsigned int RoundDigits, std::int64_t A, std::int64
   return Signed(Scale(ProductScalings[RoundDigits], Magnitude(P, Mask)), Mask);
 }
 
-// One hardware divide of the magnitudes gives the quotient cut to ten-thousandths; its rounding
-// is a table row, as above.
+// One hardware divide gives the quotient cut to ten-thousandths; its rounding is a table row.
 inline std::int64_t Quotient(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
   if (B == 0) Fail(Fault::DivByZero);
   std::int64_t P;

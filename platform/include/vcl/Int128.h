@@ -12,16 +12,33 @@
 
 namespace System {
 
-// The high 64 bits of the 128-bit product of A and B.
-constexpr std::uint64_t MulHigh64(std::uint64_t A, std::uint64_t B) noexcept {
-#if defined(__SIZEOF_INT128__)
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(A) * B >> 64);
-#else
+// The high 64 bits of the 128-bit product of A and B, from four 32-bit products.
+constexpr std::uint64_t MulHigh64Portable(std::uint64_t A, std::uint64_t B) noexcept {
   const std::uint64_t ALo = A & 0xffffffffu, AHi = A >> 32;
   const std::uint64_t BLo = B & 0xffffffffu, BHi = B >> 32;
   const std::uint64_t LoLo = ALo * BLo, HiLo = AHi * BLo, LoHi = ALo * BHi, HiHi = AHi * BHi;
   const std::uint64_t Middle = (LoLo >> 32) + (HiLo & 0xffffffffu) + LoHi;
   return HiHi + (HiLo >> 32) + (Middle >> 32);
+}
+// The signed form: the unsigned product of the two's complement words, less B for a negative A
+// and A for a negative B.
+constexpr std::int64_t MulHighSigned64Portable(std::int64_t A, std::int64_t B) noexcept {
+  const std::uint64_t UA = static_cast<std::uint64_t>(A), UB = static_cast<std::uint64_t>(B);
+  return static_cast<std::int64_t>(MulHigh64Portable(UA, UB) - (A < 0 ? UB : 0) - (B < 0 ? UA : 0));
+}
+
+constexpr std::uint64_t MulHigh64(std::uint64_t A, std::uint64_t B) noexcept {
+#if defined(__SIZEOF_INT128__)
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(A) * B >> 64);
+#else
+  return MulHigh64Portable(A, B);
+#endif
+}
+constexpr std::int64_t MulHighSigned64(std::int64_t A, std::int64_t B) noexcept {
+#if defined(__SIZEOF_INT128__)
+  return static_cast<std::int64_t>(static_cast<__int128>(A) * B >> 64);
+#else
+  return MulHighSigned64Portable(A, B);
 #endif
 }
 

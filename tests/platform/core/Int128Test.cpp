@@ -85,7 +85,10 @@ TEST(Int128, PortableMatchesBuiltIn) {
       }
     }
     const std::uint64_t X = static_cast<std::uint64_t>(A), Y = static_cast<std::uint64_t>(B);
-    ASSERT_EQ(System::MulHigh64(X, Y), static_cast<std::uint64_t>(UNative{X} * Y >> 64));
+    ASSERT_EQ(System::MulHigh64Portable(X, Y), static_cast<std::uint64_t>(UNative{X} * Y >> 64));
+    const std::int64_t SX = static_cast<std::int64_t>(X), SY = static_cast<std::int64_t>(Y);
+    ASSERT_EQ(System::MulHighSigned64Portable(SX, SY),
+              static_cast<std::int64_t>(Native{SX} * SY >> 64));
   }
 }
 #endif
@@ -106,6 +109,9 @@ TEST(Int128, EdgesOfProductsAndDivision) {
   EXPECT_TRUE(PortableInt128(Min) - 1 < Min);
   EXPECT_EQ(static_cast<std::int64_t>(PortableInt128(Max) + 1), Min);
   EXPECT_EQ(System::MulHigh64(~std::uint64_t{0}, ~std::uint64_t{0}), ~std::uint64_t{0} - 1);
+  EXPECT_EQ(System::MulHighSigned64(Min, Min), std::int64_t{1} << 62);
+  EXPECT_EQ(System::MulHighSigned64(Min, Max), -(std::int64_t{1} << 62));
+  EXPECT_EQ(System::MulHighSigned64(-1, 1), -1);
   EXPECT_EQ((PortableUInt128(1) << 127 >> 127), 1u);
 }
 
