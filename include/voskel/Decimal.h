@@ -83,18 +83,6 @@
 /// warning that the call is ambiguous), `if (d)` (compare instead), and d = 5LL. Conversions to
 /// int and double are implicit, as the component framework expects.
 
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
-#include <iosfwd>
-#include <limits>
-#include <string>
-#include <type_traits>
-
-#include "vcl/SysUtilsBase.h"
-#include "voskel/Export.h"
-#include "voskel/FrameworkNames.h"
-
 #pragma once
 
 #include <cfloat>
