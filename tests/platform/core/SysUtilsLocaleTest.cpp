@@ -116,6 +116,26 @@ TEST(LocaleConventions, TextsAndDecimals) {
   }
 }
 
+struct NamedLocale {
+  const char* name;
+  char decimal, thousand;
+  const char* currency;
+  int currencyFormat, negCurrFormat;
+  const char* negative;  // CurrToStrF(-1234.5, ffCurrency, 2) in that locale
+};
+
+void ExpectNamedLocale(const NamedLocale& r) {
+  TFormatSettings s;
+  ASSERT_TRUE(GetLocaleFormatSettings(r.name, s));
+  EXPECT_EQ(s.DecimalSeparator, r.decimal);
+  EXPECT_EQ(s.ThousandSeparator, r.thousand);
+  EXPECT_EQ(s.CurrencyString, r.currency);
+  EXPECT_EQ(s.CurrencyFormat, r.currencyFormat);
+  EXPECT_EQ(s.NegCurrFormat, r.negCurrFormat);
+  EXPECT_EQ(s.CurrencyDecimals, 2);
+  EXPECT_EQ(CurrToStrF(Currency::FromRaw(-12345000), ffCurrency, 2, s), r.negative);
+}
+
 bool IsUsDefault(const TFormatSettings& s) {
   return s.DecimalSeparator == '.' && s.ThousandSeparator == ',' && s.CurrencyString == "$" &&
          s.CurrencyFormat == 0 && s.NegCurrFormat == 0 && s.CurrencyDecimals == 2;
@@ -125,13 +145,7 @@ bool IsUsDefault(const TFormatSettings& s) {
 // Windows names its locales and reads them from its own tables; the expected texts are those of
 // the same locales on Linux.
 TEST(WindowsLocales, ReadsNamedLocales) {
-  struct Row {
-    const char* name;
-    char decimal, thousand;
-    const char* currency;
-    int currencyFormat, negCurrFormat;
-    const char* negative;  // CurrToStrF(-1234.5, ffCurrency, 2) in that locale
-  };
+  using Row = NamedLocale;
   const Row rows[] = {
       {"de-DE", ',', '.', "\x88", 3, 8, "-1.234,50 \x88"},
       {"ru-RU", ',', '\xa0', "RUB", 3, 8,
@@ -142,15 +156,7 @@ TEST(WindowsLocales, ReadsNamedLocales) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    TFormatSettings s;
-    ASSERT_TRUE(GetLocaleFormatSettings(r.name, s));
-    EXPECT_EQ(s.DecimalSeparator, r.decimal);
-    EXPECT_EQ(s.ThousandSeparator, r.thousand);
-    EXPECT_EQ(s.CurrencyString, r.currency);
-    EXPECT_EQ(s.CurrencyFormat, r.currencyFormat);
-    EXPECT_EQ(s.NegCurrFormat, r.negCurrFormat);
-    EXPECT_EQ(s.CurrencyDecimals, 2);
-    EXPECT_EQ(CurrToStrF(Currency::FromRaw(-12345000), ffCurrency, 2, s), r.negative);
+    ExpectNamedLocale(r);
   }
 }
 
@@ -209,13 +215,7 @@ class BuiltLocales : public SysUtilsSettings {
   if (!Build(name)) GTEST_SKIP() << "cannot build the locale " << name << " with localedef"
 
 TEST_F(BuiltLocales, ReadsNamedLocales) {
-  struct Row {
-    const char* name;
-    char decimal, thousand;
-    const char* currency;
-    int currencyFormat, negCurrFormat;
-    const char* negative;  // CurrToStrF(-1234.5, ffCurrency, 2) in that locale
-  };
+  using Row = NamedLocale;
   const Row rows[] = {
       {"de_DE.UTF-8", ',', '.', "\x88", 3, 8, "-1.234,50 \x88"},
       {"de_DE.ISO-8859-15", ',', '.', "\x88", 3, 8, "-1.234,50 \x88"},
@@ -226,15 +226,7 @@ TEST_F(BuiltLocales, ReadsNamedLocales) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     REQUIRE_LOCALE(r.name);
-    TFormatSettings s;
-    ASSERT_TRUE(GetLocaleFormatSettings(r.name, s));
-    EXPECT_EQ(s.DecimalSeparator, r.decimal);
-    EXPECT_EQ(s.ThousandSeparator, r.thousand);
-    EXPECT_EQ(s.CurrencyString, r.currency);
-    EXPECT_EQ(s.CurrencyFormat, r.currencyFormat);
-    EXPECT_EQ(s.NegCurrFormat, r.negCurrFormat);
-    EXPECT_EQ(s.CurrencyDecimals, 2);
-    EXPECT_EQ(CurrToStrF(Currency::FromRaw(-12345000), ffCurrency, 2, s), r.negative);
+    ExpectNamedLocale(r);
   }
 }
 
