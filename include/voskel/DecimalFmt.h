@@ -22,25 +22,26 @@ template <>
 struct formatter<Voskel::Decimal> : formatter<string_view> {
   template <typename ParseContext>
   constexpr auto parse(ParseContext& Context) -> decltype(Context.begin()) {
-    // The spec ends at the brace that closes it, past the braces of a width argument.
+    // The format specifier ends at the brace that closes it, past the braces of a width argument.
     auto End = Context.begin();
     for (int Depth = 0; End != Context.end() && (*End != '}' || Depth-- > 0); ++End)
       if (*End == '{') ++Depth;
     if (End == Context.begin() || *(End - 1) != 'p')
       return fmt::formatter<fmt::string_view>::parse(Context);
-    // The string's own spec without the p: parsed on its own, the rest left to the caller.
+    // The string's own specifier without the p: parsed on its own, the rest left to the caller.
     FPadded = true;
     const fmt::string_view Text(&*Context.begin(),
                                 static_cast<std::size_t>(End - 1 - Context.begin()));
 #if defined(__cpp_lib_is_constant_evaluated)
-    // The check of a format string at compile time cannot look up a width argument from a spec
-    // parsed apart; the same spec is parsed again, in full, when the text is formatted.
+    // The check of a format string at compile time cannot look up a width argument from a
+    // specifier parsed apart; the same specifier is parsed again, in full, when the text is
+    // formatted.
     if (std::is_constant_evaluated())
       for (const char C : Text)
         if (C == '{') return End;
 #endif
-    fmt::format_parse_context Spec(Text);
-    if (fmt::formatter<fmt::string_view>::parse(Spec) != Spec.end())
+    fmt::format_parse_context Inner(Text);
+    if (fmt::formatter<fmt::string_view>::parse(Inner) != Inner.end())
       throw fmt::format_error("invalid format specifier for Decimal");
     return End;
   }
