@@ -85,11 +85,13 @@
 
 #pragma once
 
+// Only light headers here: limits come from the C macros and the from-double path uses compiler
+// built-ins, since <cmath>, <limits> and the SSE headers would cost every includer more than half
+// of what <string> does.
 #include <cfloat>
-#include <cmath>
+#include <climits>
 #include <cstdint>
 #include <iosfwd>
-#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -97,10 +99,6 @@
 #include "vcl/SysUtilsBase.h"
 #include "voskel/Export.h"
 #include "voskel/FrameworkNames.h"
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace Voskel {
 
@@ -341,8 +339,7 @@ inline constexpr Scaling ProductScalings[5] = {
 // A rounded magnitude with its sign, or EIntOverflow where it leaves the 64-bit range; the
 // negative side holds one more.
 inline std::int64_t SignedInRange(std::uint64_t Rounded, std::uint64_t Mask) {
-  if (Rounded > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (Mask & 1))
-    Fail(Fault::Overflow);
+  if (Rounded > static_cast<std::uint64_t>(INT64_MAX) + (Mask & 1)) Fail(Fault::Overflow);
   return Signed(Rounded, Mask);
 }
 
@@ -448,11 +445,13 @@ inline std::int64_t FromDouble(unsigned int RoundDigits, double Value) {
   static constexpr std::int64_t Steps[5] = {1, 10, 100, 1000, 10000};
   if (RoundDigits <= 4) {
     const double Scaled = Value * Scales[RoundDigits];
-    if (std::fabs(Scaled) < 0x1p51) {
-      const std::int64_t Count = _mm_cvtsd_si64(_mm_set_sd(Scaled));  // current rounding mode
-      const double Fraction = Scaled - static_cast<double>(Count);    // exact
+    if (__builtin_fabs(Scaled) < 0x1p51) {
+      // cvtsd2si, which rounds in the current mode (what _mm_cvtsd_si64 expands to).
+      typedef double Lanes __attribute__((vector_size(16)));
+      const std::int64_t Count = __builtin_ia32_cvtsd2si64(Lanes{Scaled, 0.0});
+      const double Fraction = Scaled - static_cast<double>(Count);  // exact
       std::int64_t Result;
-      if (std::fabs(std::fabs(Fraction) - 0.5) > std::fabs(Scaled) * 0x1p-52 &&
+      if (__builtin_fabs(__builtin_fabs(Fraction) - 0.5) > __builtin_fabs(Scaled) * 0x1p-52 &&
           !__builtin_mul_overflow(Count, Steps[RoundDigits], &Result))
         return Result;
     }
@@ -484,8 +483,7 @@ Decimal Decimal::FromNumber(T Value, unsigned int Precision) {
   const unsigned int RoundDigits = detail::RoundDigitsOf(Precision);
   if constexpr (std::is_floating_point_v<T>) {
     // Out-of-range long doubles must not meet the conversion to double.
-    if (std::isnan(Value) || Value > std::numeric_limits<double>::max() ||
-        Value < -std::numeric_limits<double>::max())
+    if (__builtin_isnan(Value) || Value > DBL_MAX || Value < -DBL_MAX)
       detail::Fail(detail::Fault::BadDouble);
     return Decimal(Checked{}, RoundDigits,
                    detail::FromDouble(RoundDigits, static_cast<double>(Value)));
@@ -495,8 +493,7 @@ Decimal Decimal::FromNumber(T Value, unsigned int Precision) {
     return Decimal(Checked{}, RoundDigits,
                    detail::Round(RoundDigits, static_cast<std::int64_t>(Value)));
   } else {
-    if (Value > static_cast<T>(std::numeric_limits<std::int64_t>::max()))
-      detail::Fail(detail::Fault::Overflow);
+    if (Value > static_cast<T>(INT64_MAX)) detail::Fail(detail::Fault::Overflow);
     return Decimal(Checked{}, RoundDigits,
                    detail::Round(RoundDigits, static_cast<std::int64_t>(Value)));
   }
@@ -539,8 +536,7 @@ inline Decimal::operator double() const noexcept {
 }
 inline Decimal::operator int() const {
   const std::int64_t Whole = FValue / 10000;
-  if (Whole < std::numeric_limits<int>::min() || Whole > std::numeric_limits<int>::max())
-    detail::Fail(detail::Fault::IntRange);
+  if (Whole < INT_MIN || Whole > INT_MAX) detail::Fail(detail::Fault::IntRange);
   return static_cast<int>(Whole);
 }
 
@@ -668,7 +664,7 @@ inline Decimal Decimal::operator/(double Value) const {
   return Decimal(*this) /= Value;
 }
 inline Decimal Decimal::operator-() const {
-  if (FValue == std::numeric_limits<std::int64_t>::min()) detail::Fail(detail::Fault::Overflow);
+  if (FValue == INT64_MIN) detail::Fail(detail::Fault::Overflow);
   return Decimal(Checked{}, FRoundDigits, -FValue);
 }
 inline Decimal Decimal::operator!() const noexcept {
