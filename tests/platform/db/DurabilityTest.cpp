@@ -1,44 +1,21 @@
 // A Post that returned is durable: a child process posts rows through a TTable and reports
-// each acknowledged id over a pipe; the parent kills it at a random moment and finds every
-// acknowledged row intact, and no row that is only partly there.
+// each acknowledged id over a pipe (WriterProcess.h); the parent kills it at a random moment and
+// finds every acknowledged row intact, and no row that is only partly there.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "platform/db/DurabilityWriter.h"
 #include "platform/db/TestDatabase.h"
+#include "platform/db/WriterProcess.h"
 #include "vcl/DBTables.h"
 
 namespace {
 
-std::int64_t AmountRaw(std::int64_t id) {
-  return id * 10101;  // 1.0101 per id: four places, exact in SQLite's 15 digits
-}
-
-[[noreturn]] void PostRows(const std::string& file, std::int64_t first, int out) {
-  try {
-    TTable t(nullptr);
-    t.SetDatabaseName(file.c_str());
-    t.SetTableName("PAYMENTS");
-    t.Open();
-    for (std::int64_t id = first; id < first + 100000; ++id) {
-      t.Append();
-      t.FieldByName("ID")->SetAsInteger(static_cast<int>(id));
-      t.FieldByName("AMOUNT")->SetAsCurrency(Currency::FromRaw(AmountRaw(id)));
-      t.FieldByName("NAME")->SetAsString(("payment " + std::to_string(id)).c_str());
-      t.Post();
-      if (write(out, &id, sizeof id) != sizeof id) _exit(3);
-    }
-  } catch (...) {
-    _exit(2);
-  }
-  _exit(0);
-}
+using voskel::test::AmountRaw;
 
 class Durability : public ::testing::TestWithParam<const char*> {};
 
@@ -59,36 +36,24 @@ TEST_P(Durability, EveryAcknowledgedPostSurvivesAKilledWriter) {
   std::set<std::int64_t> seen;  // rows found after earlier rounds
   std::int64_t next = 1;
   for (int round = 0; round < 6; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      PostRows(file, next, fds[1]);
-    }
-    close(fds[1]);
+    voskel::test::WriterProcess writer(file, next);
     // Let a random number of posts be acknowledged, then kill at a random moment of the next.
     const int wanted = std::uniform_int_distribution<int>(1, 25)(rng);
     for (int i = 0; i < wanted; ++i) {
       std::int64_t id;
-      const ssize_t n = read(fds[0], &id, sizeof id);
-      ASSERT_EQ(n, static_cast<ssize_t>(sizeof id)) << "the writer stopped early";
+      ASSERT_TRUE(writer.NextId(id)) << "the writer stopped early";
       acknowledged.insert(id);
       next = id + 1;
     }
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
-    kill(child, SIGKILL);
+    writer.Kill();
     std::int64_t id;
-    while (read(fds[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id)) {
+    while (writer.NextId(id)) {
       acknowledged.insert(id);  // acknowledged before the kill landed
       next = id + 1;
     }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+    ASSERT_TRUE(writer.WaitKilled()) << "the writer ended by itself";
 
     voskel::test::SqliteRaw raw(file);
     EXPECT_EQ(raw.Query("PRAGMA integrity_check"), (voskel::test::RawRows{{"ok"}}));
