@@ -3,11 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "ModuleFiles.h"
+#else
 #include <dlfcn.h>
 #include <sys/stat.h>
+#endif
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "PosixCompat.h"
@@ -17,6 +25,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class TTestDataSet : public TComponent {
@@ -38,13 +47,22 @@ std::vector<std::string> ButtonNames(const char* Page) {
   return names;
 }
 
+// The file name the system gives module NAME.
+std::string ModuleName(const std::string& Name) {
+#if defined(_WIN32)
+  return Name + ".dll";
+#else
+  return "lib" + Name + ".so";
+#endif
+}
+
 std::filesystem::path CopyDirectory() {
   return std::filesystem::temp_directory_path() /
          ("voskel-package-test-" + std::to_string(getpid()));
 }
 
 // A private copy of a module: the dynamic linker loads it as a module of its own.
-std::string CopyOf(const char* Path, const char* Name) {
+std::string CopyOf(const char* Path, const std::string& Name) {
   namespace fs = std::filesystem;
   const fs::path dir = CopyDirectory();
   fs::create_directories(dir);
@@ -55,8 +73,12 @@ std::string CopyOf(const char* Path, const char* Name) {
 
 class FakePackageTest : public ::testing::Test {
  protected:
-  // A mapped copy may be removed: the mapping keeps its pages.
-  static void TearDownTestSuite() { std::filesystem::remove_all(CopyDirectory()); }
+  // A mapped copy may be removed on POSIX systems: the mapping keeps its pages. Windows keeps the
+  // file of a module still mapped (a failed start's), which is then left behind.
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(CopyDirectory(), ignored);
+  }
   void SetUp() override {
     unsetenv("FAKE_PACKAGE_TRACE");
     unsetenv("FAKE_PACKAGE_FAIL");
@@ -92,7 +114,7 @@ TEST_F(FakePackageTest, LoadingTwiceCountsUsersOfOneModule) {
 
 TEST_F(FakePackageTest, SecondModuleWithTheSameUnitsIsRefused) {
   HMODULE m = LoadPackage(FAKE_PACKAGE);
-  const std::string copy = CopyOf(FAKE_PACKAGE, "libfakepkg.so");
+  const std::string copy = CopyOf(FAKE_PACKAGE, ModuleName("fakepkg"));
   EXPECT_THAT([&] { LoadPackage(copy); },
               ::testing::ThrowsMessage<EPackageError>(AllOf(
                   StartsWith("Can't load package " + copy + ".\n"),
@@ -102,32 +124,103 @@ TEST_F(FakePackageTest, SecondModuleWithTheSameUnitsIsRefused) {
   UnloadPackage(m);
 }
 
+#if defined(_WIN32)
+std::uint32_t Le(const std::vector<char>& Bytes, std::size_t At, int Size) {
+  std::uint32_t value = 0;
+  for (int i = Size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(Bytes.at(At + static_cast<std::size_t>(i)));
+  return value;
+}
+
+void SetLe(std::vector<char>& Bytes, std::size_t At, int Size, std::uint32_t Value) {
+  for (int i = 0; i < Size; ++i, Value >>= 8)
+    Bytes.at(At + static_cast<std::size_t>(i)) = static_cast<char>(Value & 0xFF);
+}
+
+// A copy of the fake package whose PE headers Patch changes; it gets the offset of the PE
+// signature and the bytes of the whole file.
+template <class F>
+std::string PatchedCopy(const std::string& Name, F Patch) {
+  const std::string copy = CopyOf(FAKE_PACKAGE, ModuleName(Name));
+  std::vector<char> bytes;
+  {
+    std::ifstream in(copy, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  Patch(Le(bytes, 0x3C, 4), bytes);
+  std::ofstream(copy, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return copy;
+}
+#endif
+
 TEST_F(FakePackageTest, ModulesThatCannotBePackagesAreRefusedByName) {
-  // A module cut short: the loader would map segments past the end of the file and die on them.
-  const std::string cut = CopyOf(FAKE_PACKAGE, "libfakecut.so");
+  // A module cut short: the loader would map its contents past the end of the file.
+  const std::string cut = CopyOf(FAKE_PACKAGE, ModuleName("fakecut"));
   std::filesystem::resize_file(cut, 2048);  // the headers stay, the code is gone
-  // A FIFO would block the loader for good; a device or a directory is no module file either.
-  const std::string fifo = (std::filesystem::path(cut).parent_path() / "libfakefifo.so").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dir = std::filesystem::path(cut).parent_path().string();
+  const char* const damaged = "Its file is truncated or damaged.";
   struct Case {
     std::string Path;
-    const char* Reason;
-  } cases[] = {
-      {cut, "Its file is truncated or damaged."},
-      {fifo, "Its file is not a regular file."},
-      {"/dev/zero", "Its file is not a regular file."},
-      {std::filesystem::path(cut).parent_path().string() + "/", "Its file is not a regular file."},
-      {"/nonexistent/libnothing.so", "cannot open shared object file"},
-      {"", "No module name given."},
-      {VCL35_LIBRARY, "It is not a package: it has no package information."},
-      {FAKE_NO_ENTRY_POINTS, "it has no Initialize and Finalize entry points."},
-      {FAKE_BAD_REQUIRES, "It requires package NOSUCHPKG, which cannot be loaded: "},
+    ::testing::Matcher<std::string> Reason;
   };
+  std::vector<Case> cases = {
+      {cut, HasSubstr(damaged)},
+      {dir + "/", HasSubstr("Its file is not a regular file.")},
+      {"", HasSubstr("No module name given.")},
+      {VCL35_LIBRARY, HasSubstr("It is not a package: it has no package information.")},
+      {FAKE_NO_ENTRY_POINTS, HasSubstr("it has no Initialize and Finalize entry points.")},
+  };
+#if defined(_WIN32)
+  // Headers that place the PE header, the section table or a section's data past the end.
+  const std::string pastHeader = PatchedCopy("fakepe", [](std::uint32_t, std::vector<char>& b) {
+    SetLe(b, 0x3C, 4, static_cast<std::uint32_t>(b.size()) - 8);
+  });
+  const std::string pastTable =
+      PatchedCopy("fakesections", [](std::uint32_t pe, auto& b) { SetLe(b, pe + 6, 2, 0xFFFF); });
+  const std::string pastData = PatchedCopy("fakedata", [](std::uint32_t pe, auto& b) {
+    const std::size_t section = pe + 24 + Le(b, pe + 20, 2);
+    SetLe(b, section + 20, 4, static_cast<std::uint32_t>(b.size()) - Le(b, section + 16, 4) / 2);
+  });
+  // No module at all: text under a module's name.
+  const std::string text = (std::filesystem::path(dir) / "faketext.dll").string();
+  std::ofstream(text) << "not a module\n";
+  // The system's text for a missing module, Windows' own or wine's.
+  const auto notFound = ::testing::AnyOf(HasSubstr(": The specified module could not be found"),
+                                         HasSubstr(": Module not found"));
+  cases.insert(
+      cases.end(),
+      {
+          {pastHeader, HasSubstr(damaged)},
+          {pastTable, HasSubstr(damaged)},
+          {pastData, HasSubstr(damaged)},
+          {text, AllOf(HasSubstr(text + ": "), Not(HasSubstr("%1")))},
+          {"version.dll", HasSubstr("It is not a package: it has no package information.")},
+          {"C:/nonexistent/nothing.dll",
+           AllOf(HasSubstr("\nC:/nonexistent/nothing.dll: "), notFound)},
+          {FAKE_BAD_REQUIRES,
+           AllOf(HasSubstr("It requires package NOSUCHPKG, which cannot be loaded: "
+                           "nosuchpkg.dll: "),
+                 notFound)},
+      });
+#else
+  // A FIFO would block the loader for good; a device is no module file either.
+  const std::string fifo = dir + "/libfakefifo.so";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.insert(
+      cases.end(),
+      {
+          {fifo, HasSubstr("Its file is not a regular file.")},
+          {"/dev/zero", HasSubstr("Its file is not a regular file.")},
+          {"/nonexistent/libnothing.so", HasSubstr("cannot open shared object file")},
+          {FAKE_BAD_REQUIRES, HasSubstr("It requires package NOSUCHPKG, which cannot be loaded: ")},
+      });
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path);
     EXPECT_THAT([&] { LoadPackage(c.Path); },
-                ::testing::ThrowsMessage<EPackageError>(AllOf(
-                    StartsWith("Can't load package " + c.Path + ".\n"), HasSubstr(c.Reason))));
+                ::testing::ThrowsMessage<EPackageError>(
+                    AllOf(StartsWith("Can't load package " + c.Path + ".\n"), c.Reason)));
   }
   EXPECT_EQ(GetModuleHandle(FAKE_NO_ENTRY_POINTS), nullptr);
   EXPECT_EQ(GetModuleHandle(FAKE_BAD_REQUIRES), nullptr);
@@ -135,7 +228,7 @@ TEST_F(FakePackageTest, ModulesThatCannotBePackagesAreRefusedByName) {
 
 TEST_F(FakePackageTest, FailedUnitStartStopsTheStartedUnitsAndPropagates) {
   // A copy, because a module whose own code raised stays mapped for the error's sake.
-  const std::string copy = CopyOf(FAKE_PACKAGE, "libfakefail.so");
+  const std::string copy = CopyOf(FAKE_PACKAGE, ModuleName("fakefail"));
   setenv("FAKE_PACKAGE_FAIL", "FakeField", 1);
   EXPECT_THAT([&] { LoadPackage(copy); },
               ::testing::ThrowsMessage<Exception>(::testing::StrEq("FakeField cannot start")));
@@ -195,6 +288,29 @@ TEST_F(FakePackageTest, PackageInfoListsRequiredPackagesThenUnits) {
 }
 
 TEST_F(FakePackageTest, DamagedPackageInformationIsRefused) {
+#if defined(_WIN32)
+  // Copies of the fake package whose PACKAGEINFO is rewritten, mapped as data.
+  int copies = 0;
+  auto copyWith = [&](const std::vector<std::uint8_t>& Bytes) {
+    const std::string copy =
+        CopyOf(FAKE_PACKAGE, ModuleName("fakedamaged" + std::to_string(++copies)));
+    voskel_test::ReplaceRcData(copy, "PACKAGEINFO", Bytes);
+    return copy;
+  };
+  auto info = [&](std::vector<std::uint8_t> Bytes, std::size_t Size) {
+    Bytes.resize(Size);
+    HMODULE m = voskel_test::LoadAsData(copyWith(Bytes));
+    if (!m) throw std::runtime_error("a patched copy cannot be mapped");
+    struct Mapped {
+      HMODULE M;
+      ~Mapped() { voskel_test::ReleaseModule(M); }
+    } mapped{m};
+    std::vector<InfoItem> items;
+    int flags = 0;
+    GetPackageInfo(m, &items, flags, Collect);
+    return items;
+  };
+#else
   HMODULE m = dlopen(FAKE_DAMAGED, RTLD_NOW);
   ASSERT_NE(m, nullptr);
   auto set = reinterpret_cast<void (*)(const std::uint8_t*, unsigned)>(dlsym(m, "SetPackageInfo"));
@@ -206,16 +322,22 @@ TEST_F(FakePackageTest, DamagedPackageInformationIsRefused) {
     GetPackageInfo(m, &items, flags, Collect);
     return items;
   };
+#endif
   // Flags, one required package (hash, name), one unit (flags, hash, name).
   const std::vector<std::uint8_t> valid = {0x01, 0, 0, 0x40, 1, 0, 0, 0, 0,   'V', 'C', 'L', '3',
                                            '5',  0, 1, 0,    0, 0, 3, 0, 'D', 'm', 'g', 0};
   EXPECT_THAT(info(valid, valid.size()), ElementsAre(InfoItem{"VCL35", ntRequiresPackage, 0},
                                                      InfoItem{"Dmg", ntContainsUnit, 3}));
-  for (std::size_t cut = 0; cut < valid.size(); ++cut)
+#if defined(_WIN32)
+  const std::size_t shortest = 1;  // the resource update calls write no empty resource
+#else
+  const std::size_t shortest = 0;
+#endif
+  for (std::size_t cut = shortest; cut < valid.size(); ++cut)
     EXPECT_THROW(info(valid, cut), EPackageError) << "cut to " << cut << " bytes";
   auto with = [&](std::size_t At, std::initializer_list<std::uint8_t> Patch) {
     std::vector<std::uint8_t> b = valid;
-    std::copy(Patch.begin(), Patch.end(), b.begin() + At);
+    for (std::uint8_t x : Patch) b.at(At++) = x;
     return b;
   };
   for (const auto& damaged : {with(4, {0xFF, 0xFF, 0xFF, 0xFF}),  // negative count
@@ -224,11 +346,17 @@ TEST_F(FakePackageTest, DamagedPackageInformationIsRefused) {
                               with(9, {0})}) {                    // an empty name
     EXPECT_THROW(info(damaged, damaged.size()), EPackageError);
   }
+#if defined(_WIN32)
+  const std::string package = copyWith({valid.begin(), valid.begin() + 7});
+#else
   set(valid.data(), 7);
-  EXPECT_THAT(
-      [&] { LoadPackage(FAKE_DAMAGED); },
-      ::testing::ThrowsMessage<EPackageError>(HasSubstr("Its package information is damaged.")));
+  const std::string package = FAKE_DAMAGED;
+#endif
+  EXPECT_THAT([&] { LoadPackage(package); }, ::testing::ThrowsMessage<EPackageError>(
+                                                 HasSubstr("Its package information is damaged.")));
+#if !defined(_WIN32)
   dlclose(m);
+#endif
 }
 
 TEST_F(FakePackageTest, DescriptionIsReadWithoutLoadingAsAPackage) {

@@ -22,7 +22,11 @@ class RequiredPackage : public ::testing::Test {
     unsetenv("FAKE_PACKAGE_TRACE");
     fs::create_directories(FDir);
   }
-  void TearDown() override { fs::remove_all(FDir); }  // a mapped copy keeps its pages
+  // A mapped copy keeps its pages; Windows keeps the file of a module still mapped.
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(FDir, ignored);
+  }
   std::string Copy(const char* Path, const std::string& Name) {
     fs::copy_file(Path, FDir / Name, fs::copy_options::overwrite_existing);
     return (FDir / Name).string();
@@ -31,13 +35,43 @@ class RequiredPackage : public ::testing::Test {
       fs::temp_directory_path() / ("voskel-required-test-" + std::to_string(getpid()));
 };
 
+std::string Trace() {
+  const char* trace = std::getenv("FAKE_PACKAGE_TRACE");
+  return trace ? trace : "";
+}
+
+#if defined(_WIN32)
+TEST_F(RequiredPackage, IsFoundBesideThePackageByItsDllName) {
+  // The copy beside the package, not the one beside the program, is the one loaded.
+  const std::string dependent = Copy(FAKE_DEPENDENT, "fakedep.dll");
+  const std::string required = Copy(FAKE_PACKAGE, "fakepkg.dll");
+  HMODULE m = LoadPackage(dependent);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField +FakeDep ");
+  EXPECT_NE(GetModuleHandle(required.c_str()), nullptr);
+  EXPECT_EQ(GetModuleHandle(FAKE_PACKAGE), nullptr);
+  UnloadPackage(m);
+  EXPECT_EQ(GetModuleHandle(required.c_str()), nullptr);
+}
+
+TEST_F(RequiredPackage, ElsewhereIsFoundWhereTheSystemLooksForModules) {
+  // Not beside the package under its own name (a lib prefix is not one): the system's search
+  // order finds it beside the program.
+  const std::string dependent = Copy(FAKE_DEPENDENT, "fakedep.dll");
+  const std::string prefixed = Copy(FAKE_PACKAGE, "libfakepkg.dll");
+  HMODULE m = LoadPackage(dependent);
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField +FakeDep ");
+  EXPECT_NE(GetModuleHandle(FAKE_PACKAGE), nullptr);
+  EXPECT_EQ(GetModuleHandle(prefixed.c_str()), nullptr);
+  UnloadPackage(m);
+  EXPECT_EQ(GetModuleHandle(FAKE_PACKAGE), nullptr);
+}
+#else
 TEST_F(RequiredPackage, IsFoundByTheNameOfARuntimeInstall) {
   // Without the development files only libNAME.so.N is installed, not the link libNAME.so.
   const std::string dependent = Copy(FAKE_DEPENDENT, "libfakedep.so");
   const std::string required = Copy(FAKE_PACKAGE, "libfakepkg.so." VCL_SOVERSION);
   HMODULE m = LoadPackage(dependent);
-  const char* trace = std::getenv("FAKE_PACKAGE_TRACE");
-  EXPECT_EQ(std::string(trace ? trace : ""), "+FakePkg +FakeQuery +FakeField +FakeDep ");
+  EXPECT_EQ(Trace(), "+FakePkg +FakeQuery +FakeField +FakeDep ");
   EXPECT_NE(GetModuleHandle(required.c_str()), nullptr);
   UnloadPackage(m);
   EXPECT_EQ(GetModuleHandle(required.c_str()), nullptr);
@@ -47,5 +81,6 @@ TEST_F(RequiredPackage, IsFoundByTheNameOfARuntimeInstall) {
   EXPECT_THAT([&] { LoadPackage(dependent); },
               ::testing::ThrowsMessage<EPackageError>(HasSubstr("libfakepkg.so: cannot open")));
 }
+#endif
 
 }  // namespace

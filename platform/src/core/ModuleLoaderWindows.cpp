@@ -15,7 +15,8 @@ const char* const kNotARegularFile = "Its file is not a regular file.";
 
 namespace {
 
-std::string SystemMessage(DWORD Code) {
+// The system's text for Code, its "%1" (some texts name the file so) replaced by Path.
+std::string SystemMessage(DWORD Code, const char* Path) {
   char* text = nullptr;
   const DWORD n = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -26,6 +27,9 @@ std::string SystemMessage(DWORD Code) {
                               message.back() == ' ' || message.back() == '.'))
     message.pop_back();
   if (message.empty()) message = "Windows error " + std::to_string(Code);
+  for (std::size_t at = message.find("%1"); at != std::string::npos;
+       at = message.find("%1", at + std::strlen(Path)))
+    message.replace(at, 2, Path);
   return message;
 }
 
@@ -43,7 +47,7 @@ void* OpenModule(const char* Path, bool, std::string& Error) {
       LoadLibraryExA(Path, nullptr, HasFolder(Path) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
   const DWORD code = GetLastError();
   SetErrorMode(old);
-  if (!module) Error = std::string(Path) + ": " + SystemMessage(code);
+  if (!module) Error = std::string(Path) + ": " + SystemMessage(code, Path);
   return module;
 }
 
