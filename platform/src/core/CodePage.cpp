@@ -4,10 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+// On x86-64 the conversion from UTF-8 takes sixteen bytes at a time where the processor has
+// SSSE3 (its byte shuffle packs the characters together); elsewhere, and on one without it, the
+// portable loop does the same work a character at a time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VOSKEL_CODEPAGE_SSSE3 1
+#include <tmmintrin.h>
+#endif
 
 #include "Iconv.h"
 #include "vcl/SysUtils.h"
@@ -35,6 +44,10 @@ struct TCodePageTables {
   // The code page's punctuation, U+2000 to U+21FF (dashes, quotes, the ellipsis, the numero
   // sign, the euro): a table instead of the search.
   std::array<std::uint8_t, 0x200> FromPunctuation{};
+  // Whether the sixteen-byte conversion may be used: the processor can, VOSKEL_SIMD is not
+  // "none" (which keeps to the portable loop, for tests and diagnosis), and the code page keeps
+  // the Cyrillic letters U+0410 to U+044F in order from 0xC0, as that conversion computes them.
+  bool Ssse3 = false;
 
   TCodePageTables() {
     Vclcore::TIconv toUtf32("UTF-32LE", kCodePage);
@@ -68,6 +81,24 @@ struct TCodePageTables {
         const std::uint8_t b = FromTwoByte[(lead & 0x1F) << 6 | (second & 0x3F)];
         FromPair[lead << 8 | second] = b;
       }
+    Ssse3 = CanUseSsse3() && LettersInOrder();
+  }
+
+  bool LettersInOrder() const noexcept {
+    for (unsigned i = 0; i < 0x40; ++i)
+      if (FromTwoByte[0x410 + i] != 0xC0 + i) return false;
+    return true;
+  }
+
+  static bool CanUseSsse3() noexcept {
+    const char* simd = std::getenv("VOSKEL_SIMD");
+    if (simd && std::strcmp(simd, "none") == 0) return false;
+#ifdef VOSKEL_CODEPAGE_SSSE3
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+#else
+    return false;
+#endif
   }
 
   std::uint8_t FromCodePoint(std::uint32_t Cp) const noexcept {
@@ -157,6 +188,171 @@ TOther Other(const unsigned char* P, const unsigned char* End, const TCodePageTa
   return {'?', taken, tlMissingCharacter};
 }
 
+// One character from P (before End) that is not ASCII: a Cyrillic letter or other two-byte
+// character straight from the table by the pair, the code page's punctuation (three bytes from
+// E2 80 to E2 87) from its table, anything else the slow way.
+inline TOther NonAscii(const unsigned char* P, const unsigned char* End,
+                       const TCodePageTables& T) noexcept {
+  if (End - P >= 2) {
+    if (const std::uint8_t b = T.FromPair[static_cast<unsigned>(*P) << 8 | P[1]])
+      return {static_cast<char>(b), 2, tlNone};
+    if (*P == 0xE2 && End - P >= 3 && P[1] <= 0x87 && IsContinuation(P[1]) &&
+        IsContinuation(P[2])) {
+      const std::uint8_t b = T.FromPunctuation[(P[1] & 0x3Fu) << 6 | (P[2] & 0x3Fu)];
+      return {b ? static_cast<char>(b) : '?', 3, b ? tlNone : tlMissingCharacter};
+    }
+  }
+  return Other(P, End, T);
+}
+
+// Where a conversion's output ends, and what it lost.
+struct TConverted {
+  char* End;
+  TTextLoss Loss;
+};
+
+// A character at a time, for any processor.
+TConverted ConvertPortable(const unsigned char* P, const unsigned char* End, char* Out,
+                           const TCodePageTables& T) noexcept {
+  const std::size_t ascii = CopyAscii(P, End, Out);
+  P += ascii;
+  Out += ascii;
+  TTextLoss loss = tlNone;
+  while (P < End) {
+    if (*P < 0x80) {  // the spaces and digits between words
+      *Out++ = static_cast<char>(*P++);
+      continue;
+    }
+    const TOther o = NonAscii(P, End, T);
+    *Out++ = o.Byte;
+    P += o.Taken;
+    loss = std::max(loss, o.Loss);  // a malformed sequence outweighs a missing character
+  }
+  return {Out, loss};
+}
+
+#ifdef VOSKEL_CODEPAGE_SSSE3
+
+// For each choice of bytes among eight (a bit each), the shuffle that packs them to the front,
+// and how many they are.
+struct TPackTable {
+  std::uint8_t Index[256][8];
+  std::uint8_t Count[256];
+  constexpr TPackTable() : Index{}, Count{} {
+    for (unsigned m = 0; m < 256; ++m) {
+      unsigned n = 0;
+      for (unsigned i = 0; i < 8; ++i)
+        if (m >> i & 1) Index[m][n++] = static_cast<std::uint8_t>(i);
+      Count[m] = static_cast<std::uint8_t>(n);
+      for (; n < 8; ++n) Index[m][n] = 0x80;
+    }
+  }
+};
+constexpr TPackTable kPack{};
+
+// Sixteen bytes from kTail + 16 - N move the last N bytes of a vector to its front (and clear the
+// rest): the text's last bytes are read as the end of its last sixteen, never past it.
+constexpr std::uint8_t kTail[32] = {
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+inline unsigned Count16(unsigned Bits) noexcept {
+  return kPack.Count[Bits & 0xFF] + kPack.Count[Bits >> 8 & 0xFF];
+}
+
+// Sixteen bytes at a time: a block of ASCII is copied; in a block of ASCII and two-byte
+// characters the Cyrillic letters U+0410..U+044F are computed in the vector, the few other
+// two-byte characters looked up afterwards, and the characters packed together with a shuffle;
+// whatever else (three bytes or more, a malformed sequence) goes a character at a time. Out needs
+// 16 bytes more than the text: the blocks' stores may reach that far past what they made.
+__attribute__((target("ssse3"))) TConverted ConvertSsse3(const unsigned char* const Begin,
+                                                         const unsigned char* const End, char* Out,
+                                                         const TCodePageTables& T) noexcept {
+  using V = __m128i;
+  const unsigned char* p = Begin;
+  TTextLoss loss = tlNone;
+  while (p < End) {
+    const std::size_t left = static_cast<std::size_t>(End - p);
+    V v;
+    unsigned limit = 16;  // the bytes of v that are text
+    if (left >= 16) {
+      v = _mm_loadu_si128(reinterpret_cast<const V*>(p));
+    } else {
+      limit = static_cast<unsigned>(left);
+      if (End - Begin >= 16) {
+        v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const V*>(End - 16)),
+                             _mm_loadu_si128(reinterpret_cast<const V*>(kTail + 16 - left)));
+      } else {
+        unsigned char buffer[16] = {};
+        std::memcpy(buffer, p, left);
+        v = _mm_loadu_si128(reinterpret_cast<const V*>(buffer));
+      }
+    }
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high == 0) {
+      _mm_storeu_si128(reinterpret_cast<V*>(Out), v);
+      p += limit;
+      Out += limit;
+      continue;
+    }
+    // Continuation bytes 80..BF and leads C2..DF of two-byte characters, compared as signed.
+    const V lead =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
+    const unsigned c =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(lead));
+    // The first byte that is neither ASCII nor part of a whole two-byte character (or the end of
+    // the text); the block takes the characters before it.
+    const unsigned problems = (high & ~(c | l)) | (c ^ l << 1) | 1u << limit;
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(problems));
+    const unsigned n = k - ((l << 1) >> k & 1);
+    if (n > 0) {
+      // Under each lead D0 or D1 its code point less U+0400, from the lead's last bit and the
+      // second byte's six; U+0410..U+044F are 0xC0..0xFF in order.
+      const V next = _mm_srli_si128(v, 1);
+      const V cyrillic = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                        _mm_set1_epi8(static_cast<char>(0xD0)));
+      const V index = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 6), _mm_set1_epi8(0x40)),
+                                   _mm_and_si128(next, _mm_set1_epi8(0x3F)));
+      const V fromA = _mm_sub_epi8(index, _mm_set1_epi8(0x10));
+      const V letter =
+          _mm_and_si128(cyrillic, _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(0x3F)), fromA));
+      const V bytes = _mm_or_si128(
+          _mm_and_si128(letter, _mm_add_epi8(fromA, _mm_set1_epi8(static_cast<char>(0xC0)))),
+          _mm_andnot_si128(lead, v));
+      const unsigned whole = (1u << n) - 1;
+      const unsigned keep = ~c & whole;  // ASCII and the leads
+      const unsigned lo = keep & 0xFF, hi = keep >> 8;
+      _mm_storel_epi64(
+          reinterpret_cast<V*>(Out),
+          _mm_shuffle_epi8(bytes, _mm_loadl_epi64(reinterpret_cast<const V*>(kPack.Index[lo]))));
+      _mm_storel_epi64(
+          reinterpret_cast<V*>(Out + kPack.Count[lo]),
+          _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
+                           _mm_loadl_epi64(reinterpret_cast<const V*>(kPack.Index[hi]))));
+      // The other two-byte characters (Ё and ё among them), and those the code page lacks.
+      for (unsigned e = l & ~static_cast<unsigned>(_mm_movemask_epi8(letter)) & whole; e != 0;
+           e &= e - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(e));
+        const std::uint8_t b = T.FromPair[static_cast<unsigned>(p[i]) << 8 | p[i + 1]];
+        Out[Count16(keep & ((1u << i) - 1))] = b ? static_cast<char>(b) : '?';
+        if (!b) loss = std::max(loss, tlMissingCharacter);
+      }
+      p += n;
+      Out += kPack.Count[lo] + kPack.Count[hi];
+    }
+    if (k < limit || n == 0) {  // a character the block cannot take starts at p
+      const TOther o = NonAscii(p, End, T);
+      *Out++ = o.Byte;
+      p += o.Taken;
+      loss = std::max(loss, o.Loss);  // a malformed sequence outweighs a missing character
+    }
+  }
+  return {Out, loss};
+}
+
+#endif
+
 }  // namespace
 
 bool IsAsciiText(std::string_view Text) noexcept {
@@ -173,47 +369,28 @@ bool IsAsciiText(std::string_view Text) noexcept {
 }
 
 TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
-  // The result is never longer than the text.
-  Out.resize(Text.size());
-  char* out = Out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* end = p + Text.size();
-  const std::size_t ascii = CopyAscii(p, end, out);
-  p += ascii;
-  out += ascii;
-  if (p == end) return tlNone;
   const TCodePageTables& t = Tables();
-  TTextLoss loss = tlNone;
-  while (end - p >= 2) {
-    const unsigned c = *p;
-    if (c < 0x80) {  // the spaces and digits between words
-      *out++ = static_cast<char>(c);
-      ++p;
-      continue;
-    }
-    // Two bytes: Cyrillic, the common case, straight from the table by the pair, without
-    // branches on the letters, which come in no order a predictor could learn.
-    if (const std::uint8_t b = t.FromPair[c << 8 | p[1]]) {
-      *out++ = static_cast<char>(b);
-      p += 2;
-      continue;
-    }
-    const TOther o = Other(p, end, t);
-    *out++ = o.Byte;
-    p += o.Taken;
-    loss = std::max(loss, o.Loss);  // a malformed sequence outweighs a missing character
+  const auto convert = [&](char* To) {
+#ifdef VOSKEL_CODEPAGE_SSSE3
+    return t.Ssse3 ? ConvertSsse3(p, end, To, t) : ConvertPortable(p, end, To, t);
+#else
+    return ConvertPortable(p, end, To, t);
+#endif
+  };
+  // The result is never longer than the text; the sixteen-byte stores may pass it by 16. A
+  // short text (a column's value) is made on the stack and copied once.
+  char buffer[512];
+  if (Text.size() <= sizeof buffer - 16) {
+    const TConverted r = convert(buffer);
+    Out.assign(buffer, static_cast<std::size_t>(r.End - buffer));
+    return r.Loss;
   }
-  if (p < end) {  // one byte left
-    if (*p < 0x80) {
-      *out++ = static_cast<char>(*p++);
-    } else {
-      const TOther o = Other(p, end, t);
-      *out++ = o.Byte;
-      loss = std::max(loss, o.Loss);  // a malformed sequence outweighs a missing character
-    }
-  }
-  Out.resize(static_cast<std::size_t>(out - Out.data()));
-  return loss;
+  Out.resize(Text.size() + 16);
+  const TConverted r = convert(Out.data());
+  Out.resize(static_cast<std::size_t>(r.End - Out.data()));
+  return r.Loss;
 }
 
 bool TryUtf8ToAnsi(std::string_view Text, std::string& Out) {
