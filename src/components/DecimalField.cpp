@@ -31,37 +31,32 @@ void TDecimalField::SetPrecision(unsigned int Value) {
 
 namespace {
 
-// A record of more than four places cut to four, toward zero; false when it has four or fewer
-// or is not a record that can be cut.
-bool CutToFourPlaces(Bde::FMTBcd& Bcd) {
-  const int places = Bcd.iSignSpecialPlaces & Bde::FMTBcdPlacesMask;
-  const int digits = Bcd.iPrecision;
-  if (places <= 4 || places > digits || digits > Bde::MaxFMTBcdDigits) return false;
-  const int kept = digits - (places - 4);
-  for (int i = kept; i < digits; ++i)
-    Bcd.iFraction[i / 2] &= static_cast<std::uint8_t>(i % 2 ? 0xF0 : 0x0F);
-  Bcd.iPrecision = static_cast<std::uint8_t>(kept);
-  Bcd.iSignSpecialPlaces =
-      static_cast<std::uint8_t>((Bcd.iSignSpecialPlaces & ~Bde::FMTBcdPlacesMask) | 4);
-  return true;
+// Below precision 4 the places beyond the fourth are cut, not rounded, so that a value is rounded
+// once, at the precision: the rounding boundaries of precisions 0 to 3 are whole ten-thousandths,
+// so the cut never moves a value across one.
+Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
+  return Precision < 4 ? Bde::TBcdPlaces::Cut : Bde::TBcdPlaces::Round;
+}
+
+// TEMPORARY until the money kernel's non-throwing rounding lands.
+bool TryRoundRawProbe(unsigned int Digits, std::int64_t Raw, std::int64_t& Rounded) {
+  try {
+    Rounded = Voskel::RoundRaw(Digits, Raw);
+    return true;
+  } catch (const Sysutils::EIntOverflow&) {
+    return false;
+  }
 }
 
 }  // namespace
 
 bool TDecimalField::GetStoredValue(Currency& Value) const {
-  // Below precision 4 a record with more places is cut to four instead of rounded, so that the
-  // value is rounded once, at the precision: the rounding boundaries of precisions 0 to 3 are
-  // whole ten-thousandths, so the cut never moves a value across one.
+  // The record is read where it lies (an FMTBcd is bytes), with no copy.
   const void* Data = GetDataPointer();
   if (!Data) return false;
-  // The record is read where it lies (an FMTBcd is bytes), copied only to be cut.
-  const Bde::FMTBcd& Stored = *static_cast<const Bde::FMTBcd*>(Data);
-  if (FPrecision < 4 && (Stored.iSignSpecialPlaces & Bde::FMTBcdPlacesMask) > 4) {
-    Bde::FMTBcd Bcd = Stored;
-    if (CutToFourPlaces(Bcd) && Bde::FMTBCDToCurr(Bcd, Value)) return true;
-  } else if (Bde::FMTBCDToCurr(Stored, Value)) {
+  if (Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value,
+                        BeyondFourPlaces(FPrecision)))
     return true;
-  }
   return TBCDField::GetValue(Value);  // raises for a value beyond the Currency range
 }
 
@@ -77,9 +72,7 @@ namespace {
 // it does not fit a record or a Currency.
 bool CutTextToCurrency(std::string_view Text, Currency& Value) {
   Bde::FMTBcd Bcd;
-  if (!Bde::TextToFMTBCD(Text, Bcd)) return false;
-  CutToFourPlaces(Bcd);
-  return Bde::FMTBCDToCurr(Bcd, Value);
+  return Bde::TextToFMTBCD(Text, Bcd) && Bde::FMTBCDToCurr(Bcd, Value, Bde::TBcdPlaces::Cut);
 }
 
 }  // namespace
@@ -131,44 +124,35 @@ void TDecimalField::SetAsDecimal(Voskel::Decimal Value) {
   SetAsCurrency(Currency::FromRaw(Value.GetRaw()));
 }
 
-namespace {
-
-// True when Raw rounded to the precision of Digits still fits a Currency: a value that does fit,
-// such as 922337203685477.58, rounds past the limit at precision 0 or 1.
-bool RoundsInRange(unsigned int Digits, std::int64_t Raw) {
-  try {
-    Voskel::RoundRaw(Digits, Raw);
-    return true;
-  } catch (const Sysutils::EIntOverflow&) {
-    return false;
-  }
-}
-
-}  // namespace
-
 void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
-  Bde::FMTBcd Bcd;
-  if (!GetData(&Bcd)) {
+  const void* Data = GetDataPointer();
+  if (!Data) {
     Text = AnsiString();
     return;
   }
-  Currency Stored;
-  if (!Bde::FMTBCDToCurr(Bcd, Stored)) {
-    Text = "BCD Overflow";
-    return;
-  }
+  const Bde::FMTBcd& Stored = *static_cast<const Bde::FMTBcd*>(Data);
   const AnsiString& Format = TextFormat(DisplayText);
+  Currency Value;
   if (!Format.IsEmpty()) {
     // A format shows the stored value with the digits the format asks for, unrounded.
-    Text = Sysutils::FormatCurr(Format, Stored);
+    if (Bde::FMTBCDToCurr(Stored, Value))
+      Text = Sysutils::FormatCurr(Format, Value);
+    else
+      Text = "BCD Overflow";
     return;
   }
+  // The default texts show the value rounded to the precision. "BCD Overflow" stands both for a
+  // stored value beyond the Currency range (as read at four places, rounded) and for one whose
+  // rounding to the precision leaves it, instead of an exception in a display. One reading of the
+  // record, cut as GetStoredValue cuts it, tells both.
   const unsigned int Digits = 4 - FPrecision;
-  // The default texts show the rounded value; when that leaves the Currency range the text says
-  // so, as it does for a stored value beyond the range, instead of raising in a display.
-  // Cut as GetStoredValue cuts, from the record in hand.
-  if (FPrecision < 4 && CutToFourPlaces(Bcd)) Bde::FMTBCDToCurr(Bcd, Stored);
-  if (!RoundsInRange(Digits, Stored.Val)) {
+  const Bde::TBcdPlaces Beyond = BeyondFourPlaces(FPrecision);
+  bool RoundsAway = false;
+  std::int64_t Rounded;
+  if (!Bde::FMTBCDToCurr(Stored, Value, Beyond, &RoundsAway) ||
+      (Beyond == Bde::TBcdPlaces::Cut && RoundsAway &&
+       (Value.Val == INT64_MAX || Value.Val == INT64_MIN)) ||
+      !TryRoundRawProbe(Digits, Value.Val, Rounded)) {
     Text = "BCD Overflow";
     return;
   }
@@ -180,8 +164,8 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   }
   // The virtual read lets a subclass's GetAsCurrency show; the second rounding keeps its answer
   // to the precision too.
-  const Currency Value = Currency::FromRaw(Voskel::RoundRaw(Digits, GetAsCurrency().Val));
-  Text = Sysutils::CurrToStrF(Value, FloatFormat, FloatDigits);
+  const Currency Shown = Currency::FromRaw(Voskel::RoundRaw(Digits, GetAsCurrency().Val));
+  Text = Sysutils::CurrToStrF(Shown, FloatFormat, FloatDigits);
 }
 
 void Register() {

@@ -361,6 +361,57 @@ TEST_P(DecimalFieldTest, RoundingPastTheCurrencyLimitRaisesOrShowsBcdOverflow) {
   t->Cancel();
 }
 
+// Records with more than four places at the Currency limits, as an engine may hand them over:
+// read cut to four places and rounded once at the precision; the default texts say "BCD
+// Overflow" where the record rounded to four places does not fit (as the platform converts it)
+// or where the rounding to the precision leaves the range.
+TEST_P(DecimalFieldTest, MorePlacesAtTheCurrencyLimitsAreReadOnceRoundedOrShowBcdOverflow) {
+  auto t = OpenTable();
+  TDecimalField& big = Field(*t, "BIG");
+  struct Case {
+    const char* record;
+    unsigned int precision;
+    std::optional<std::int64_t> read;  // nullopt: the rounding overflows
+    bool shown;                        // false: the default texts say "BCD Overflow"
+  };
+  const Case cases[] = {
+      {"922337203685477.58065", 4, MaxRaw, true},
+      {"922337203685477.58065", 2, MaxRaw - 7, true},
+      {"922337203685477.58075", 4, std::nullopt, false},
+      {"922337203685477.58075", 2, MaxRaw - 7, false},  // four places first do not fit
+      {"922337203685477.58074", 3, std::nullopt, false},
+      {"-922337203685477.58085", 2, MinRaw + 8, false},
+      {"-922337203685477.58084", 2, MinRaw + 8, true},
+      {"922337203685477.49995", 0, MaxRaw - 5807, true},  // cut, never .5000 and then 478
+      {"-922337203685477.499951", 0, -(MaxRaw - 5807), true},
+  };
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " at precision " + std::to_string(c.precision));
+    FMTBcd record;
+    ASSERT_TRUE(TextToFMTBCD(c.record, record));
+    big.SetData(&record);
+    big.SetPrecision(c.precision);
+    if (c.read) {
+      EXPECT_EQ(big.GetAsCurrency().Val, *c.read);
+      EXPECT_EQ(big.GetAsDecimal().GetRaw(), *c.read);
+    } else {
+      EXPECT_ANY_THROW(big.GetAsCurrency());
+    }
+    for (bool currency : {false, true}) {
+      big.SetCurrency(currency);
+      const AnsiString expected = !c.shown ? AnsiString("BCD Overflow")
+                                  : currency
+                                      ? CurrToStrF(Raw(*c.read), ffCurrency, CurrencyDecimals)
+                                      : CurrToStr(Raw(*c.read));
+      EXPECT_EQ(big.GetDisplayText(), expected) << currency;
+    }
+    big.SetCurrency(false);
+  }
+  t->Cancel();
+}
+
 TEST_P(DecimalFieldTest, TextsFollowTheFormatsAndTheCurrencyFlag) {
   struct Case {
     const char* stored;

@@ -139,33 +139,36 @@ bool HasNonDigitNibble(std::uint64_t x) noexcept {
 namespace {
 
 // The first used digits' value Raw, scaled to ten-thousandths (Kept places of them are
-// fraction), rounded by RoundDigit when the record has more than four places, and signed.
-bool ScaledToCurr(std::uint64_t Raw, int RoundDigit, int Places, int Kept, bool Negative,
-                  Currency& Curr) noexcept {
+// fraction) and signed. With more than four places, RoundDigit (the fifth place) rounds it half
+// away from zero when Round is set and is cut away otherwise. RoundsAway, when given, is told
+// whether rounding puts the value one step further from zero than cutting does.
+inline bool ScaledToCurr(std::uint64_t Raw, int RoundDigit, int Places, int Kept, bool Negative,
+                         bool Round, Currency& Curr, bool* RoundsAway) noexcept {
   if (__builtin_mul_overflow(Raw, kPow10[4 - Kept], &Raw)) return false;
-  if (Places > 4 && RoundDigit >= 5 && __builtin_add_overflow(Raw, std::uint64_t{1}, &Raw))
-    return false;
+  const bool away = Places > 4 && RoundDigit >= 5;
+  if (Round && away && __builtin_add_overflow(Raw, std::uint64_t{1}, &Raw)) return false;
   // The magnitude may reach 2^63 for a negative value.
   const std::uint64_t limit =
       Negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
   if (Raw > limit) return false;
   Curr.Val = Negative ? static_cast<std::int64_t>(0 - Raw) : static_cast<std::int64_t>(Raw);
+  if (RoundsAway) *RoundsAway = away;
   return true;
 }
 
 [[gnu::noinline]] bool WideFMTBCDToCurr(const FMTBcd& Bcd, int Used, int Places, int Kept,
-                                        Currency& Curr) noexcept {
+                                        bool Round, Currency& Curr, bool* RoundsAway) noexcept {
   std::uint64_t raw = 0;
   int roundDigit = 0;
   bool overflow = false;
   if (!WideDigitsValue(Bcd, Used, raw, roundDigit, overflow) || overflow) return false;
   return ScaledToCurr(raw, roundDigit, Places, Kept, (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0,
-                      Curr);
+                      Round, Curr, RoundsAway);
 }
 
-}  // namespace
-
-bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
+// The one conversion behind both forms of FMTBCDToCurr.
+[[gnu::always_inline]] inline bool ConvertToCurr(const FMTBcd& Bcd, bool Round, Currency& Curr,
+                                                 bool* RoundsAway) noexcept {
   const int prec = Bcd.iPrecision;
   const int places = Places(Bcd);
   if (prec < 1 || prec > MaxFMTBcdDigits || places > prec ||
@@ -173,14 +176,24 @@ bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
     return false;
   const int kept = places < 4 ? places : 4;
   const int used = prec - places + kept;  // integer digits and up to 4 places
-  if (prec > 16) return WideFMTBCDToCurr(Bcd, used, places, kept, Curr);
+  if (prec > 16) return WideFMTBCDToCurr(Bcd, used, places, kept, Round, Curr, RoundsAway);
   // The common case, all digits in one word: checked and converted at once.
   const std::uint64_t digits = LoadBig64(Bcd.iFraction) & (~std::uint64_t{0} << (64 - 4 * prec));
   if (HasNonDigitNibble(digits)) return false;
   const std::uint64_t raw = PackedDigitsValue(digits >> (64 - 4 * used));  // used >= 1
   const int roundDigit = used < prec ? static_cast<int>((digits >> (60 - 4 * used)) & 0x0F) : 0;
   return ScaledToCurr(raw, roundDigit, places, kept, (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0,
-                      Curr);
+                      Round, Curr, RoundsAway);
+}
+
+}  // namespace
+
+bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
+  return ConvertToCurr(Bcd, true, Curr, nullptr);
+}
+
+bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr, TBcdPlaces Beyond, bool* RoundsAway) noexcept {
+  return ConvertToCurr(Bcd, Beyond == TBcdPlaces::Round, Curr, RoundsAway);
 }
 
 bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision, int Decimals) noexcept {

@@ -119,6 +119,57 @@ TEST(FMTBcd, ToCurrencyIsExactToFourPlacesAndRoundsHalfAwayFromZeroBeyond) {
   }
 }
 
+// Cut instead of rounded beyond four places, with what rounding would have added, on the short
+// (up to 16 digits) and the long reading alike; what fails either way fails both ways.
+TEST(FMTBcd, ToCurrencyCanCutAndTellsWhetherRoundingGoesAway) {
+  struct Case {
+    const char* text;
+    std::int64_t cut;
+    bool roundsAway;
+  };
+  const Case cases[] = {
+      {"1.234951", 12349, true},
+      {"-1.234951", -12349, true},
+      {"1.23454999", 12345, false},
+      {"-0.00005", 0, true},
+      {"0.00004", 0, false},
+      {"1.2345", 12345, false},
+      {"12", 120000, false},
+      {"12345678901.234951", 123456789012349, true},
+      {"-12345678901.2349499999", -123456789012349, false},
+      {"922337203685477.58075", INT64_MAX, true},  // rounded, it does not fit
+      {"922337203685477.58065", INT64_MAX - 1, true},
+      {"-922337203685477.58085", INT64_MIN, true},
+      {"-922337203685477.5808", INT64_MIN, false},
+  };
+  for (const Case& c : cases) {
+    const FMTBcd b = FromText(c.text);
+    Currency cut;
+    bool away = !c.roundsAway;
+    ASSERT_TRUE(FMTBCDToCurr(b, cut, TBcdPlaces::Cut, &away)) << c.text;
+    EXPECT_EQ(cut.Val, c.cut) << c.text;
+    EXPECT_EQ(away, c.roundsAway) << c.text;
+    // Rounding is the cut value one step further from zero, or a value that does not fit.
+    Currency rounded = Currency::FromRaw(42), plain = Currency::FromRaw(42);
+    const bool fits = FMTBCDToCurr(b, rounded, TBcdPlaces::Round);
+    EXPECT_EQ(FMTBCDToCurr(b, plain), fits) << c.text;
+    EXPECT_EQ(plain.Val, rounded.Val) << c.text;
+    const bool negative = c.text[0] == '-';
+    const bool atLimit = c.cut == (negative ? INT64_MIN : INT64_MAX);
+    EXPECT_EQ(fits, !(c.roundsAway && atLimit)) << c.text;
+    if (fits) {
+      EXPECT_EQ(rounded.Val, c.cut + (c.roundsAway ? (negative ? -1 : 1) : 0)) << c.text;
+    }
+  }
+  for (const char* text : {"922337203685477.5808", "-922337203685477.5809", "1e20"}) {
+    Currency v = Currency::FromRaw(42);
+    bool away = true;
+    EXPECT_FALSE(FMTBCDToCurr(FromText(text), v, TBcdPlaces::Cut, &away)) << text;
+    EXPECT_EQ(v.Val, 42) << text;
+    EXPECT_TRUE(away) << text;
+  }
+}
+
 // Digits are read eight characters and sixteen nibbles at a time: every length and every place
 // of the point around those steps, and nibbles just inside and just outside the precision.
 TEST(FMTBcd, DigitsAcrossWordBoundariesAreExact) {
