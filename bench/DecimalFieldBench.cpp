@@ -137,9 +137,39 @@ void BM_AccessorTDecimalFieldAsDecimalP2(benchmark::State& state) {
       state, 2, [](TField* f) { return static_cast<TDecimalField*>(f)->GetAsDecimal().GetRaw(); });
 }
 
+void BM_AccessorTBCDFieldAsFloat(benchmark::State& state) {
+  RunAccessor<TQuery>(state, 4, [](TField* f) { return f->GetAsFloat(); });
+}
+
+void BM_AccessorTDecimalFieldAsFloatP2(benchmark::State& state) {
+  RunAccessor<TDecimalQuery>(state, 2, [](TField* f) { return f->GetAsFloat(); });
+}
+
+void BM_AccessorTBCDFieldAsString(benchmark::State& state) {
+  RunAccessor<TQuery>(state, 4, [](TField* f) { return f->GetAsString(); });
+}
+
+void BM_AccessorTDecimalFieldAsStringP2(benchmark::State& state) {
+  RunAccessor<TDecimalQuery>(state, 2, [](TField* f) { return f->GetAsString(); });
+}
+
+void BM_AccessorTBCDFieldDisplayText(benchmark::State& state) {
+  RunAccessor<TQuery>(state, 4, [](TField* f) { return f->GetDisplayText(); });
+}
+
+void BM_AccessorTDecimalFieldDisplayTextP2(benchmark::State& state) {
+  RunAccessor<TDecimalQuery>(state, 2, [](TField* f) { return f->GetDisplayText(); });
+}
+
 BENCHMARK(BM_AccessorTBCDFieldAsCurrency);
 BENCHMARK(BM_AccessorTDecimalFieldAsCurrencyP2);
 BENCHMARK(BM_AccessorTDecimalFieldAsDecimalP2);
+BENCHMARK(BM_AccessorTBCDFieldAsFloat);
+BENCHMARK(BM_AccessorTDecimalFieldAsFloatP2);
+BENCHMARK(BM_AccessorTBCDFieldAsString);
+BENCHMARK(BM_AccessorTDecimalFieldAsStringP2);
+BENCHMARK(BM_AccessorTBCDFieldDisplayText);
+BENCHMARK(BM_AccessorTDecimalFieldDisplayTextP2);
 
 #define VOSKEL_READ_BENCH(name) \
   BENCHMARK(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)

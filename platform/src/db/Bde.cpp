@@ -87,7 +87,7 @@ void StoreLittle32(void* p, std::uint32_t v) noexcept {
 
 // The value of up to 16 packed decimal digits (each nibble 0..9), the last digit lowest: pairs,
 // then groups of four and eight digits are combined in place, no lane ever overflowing.
-std::uint64_t PackedDigitsValue(std::uint64_t x) noexcept {
+[[gnu::always_inline]] inline std::uint64_t PackedDigitsValue(std::uint64_t x) noexcept {
   x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) * 10 + (x & 0x0F0F0F0F0F0F0F0Full);
   x = ((x >> 8) & 0x00FF00FF00FF00FFull) * 100 + (x & 0x00FF00FF00FF00FFull);
   x = ((x >> 16) & 0x0000FFFF0000FFFFull) * 10000 + (x & 0x0000FFFF0000FFFFull);
@@ -193,7 +193,9 @@ bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
 }
 
 bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr, TBcdPlaces Beyond, bool* RoundsAway) noexcept {
-  return ConvertToCurr(Bcd, Beyond == TBcdPlaces::Round, Curr, RoundsAway);
+  // Each way compiled on its own, as lean as the plain conversion.
+  if (Beyond == TBcdPlaces::Round) return ConvertToCurr(Bcd, true, Curr, RoundsAway);
+  return ConvertToCurr(Bcd, false, Curr, RoundsAway);
 }
 
 bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision, int Decimals) noexcept {
