@@ -2,14 +2,13 @@
 // default texts, and the registration of its unit.
 #include "voskel/DecimalField.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "value/RoundRaw.h"
+#include "vcl/Money.h"
 
 namespace Decimalfield {
 
@@ -36,16 +35,6 @@ namespace {
 // so the cut never moves a value across one.
 Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
   return Precision < 4 ? Bde::TBcdPlaces::Cut : Bde::TBcdPlaces::Round;
-}
-
-// TEMPORARY until the money kernel's non-throwing rounding lands.
-bool TryRoundRawProbe(unsigned int Digits, std::int64_t Raw, std::int64_t& Rounded) {
-  try {
-    Rounded = Voskel::RoundRaw(Digits, Raw);
-    return true;
-  } catch (const Sysutils::EIntOverflow&) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -78,7 +67,8 @@ bool CutTextToCurrency(std::string_view Text, Currency& Value) {
 }  // namespace
 
 // Below precision 4 a double or text is cut to four places and rounded once, at the precision
-// (exact for the reason GetStoredValue gives); at 4 the platform's conversions round once already.
+// (exact for the reason BeyondFourPlaces gives); at 4 the platform's conversions round once
+// already.
 void TDecimalField::SetAsFloat(double Value) {
   const Currency Nearest(Value);  // raises for NaN, infinities and values beyond the range
   if (FPrecision == 4) return SetAsCurrency(Nearest);
@@ -96,14 +86,25 @@ void TDecimalField::SetAsFloat(double Value) {
 }
 
 void TDecimalField::SetAsString(const AnsiString& Value) {
-  Currency Checked;
-  if (FPrecision == 4 || Value.IsEmpty() || !Sysutils::TryStrToCurr(Value, Checked))
-    return TBCDField::SetAsString(Value);  // stores, clears, or raises with the text as given
-  std::string Text = Value.str();
-  std::replace(Text.begin(), Text.end(), Sysutils::DecimalSeparator, '.');  // at most one
-  Currency Cut;
-  if (!CutTextToCurrency(Text, Cut)) return TBCDField::SetAsString(Value);
-  SetAsCurrency(Cut);
+  if (FPrecision == 4 || Value.IsEmpty())
+    return TBCDField::SetAsString(Value);  // stores or clears, rounded once already
+  // Read as StrToCurr reads it: blanks around, the separator of the moment, four places rounded
+  // (so that the same texts are refused), in one pass.
+  const char* First = Value.data();
+  const char* Last = First + Value.str().size();
+  while (First < Last && System::Money::IsBlank(*First)) ++First;
+  while (Last > First && System::Money::IsBlank(Last[-1])) --Last;
+  const System::Money::Reading Read =
+      System::Money::Read(First, Last, 4, Sysutils::DecimalSeparator);
+  if (Read.Status != System::Money::ReadStatus::Ok || Read.End != Last)
+    return TBCDField::SetAsString(Value);  // raises StrToCurr's error, with the text as given
+  // The value cut to four places instead: where the fifth place rounded the magnitude up, one
+  // step back toward zero. The fraction's digits are the last ones read.
+  std::int64_t Cut = Read.Raw;
+  if (Read.FractionDigits > 4 &&
+      Read.End[4 - static_cast<std::ptrdiff_t>(Read.FractionDigits)] >= '5')
+    Cut -= Cut < 0 ? -1 : 1;
+  SetAsCurrency(Currency::FromRaw(Cut));
 }
 
 void TDecimalField::SetAsCurrency(Currency Value) {
@@ -152,7 +153,7 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   if (!Bde::FMTBCDToCurr(Stored, Value, Beyond, &RoundsAway) ||
       (Beyond == Bde::TBcdPlaces::Cut && RoundsAway &&
        (Value.Val == INT64_MAX || Value.Val == INT64_MIN)) ||
-      !TryRoundRawProbe(Digits, Value.Val, Rounded)) {
+      !System::Money::TryRound(Digits, Value.Val, Rounded)) {
     Text = "BCD Overflow";
     return;
   }

@@ -412,6 +412,75 @@ TEST_P(DecimalFieldTest, MorePlacesAtTheCurrencyLimitsAreReadOnceRoundedOrShowBc
   t->Cancel();
 }
 
+// Text is read as StrToCurr reads it, with its errors, and rounded once at the precision; a text
+// that is refused or cannot be rounded stores nothing.
+TEST_P(DecimalFieldTest, TextIsReadAsStrToCurrReadsItAndRoundedOnce) {
+  auto t = OpenTable();
+  TDecimalField& big = Field(*t, "BIG");
+  struct Case {
+    unsigned int precision;
+    char separator;
+    const char* text;
+    std::optional<std::int64_t> stored;  // nullopt: refused, or the rounding overflows
+  };
+  const Case cases[] = {
+      {2, '.', "1.234951", 12300},
+      {2, ',', "1,234951", 12300},
+      {2, ',', "1.5", std::nullopt},
+      {3, '.', " +0.00049\t", 0},  // not 0.0005 and then 0.001
+      {3, '.', "-0.00050", -10},
+      {2, '.', ".5", 5000},
+      {2, '.', "0000000000000000000001.234951", 12300},
+      {2, '.', "1e5", std::nullopt},
+      {2, '.', "1.2.3", std::nullopt},
+      {2, '.', "-", std::nullopt},
+      {2, '.', "12 3", std::nullopt},
+      {2, '.', "922337203685477.58065", MaxRaw - 7},
+      {2, '.', "922337203685477.58075", std::nullopt},  // refused as StrToCurr refuses it
+      {0, '.', "922337203685477.49995", MaxRaw - 5807},
+      {2, '.', "-922337203685477.5808", MinRaw + 8},
+      {1, '.', "922337203685477.55", std::nullopt},  // rounds past the limit
+  };
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "' at precision " + std::to_string(c.precision) +
+                 " with '" + c.separator + "'");
+    DecimalSeparator = c.separator;
+    big.SetPrecision(4);
+    big.SetAsCurrency(Raw(42));
+    big.SetPrecision(c.precision);
+    Currency kept;
+    if (c.stored) {
+      big.SetAsString(c.text);
+      ASSERT_TRUE(big.GetValue(kept));
+      EXPECT_EQ(kept.Val, *c.stored);
+      continue;
+    }
+    Currency parsed;
+    if (TryStrToCurr(c.text, parsed)) {
+      EXPECT_THROW(big.SetAsString(c.text), EIntOverflow);
+    } else {
+      try {
+        big.SetAsString(c.text);
+        ADD_FAILURE() << "no error";
+      } catch (const EConvertError& e) {
+        try {
+          StrToCurr(c.text);
+        } catch (const EConvertError& expected) {
+          EXPECT_EQ(e.Message, expected.Message);
+        }
+      }
+    }
+    ASSERT_TRUE(big.GetValue(kept));
+    EXPECT_EQ(kept.Val, 42);
+  }
+  DecimalSeparator = '.';
+  big.SetAsString("");
+  EXPECT_TRUE(big.IsNull());
+  t->Cancel();
+}
+
 TEST_P(DecimalFieldTest, TextsFollowTheFormatsAndTheCurrencyFlag) {
   struct Case {
     const char* stored;
