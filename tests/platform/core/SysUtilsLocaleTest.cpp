@@ -141,6 +141,18 @@ bool IsUsDefault(const TFormatSettings& s) {
          s.CurrencyFormat == 0 && s.NegCurrFormat == 0 && s.CurrencyDecimals == 2;
 }
 
+// Run in a process started under a German locale: the library must have read it when it
+// started, before any call of ours. On Linux the test ReadsTheEnvironmentAtStartUp starts it;
+// on Windows CTest does, under wine with the user locale that LC_ALL names (tests/CMakeLists.txt).
+TEST(LocaleStartup, ChildSeesTheEnvironment) {
+  if (!getenv("VOSKEL_STARTUP_LOCALE_CHILD")) GTEST_SKIP() << "runs only as a child process";
+  EXPECT_EQ(DecimalSeparator, ',');
+  EXPECT_EQ(ThousandSeparator, '.');
+  EXPECT_EQ(CurrencyString, "\x88");
+  EXPECT_EQ(CurrencyFormat, 3);
+  EXPECT_EQ(NegCurrFormat, 8);
+}
+
 #if defined(_WIN32)
 // Windows names its locales and reads them from its own tables; the expected texts are those of
 // the same locales on Linux.
@@ -284,17 +296,6 @@ TEST_F(BuiltLocales, FormattingIgnoresTheGlobalCLocale) {
   EXPECT_EQ(StrToFloat("1.25"), 1.25);
   EXPECT_THROW(StrToFloat("1,25"), EConvertError);
   setlocale(LC_ALL, "C");
-}
-
-// Run as a child of the next test with a German environment: the library must have read it
-// when it started, before any call of ours.
-TEST(LocaleStartup, ChildSeesTheEnvironment) {
-  if (!getenv("VOSKEL_STARTUP_LOCALE_CHILD")) GTEST_SKIP() << "runs only as a child process";
-  EXPECT_EQ(DecimalSeparator, ',');
-  EXPECT_EQ(ThousandSeparator, '.');
-  EXPECT_EQ(CurrencyString, "\x88");
-  EXPECT_EQ(CurrencyFormat, 3);
-  EXPECT_EQ(NegCurrFormat, 8);
 }
 
 TEST_F(BuiltLocales, ReadsTheEnvironmentAtStartUp) {
