@@ -88,18 +88,12 @@ namespace {
 
 using voskel_test::Raw;
 
+// An allocation made inside the platform's code is seen (on Windows this program is linked
+// statically for that).
 TEST(DecimalNoAlloc, TheCountingAllocatorSeesAllocations) {
   const long Before = Allocations.load();
-#if defined(_WIN32)
-  // On Windows a program's operator new sees only its own allocations, not those made inside the
-  // DLLs (the platform, the C++ runtime): the checks below cover the value code linked in here.
-  void* P = ::operator new(100);
-  EXPECT_GT(Allocations.load(), Before);
-  ::operator delete(P);
-#else
   const AnsiString Long(std::string(100, 'x'));
   EXPECT_GT(Allocations.load(), Before);
-#endif
 }
 
 TEST(DecimalNoAlloc, ArithmeticComparisonAndRoundingDoNotAllocate) {
