@@ -48,7 +48,7 @@ class PortableUInt128 {
   template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
   constexpr PortableUInt128(T Value) noexcept  // NOLINT: converts implicitly, as integers do
       : FLo(static_cast<std::uint64_t>(Value)),
-        FHi(std::is_signed_v<T> && Value < 0 ? ~std::uint64_t{0} : 0) {}
+        FHi(IsNegative(Value) ? ~std::uint64_t{0} : 0) {}
   static constexpr PortableUInt128 FromWords(std::uint64_t Hi, std::uint64_t Lo) noexcept {
     PortableUInt128 R;
     R.FHi = Hi;
@@ -137,6 +137,14 @@ class PortableUInt128 {
   constexpr PortableUInt128& operator--() noexcept { return *this -= 1; }
 
  private:
+  // A bool or an unsigned value is never negative (and comparing a bool with 0 draws a warning).
+  template <typename T>
+  static constexpr bool IsNegative(T Value) noexcept {
+    if constexpr (std::is_signed_v<T>)
+      return Value < 0;
+    else
+      return false;
+  }
   // Quotient and remainder, B nonzero. Within 64 bits the hardware divides; otherwise the
   // quotient is built a bit at a time from the highest bit the divisor allows.
   static constexpr void DivMod(PortableUInt128 A, PortableUInt128 B, PortableUInt128& Q,
