@@ -61,7 +61,7 @@ set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries' own dependencies (libc, libstdc++, libsqlite3, libpq, libpng) come from
+# The libraries' own dependencies (libc, libstdc++, libsqlite3, libpq, zlib) come from
 # dpkg-shlibdeps, the shlibs file from CPack; the dynamic linker's cache is refreshed by the
 # ldconfig trigger (CPack's own postinst and postrm call ldconfig as well).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -4,6 +4,7 @@
 
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_IMPORT_LIBRARY_PREFIX "")
+set(CMAKE_SHARED_MODULE_PREFIX "")
 
 set(VOSKEL_SQLITE_AMALGAMATION "${PROJECT_SOURCE_DIR}/build/deps/sqlite3" CACHE PATH
     "Directory holding sqlite3.c and sqlite3.h (scripts/deps win32 generates them)")

@@ -162,7 +162,7 @@ TEST(Calc, FailuresAreOneLine) {
     const RunResult r = RunVoskel(args);
     const std::string label = c.Args.empty() ? "(none)" : c.Args[0].substr(0, 40);
     EXPECT_EQ(r.ExitCode, c.ExitCode) << label;
-    EXPECT_EQ(r.Err, c.Err) << label;
+    EXPECT_EQ(r.Err, TerminalText(c.Err)) << label;
     EXPECT_EQ(r.Out, "") << label;
   }
 }

@@ -2,14 +2,18 @@
 // command; the framework's Windows-1251 texts reach the terminal in its own encoding; a
 // password never shows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace e2e {
 namespace {
@@ -37,79 +41,86 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
   ShopDatabase db;
   const std::string missing = db / "missing.db";
   const ErrorCase cases[] = {
-      {{"query", "MISSING", "select 1"}, 1, "voskel: database 'MISSING' does not exist\n"},
-      {{"table", "MISSING", "INVOICES"}, 1, "voskel: database 'MISSING' does not exist\n"},
-      {{"form", ExamplesDir() + "/Invoices.dfm", "--database", "MISSING"},
-       1,
-       "voskel: database 'MISSING' does not exist\n"},
-      {{"query", "DB", "selec ID from INVOICES"}, 1, "voskel: near \"selec\": syntax error\n"},
-      {{"query", "DB", "select * from NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
-      {{"query", "DB", "select 1; select 2"},
-       1,
-       "voskel: Only one SQL statement can be run at a time\n"},
-      {{"query", "DB", "select * from INVOICES", "--precision", "5"},
-       2,
-       "voskel: --precision: " + kBadPrecision + "\n"},
-      {{"table", "DB", "INVOICES", "--precision", "4294967295"},
-       2,
-       "voskel: --precision: " + kBadPrecision + "\n"},
-      {{"query", "DB", "select 1", "--precision", "1.5"},
-       2,
-       "voskel: --precision: '1.5' is not a whole number\n"},
-      {{"query", "DB", "select 1", "--precision", "99999999999"},
-       2,
-       "voskel: --precision: '99999999999' is out of range\n"},
-      {{"query", "DB", "select :X"},
-       2,
-       "voskel: the SQL has the parameter :X; give it a value with --param X=VALUE\n"},
-      {{"query", "DB", "select 1", "--param", "X=1"},
-       2,
-       "voskel: --param X: the SQL has no parameter :X\n"},
-      {{"query", "DB", "select 1", "--csv", "--json"},
-       2,
-       "voskel: give one of --csv, --json and --jsonl\n"},
-      {{"query", "DB", "select :X", "--param", "X"},
-       2,
-       "voskel: --param: 'X' is not of the form NAME=VALUE\n"},
-      {{"table", "DB", "NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
-      {{"table", "DB", "INVOICES", "--append", "NOPE=1"},
-       2,
-       "voskel: --append NOPE: Field 'NOPE' not found\n"},
-      {{"table", "DB", "INVOICES", "--append", "ID=1", "CUSTOMER_ID=1"},
-       1,
-       "voskel: UNIQUE constraint failed: INVOICES.ID\n"},
-      {{"form", "MISSING"},
-       1,
-       "voskel: cannot read form 'MISSING': no such file or not readable\n"},
-      {{"frobnicate"}, 2, "voskel: unknown command 'frobnicate' (see 'voskel --help')\n"},
-      // Control characters reach the terminal escaped: C0, DEL, and C1 in UTF-8.
-      {{"table", "DB", "X\x1b]0;title\a\x7f"},
-       1,
-       "voskel: no such table: X\\x1b]0;title\\x07\\x7f\n"},
-      {{"\x1b[31m\xc2\x9b"
-        "1m\xc3\xa9"},
-       2,
-       "voskel: unknown command '\\x1b[31m\\xc2\\x9b1m\xc3\xa9' (see 'voskel --help')\n"},
-      {{"query", "DB", "select 1", "--frob"},
-       2,
-       "voskel: unknown option '--frob' (see 'voskel query --help')\n"},
-      {{"query", "DB"},
-       2,
-       "voskel: missing SQL (give it, or - for standard input, or --file FILE); usage: voskel "
-       "query DATABASE SQL [options]\n"},
-      {{"query", "DB", "select 1", "extra"},
-       2,
-       "voskel: unexpected argument 'extra'; usage: voskel query DATABASE SQL [options]\n"},
-      {{"query", "DB", "select 1", "--precision"},
-       2,
-       "voskel: option '--precision' needs a value (N)\n"},
-      {{"query", "DB", "select 1", "--csv=yes"}, 2, "voskel: option '--csv' takes no value\n"},
-      {{"table", "DB", "INVOICES", "--append"},
-       2,
-       "voskel: option '--append' needs at least one FIELD=VALUE\n"},
-      {{"example"},
-       2,
-       "voskel: nothing to do: give --create DATABASE or --sql (see 'voskel example --help')\n"},
+    {{"query", "MISSING", "select 1"}, 1, "voskel: database 'MISSING' does not exist\n"},
+    {{"table", "MISSING", "INVOICES"}, 1, "voskel: database 'MISSING' does not exist\n"},
+    {{"form", ExamplesDir() + "/Invoices.dfm", "--database", "MISSING"},
+     1,
+     "voskel: database 'MISSING' does not exist\n"},
+    {{"query", "DB", "selec ID from INVOICES"}, 1, "voskel: near \"selec\": syntax error\n"},
+    {{"query", "DB", "select * from NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
+    {{"query", "DB", "select 1; select 2"},
+     1,
+     "voskel: Only one SQL statement can be run at a time\n"},
+    {{"query", "DB", "select * from INVOICES", "--precision", "5"},
+     2,
+     "voskel: --precision: " + kBadPrecision + "\n"},
+    {{"table", "DB", "INVOICES", "--precision", "4294967295"},
+     2,
+     "voskel: --precision: " + kBadPrecision + "\n"},
+    {{"query", "DB", "select 1", "--precision", "1.5"},
+     2,
+     "voskel: --precision: '1.5' is not a whole number\n"},
+    {{"query", "DB", "select 1", "--precision", "99999999999"},
+     2,
+     "voskel: --precision: '99999999999' is out of range\n"},
+    {{"query", "DB", "select :X"},
+     2,
+     "voskel: the SQL has the parameter :X; give it a value with --param X=VALUE\n"},
+    {{"query", "DB", "select 1", "--param", "X=1"},
+     2,
+     "voskel: --param X: the SQL has no parameter :X\n"},
+    {{"query", "DB", "select 1", "--csv", "--json"},
+     2,
+     "voskel: give one of --csv, --json and --jsonl\n"},
+    {{"query", "DB", "select :X", "--param", "X"},
+     2,
+     "voskel: --param: 'X' is not of the form NAME=VALUE\n"},
+    {{"table", "DB", "NO_SUCH_TABLE"}, 1, "voskel: no such table: NO_SUCH_TABLE\n"},
+    {{"table", "DB", "INVOICES", "--append", "NOPE=1"},
+     2,
+     "voskel: --append NOPE: Field 'NOPE' not found\n"},
+    {{"table", "DB", "INVOICES", "--append", "ID=1", "CUSTOMER_ID=1"},
+     1,
+     "voskel: UNIQUE constraint failed: INVOICES.ID\n"},
+    {{"form", "MISSING"}, 1, "voskel: cannot read form 'MISSING': no such file or not readable\n"},
+    {{"frobnicate"}, 2, "voskel: unknown command 'frobnicate' (see 'voskel --help')\n"},
+    // Control characters reach the terminal escaped: C0, DEL, and C1 in UTF-8.
+    {{"table", "DB", "X\x1b]0;title\a\x7f"},
+     1,
+     "voskel: no such table: X\\x1b]0;title\\x07\\x7f\n"},
+#if defined(_WIN32)
+    // A Windows code page has no C1 controls: such an argument is refused whole.
+    {{"\x1b[31m\xc2\x9b"
+      "1m\xc3\xa9"},
+     2,
+     "voskel: argument 1 has characters that the terminal's code page (CP" +
+         std::to_string(ProgramCodePage()) + ") cannot show\n"},
+#else
+    {{"\x1b[31m\xc2\x9b"
+      "1m\xc3\xa9"},
+     2,
+     "voskel: unknown command '\\x1b[31m\\xc2\\x9b1m\xc3\xa9' (see 'voskel --help')\n"},
+#endif
+    {{"query", "DB", "select 1", "--frob"},
+     2,
+     "voskel: unknown option '--frob' (see 'voskel query --help')\n"},
+    {{"query", "DB"},
+     2,
+     "voskel: missing SQL (give it, or - for standard input, or --file FILE); usage: voskel "
+     "query DATABASE SQL [options]\n"},
+    {{"query", "DB", "select 1", "extra"},
+     2,
+     "voskel: unexpected argument 'extra'; usage: voskel query DATABASE SQL [options]\n"},
+    {{"query", "DB", "select 1", "--precision"},
+     2,
+     "voskel: option '--precision' needs a value (N)\n"},
+    {{"query", "DB", "select 1", "--csv=yes"}, 2, "voskel: option '--csv' takes no value\n"},
+    {{"table", "DB", "INVOICES", "--append"},
+     2,
+     "voskel: option '--append' needs at least one FIELD=VALUE\n"},
+    {{"example"},
+     2,
+     "voskel: nothing to do: give --create DATABASE or --sql (see 'voskel example --help')\n"},
   };
   for (const ErrorCase& c : cases) {
     std::vector<std::string> args = c.Args;
@@ -123,16 +134,17 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
     const RunResult r = RunVoskel(args);
     const std::string label = c.Args[0] + " " + (c.Args.size() > 1 ? c.Args.back() : "");
     EXPECT_EQ(r.ExitCode, c.ExitCode) << label;
-    EXPECT_EQ(r.Err, expected) << label;
+    EXPECT_EQ(r.Err, TerminalText(expected)) << label;
     EXPECT_EQ(r.Out, "") << label;
   }
   // SQLite would have made an empty file of a missing database.
-  EXPECT_NE(::access(missing.c_str(), F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists(missing));
   // A file name with '=' in it is still a file name, unless it starts with a libpq keyword.
   EXPECT_EQ(RunVoskel({"query", "rate=1.db", "select 1"}).Err,
             "voskel: database 'rate=1.db' does not exist\n");
 }
 
+#if !defined(_WIN32)
 // What is not a regular file would block (a FIFO) or never end (/dev/zero), and a form is read
 // whole, so its size is bounded.
 TEST(Errors, AFormOrPackageMustBeARegularFileAndAFormOfBoundedSize) {
@@ -186,6 +198,7 @@ TEST(Errors, UnwritableOutputFails) {
       RunVoskel({"query", db.File(), "select AMOUNT from INVOICES where ID = 8", "--csv"}).Out,
       "AMOUNT\r\n10.13\r\n");
 }
+#endif  // !_WIN32
 
 TEST(Errors, EveryCommandHasHelp) {
   for (const char* command : {"palette", "query", "exec", "table", "form", "calc", "example"}) {

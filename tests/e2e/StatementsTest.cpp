@@ -113,7 +113,7 @@ TEST_F(Statements, SqlComesFromTheArgumentAFileOrStandardInput) {
 }
 
 TEST_F(Statements, BadSqlSourcesAreRefused) {
-  const std::string nul = Write("nul.sql", std::string("select 1;\nselect '\0';\n", 22));
+  const std::string nul = Write("with-nul.sql", std::string("select 1;\nselect '\0';\n", 22));
   struct Case {
     std::vector<std::string> Args;
     int ExitCode;

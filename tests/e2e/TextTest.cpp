@@ -63,5 +63,41 @@ TEST(Text, AppendedTextIsStoredAsUtf8AndEngineMessagesReachTheTerminal) {
   EXPECT_EQ(failed.Err, "voskel: no such column: " + kPrivetUtf8 + "\n");
 }
 
+#if defined(_WIN32)
+// On Windows the terminal's text is in the program's code page. In the Western one, Cyrillic
+// framework text shows as '?', a character each, and exports stay UTF-8; an argument the code
+// page cannot hold is refused, as is one Windows-1251 cannot hold, and nothing is stored.
+TEST(Text, TerminalTextIsInTheProgramsCodePage) {
+  if (ProgramCodePage() != 1252)
+    GTEST_SKIP() << "runs in code page 1252, not " << ProgramCodePage();
+  TempDir dir;
+  const std::string file = dir / "new.db";
+  Exec(file, "create table T (ID integer primary key, NAME text)");
+  Exec(file, "insert into T values (1, '\xcf\xf0\xe8\xe2\xe5\xf2')");  // Привет in 1251
+
+  const RunResult grid = RunVoskel({"query", file, "select NAME from T"});
+  EXPECT_EQ(grid.ExitCode, 0) << grid.Err;
+  EXPECT_EQ(grid.Out, "NAME\n------\n??????\n(1 row)\n");
+  EXPECT_EQ(RunVoskel({"query", file, "select NAME from T", "--csv"}).Out,
+            "NAME\r\n" + kPrivetUtf8 + "\r\n");
+  const RunResult message = RunVoskel({"calc", "1", "--precision", "9"});
+  EXPECT_EQ(message.Err, "voskel: --precision: ???????????? ????????.\n");
+
+  const RunResult cyrillic =
+      RunVoskel({"table", file, "T", "--append", "ID=2", "NAME=" + kPrivetUtf8});
+  EXPECT_EQ(cyrillic.ExitCode, 2);
+  EXPECT_EQ(cyrillic.Err,
+            "voskel: argument 6 has characters that the terminal's code page (CP1252) cannot "
+            "show\n");
+  const RunResult accented =
+      RunVoskel({"table", file, "T", "--append", "ID=2", "NAME=caf\xc3\xa9"});
+  EXPECT_EQ(accented.ExitCode, 2);
+  EXPECT_EQ(accented.Err,
+            "voskel: --append NAME has characters that the 8-bit code page (Windows-1251) cannot "
+            "hold\n");
+  EXPECT_EQ(RunVoskel({"query", file, "select count(*) as N from T", "--csv"}).Out, "N\r\n1\r\n");
+}
+#endif
+
 }  // namespace
 }  // namespace e2e

@@ -1,12 +1,15 @@
-// Spawning voskel with pipes (or a pseudo-terminal) and collecting its output.
+// Spawning voskel with pipes (or a pseudo-terminal) and collecting its output. Windows spawns it
+// in VoskelRunWindows.cpp.
 #include "VoskelRun.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +17,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "../PosixCompat.h"
+
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace e2e {
 
@@ -26,6 +33,7 @@ void Check(bool Ok, const char* What) {
 
 }  // namespace
 
+#if !defined(_WIN32)
 RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -106,6 +114,11 @@ RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Opti
   }
   return result;
 }
+
+std::string TerminalText(const std::string& Utf8) {
+  return Utf8;
+}
+#endif  // !_WIN32
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "voskel-e2e.XXXXXX").string();

@@ -27,6 +27,15 @@ struct RunOptions {
 
 RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options = {});
 
+// Utf8 as the program's terminal shows it: as it is where the terminal is UTF-8 (the tests run
+// in C.UTF-8); on Windows in the program's code page, '?' for each character it lacks.
+std::string TerminalText(const std::string& Utf8);
+
+#if defined(_WIN32)
+// The code page the program's terminal text is in: the ANSI one, as it writes to no console.
+unsigned ProgramCodePage();
+#endif
+
 // A fresh temporary directory for the running test, removed by the destructor.
 class TempDir {
  public:

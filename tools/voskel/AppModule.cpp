@@ -1,22 +1,17 @@
 // Loading the application module and handing it a command.
 #include "AppModule.h"
 
-#include <dlfcn.h>
-
 #include "Console.h"
 #include "ModulePaths.h"
+#include "SystemModules.h"
 
 namespace cli {
 
 int RunApplicationCommand(const std::string& Command, const std::vector<std::string>& Args) {
   // A private module: under lib/voskel/, not among the libraries applications link.
-  const std::string path = FindLibrary({"voskel/libvoskel-app.so"}, "the application module");
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* error = dlerror();
-    throw Failure("cannot load " + path + ": " + (error ? error : "unknown error"));
-  }
-  auto entry = reinterpret_cast<VoskelApplicationEntry>(dlsym(module, VOSKEL_APPLICATION_ENTRY));
+  const std::string path = FindLibrary({ApplicationModuleName()}, "the application module");
+  auto entry =
+      reinterpret_cast<VoskelApplicationEntry>(LoadModuleSymbol(path, VOSKEL_APPLICATION_ENTRY));
   if (!entry) throw Failure(path + " is not the application module of this voskel");
   std::vector<const char*> argv;
   for (const std::string& a : Args) argv.push_back(a.c_str());

@@ -1,5 +1,7 @@
 // iconv conversions between Windows-1251, the terminal's codeset and UTF-8. Descriptors are
 // opened once per direction; pure ASCII text, the common case, is passed through untouched.
+// Windows has its own: EncodingWindows.cpp.
+#if !defined(_WIN32)
 #include "Encoding.h"
 
 #include <iconv.h>
@@ -97,6 +99,10 @@ void InitializeEncoding() {
   Codeset() = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
 }
 
+std::vector<std::string> ProgramArguments(int Argc, char** Argv) {
+  return std::vector<std::string>(Argv + (Argc > 0 ? 1 : 0), Argv + (Argc > 0 ? Argc : 0));
+}
+
 const std::string& TerminalCodeset() {
   return Codeset();
 }
@@ -127,3 +133,5 @@ AnsiString FromTerminal(const std::string& Text, const std::string& What) {
 }
 
 }  // namespace cli
+
+#endif  // !_WIN32

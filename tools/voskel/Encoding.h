@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vcl/System.h"
 
@@ -10,8 +11,15 @@ namespace cli {
 
 // Reads the terminal's codeset; call once, after setlocale(LC_ALL, "").
 void InitializeEncoding();
+// The program's arguments (without its name) in the terminal's codeset. On Windows they are read
+// as the system passed them, in Unicode; UsageError when one has a character that codeset lacks.
+std::vector<std::string> ProgramArguments(int Argc, char** Argv);
 // The codeset InitializeEncoding found ("UTF-8", "ANSI_X3.4-1968", ...).
 const std::string& TerminalCodeset();
+#if defined(_WIN32)
+// Its code page number: the console's output code page, or the ANSI one without a console.
+unsigned TerminalCodePage();
+#endif
 
 // Framework text for display: a character the terminal's codeset cannot show becomes '?' (or
 // its transliteration), so output never fails.

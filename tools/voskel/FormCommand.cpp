@@ -51,8 +51,13 @@ const CommandSyntax& Syntax() {
 constexpr std::size_t kMaxFormBytes = 16 << 20;
 
 AnsiString ReadFile(const std::string& Path) {
+#if defined(_WIN32)
+  // Binary: no line-end translation, and a Ctrl-Z byte does not end the file.
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_BINARY);
+#else
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
   const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
   if (fd < 0) throw Failure("cannot read form '" + Path + "': no such file or not readable");
   struct Closer {
     int Fd;

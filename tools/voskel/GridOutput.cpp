@@ -7,6 +7,8 @@
 
 namespace cli {
 
+// Windows has no wcwidth: its DisplayWidth is in GridOutputWindows.cpp.
+#if !defined(_WIN32)
 std::size_t DisplayWidth(const std::string& Text) {
   std::mbstate_t state{};
   std::size_t width = 0;
@@ -30,6 +32,7 @@ std::size_t DisplayWidth(const std::string& Text) {
   }
   return width;
 }
+#endif
 
 std::string VisibleText(const std::string& Text) {
   std::string out;

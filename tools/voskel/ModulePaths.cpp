@@ -1,13 +1,12 @@
 // Locating the package and the application module relative to the program.
 #include "ModulePaths.h"
 
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "Console.h"
+#include "SystemModules.h"
 
 #ifndef VOSKEL_INSTALL_LIBDIR
 #define VOSKEL_INSTALL_LIBDIR "lib"
@@ -24,20 +23,43 @@ bool IsFile(const std::string& Path) {
 
 std::vector<std::string> LibraryDirectories() {
   const std::string program = ProgramDirectory();
-  std::vector<std::string> dirs = {program + "/../lib"};
+  std::vector<std::string> dirs;
+#if defined(_WIN32)
+  // Windows keeps a program's DLLs beside it; private modules may live in ../lib.
+  dirs.push_back(program);
+#endif
+  dirs.push_back(program + "/../lib");
   const std::string installed = program + "/../" VOSKEL_INSTALL_LIBDIR;
-  if (installed != dirs[0]) dirs.push_back(installed);
+  if (installed != dirs.back()) dirs.push_back(installed);
   return dirs;
 }
 
 }  // namespace
 
+std::vector<std::string> PackageFileNames() {
+#if defined(_WIN32)
+  return {"voskel.dll"};
+#else
+  return {"libvoskel.so", "libvoskel.so.1"};
+#endif
+}
+
+std::string ApplicationModuleName() {
+#if defined(_WIN32)
+  return "voskel/voskel-app.dll";
+#else
+  return "voskel/libvoskel-app.so";
+#endif
+}
+
 std::string ProgramDirectory() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer, static_cast<std::size_t>(n));
+  const std::string path = ProgramFile();
+  if (path.empty()) return ".";
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 

@@ -10,6 +10,11 @@ namespace cli {
 // The directory of the running program, without a trailing slash.
 std::string ProgramDirectory();
 
+// The file names of the package module and of the application module (under the library
+// directory), as this system names them.
+std::vector<std::string> PackageFileNames();
+std::string ApplicationModuleName();
+
 // The first existing file among FileNames in the library directories; Failure saying where it
 // looked (What names the module: "the package", ...) when none exists.
 std::string FindLibrary(const std::vector<std::string>& FileNames, const std::string& What);

@@ -51,13 +51,19 @@ struct Entry {
 
 std::string PackagePath(const ParsedArguments& Args) {
   const std::string* given = Args.Value("package");
-  if (!given) return FindLibrary({"libvoskel.so", "libvoskel.so.1"}, "the package");
+  if (!given) return FindLibrary(PackageFileNames(), "the package");
   struct stat st {};
   if (::stat(given->c_str(), &st) != 0) throw Failure("package '" + *given + "' does not exist");
   // Loading a FIFO would wait for good.
   if (!S_ISREG(st.st_mode)) throw Failure("package '" + *given + "' is not a file");
+#if defined(_WIN32)
+  // LoadLibrary searches its own paths for a bare name, and finds the dependencies beside the
+  // module only when given its whole path.
+  return std::filesystem::absolute(*given).string();
+#else
   // Without a slash the dynamic linker would search its own paths instead of this file.
   return given->find('/') == std::string::npos ? "./" + *given : *given;
+#endif
 }
 
 AnsiString ParentName(Classes::TComponentClass Class) {

@@ -1,87 +1,81 @@
-// PNG output. The simplified API reports errors in the image structure instead of through
-// longjmp, so no C++ object is ever skipped over. The picture is encoded in memory and written to
-// a fresh file of a temporary name, which is then renamed into place: no link at the target is
-// followed, and a reader never sees half a file.
+// PNG output: the signature, then IHDR, one IDAT holding the zlib stream of the rows (each led by
+// filter type 0) and IEND, every chunk with its CRC. zlib does the compression and the CRC, so
+// the one writer serves every system the program builds for.
 #include "PngWriter.h"
 
-#include <fcntl.h>
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Console.h"
+#include "FileReplacement.h"
 
 namespace cli {
 
 namespace {
 
-std::vector<unsigned char> Encoded(const Dsgnintf::TRgbaImage& Image, const std::string& Path) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(Image.Width);
-  png.height = static_cast<png_uint_32>(Image.Height);
-  png.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  std::vector<unsigned char> bytes;
-  bool ok = png_image_write_get_memory_size(png, size, 0, Image.Pixels.data(), 0, nullptr);
-  if (ok) {
-    bytes.resize(size);
-    ok = png_image_write_to_memory(&png, bytes.data(), &size, 0, Image.Pixels.data(), 0, nullptr);
-    bytes.resize(size);
-  }
-  if (!ok) {
-    const std::string reason = png.message;
-    png_image_free(&png);
-    throw Failure("cannot write " + Path + ": " + reason);
-  }
-  png_image_free(&png);
-  return bytes;
+void AppendBigEndian(std::string& Out, std::uint32_t Value) {
+  for (int shift = 24; shift >= 0; shift -= 8) Out += static_cast<char>(Value >> shift & 0xFF);
 }
 
-[[noreturn]] void Fail(const std::string& Path, int Error) {
-  throw Failure("cannot write " + Path + ": " + std::strerror(Error));
+void AppendChunk(std::string& Out, const char* Type, const std::string& Data) {
+  AppendBigEndian(Out, static_cast<std::uint32_t>(Data.size()));
+  const std::string typed = std::string(Type, 4) + Data;
+  Out += typed;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // The CRC is fed in pieces that uInt can always count.
+  for (std::size_t at = 0; at < typed.size();) {
+    const std::size_t n = std::min<std::size_t>(typed.size() - at, 1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(typed.data() + at), static_cast<uInt>(n));
+    at += n;
+  }
+  AppendBigEndian(Out, static_cast<std::uint32_t>(crc));
 }
 
 }  // namespace
 
+std::string EncodePng(const Dsgnintf::TRgbaImage& Image, const std::string& Path) {
+  const std::string damaged = "cannot write " + Path + ": the picture is empty or damaged";
+  if (Image.Width <= 0 || Image.Height <= 0) throw Failure(damaged);
+  const auto width = static_cast<std::size_t>(Image.Width);
+  const auto height = static_cast<std::size_t>(Image.Height);
+  const std::size_t limit = std::numeric_limits<uLong>::max();
+  // A row is a filter byte and four bytes a pixel; the whole must fit what zlib can count.
+  if (width > (limit - 1) / 4 || height > limit / (1 + 4 * width)) throw Failure(damaged);
+  const std::size_t stride = 4 * width;
+  if (Image.Pixels.size() != stride * height) throw Failure(damaged);
+  std::vector<Bytef> raw;
+  raw.reserve(height * (1 + stride));
+  for (std::size_t y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter type None
+    raw.insert(raw.end(), Image.Pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
+               Image.Pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  const int rc = compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, raw.data(),
+                           static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
+  if (rc != Z_OK)
+    throw Failure("cannot write " + Path + ": " +
+                  (rc == Z_MEM_ERROR ? "out of memory" : zError(rc)));
+  packed.resize(packedSize);
+
+  std::string header;
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  header +=
+      std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter set, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", packed);
+  AppendChunk(png, "IEND", std::string());
+  return png;
+}
+
 void WritePng(const Dsgnintf::TRgbaImage& Image, const std::string& Path) {
-  if (Image.Width <= 0 || Image.Height <= 0 ||
-      Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 4)
-    throw Failure("cannot write " + Path + ": the picture is empty or damaged");
-  const std::vector<unsigned char> bytes = Encoded(Image, Path);
-
-  // A regular file of this name is replaced; anything else there (a symbolic link, a directory)
-  // is left alone.
-  struct stat st {};
-  if (::lstat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    throw Failure("cannot write " + Path + ": it exists and is not a regular file");
-
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = Path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) Fail(Path, errno);
-  }
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size() && error == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), Path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    Fail(Path, error);
-  }
+  ReplaceFileContents(Path, EncodePng(Image, Path));
 }
 
 }  // namespace cli

@@ -1,4 +1,4 @@
-// Writing a decoded picture as a PNG file, through libpng's simplified API.
+// Writing a decoded picture as a PNG file: 8-bit RGBA, compressed with zlib.
 #pragma once
 
 #include <string>
@@ -7,7 +7,11 @@
 
 namespace cli {
 
-// Writes Image (RGBA rows from the top) to Path; Failure with libpng's message when it cannot.
+// Image (RGBA rows from the top) as the bytes of a PNG file; Failure naming Path when the picture
+// is empty or damaged.
+std::string EncodePng(const Dsgnintf::TRgbaImage& Image, const std::string& Path);
+
+// Writes Image to Path through ReplaceFileContents; Failure with the reason when it cannot.
 void WritePng(const Dsgnintf::TRgbaImage& Image, const std::string& Path);
 
 }  // namespace cli

@@ -56,8 +56,7 @@ int Run(const std::vector<std::string>& Args) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   cli::InitializeEncoding();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int code = cli::RunReportingErrors([&] { return Run(args); });
+  const int code = cli::RunReportingErrors([&] { return Run(cli::ProgramArguments(argc, argv)); });
   // Output that never arrived (a full disk, a closed descriptor) is a failure, not a success.
   std::cout.flush();
   if (!std::cout) {
