@@ -11,8 +11,8 @@
 #include <vector>
 
 // On x86-64 the conversion from UTF-8 takes sixteen bytes at a time where the processor has
-// SSSE3 (its byte shuffle packs the characters together); elsewhere, and on one without it, the
-// portable loop does the same work a character at a time.
+// SSSE3 (its byte shuffle packs the characters together) and POPCNT; elsewhere, and on one without
+// it, the portable loop does the same work a character at a time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VOSKEL_CODEPAGE_SSSE3 1
 #include <tmmintrin.h>
@@ -95,7 +95,7 @@ struct TCodePageTables {
     if (simd && std::strcmp(simd, "none") == 0) return false;
 #ifdef VOSKEL_CODEPAGE_SSSE3
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
@@ -110,7 +110,8 @@ struct TCodePageTables {
   }
 };
 
-const TCodePageTables& Tables() {
+// Inline: the conversions of every column value ask for it.
+inline const TCodePageTables& Tables() {
   static const TCodePageTables tables;
   return tables;
 }
@@ -168,6 +169,18 @@ std::size_t CopyAscii(const unsigned char* P, const unsigned char* End, char* Ou
     Out += 8;
   }
   while (P < End && *P < 0x80) *Out++ = static_cast<char>(*P++);
+  return static_cast<std::size_t>(P - start);
+}
+
+// How many ASCII bytes P (before End) starts with, counted in words of eight.
+inline std::size_t StartsAscii(const unsigned char* P, const unsigned char* End) noexcept {
+  const unsigned char* const start = P;
+  for (; End - P >= 8; P += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, P, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (P < End && *P < 0x80) ++P;
   return static_cast<std::size_t>(P - start);
 }
 
@@ -233,17 +246,14 @@ TConverted ConvertPortable(const unsigned char* P, const unsigned char* End, cha
 
 #ifdef VOSKEL_CODEPAGE_SSSE3
 
-// For each choice of bytes among eight (a bit each), the shuffle that packs them to the front,
-// and how many they are.
+// For each choice of bytes among eight (a bit each), the shuffle that packs them to the front.
 struct TPackTable {
   std::uint8_t Index[256][8];
-  std::uint8_t Count[256];
-  constexpr TPackTable() : Index{}, Count{} {
+  constexpr TPackTable() : Index{} {
     for (unsigned m = 0; m < 256; ++m) {
       unsigned n = 0;
       for (unsigned i = 0; i < 8; ++i)
         if (m >> i & 1) Index[m][n++] = static_cast<std::uint8_t>(i);
-      Count[m] = static_cast<std::uint8_t>(n);
       for (; n < 8; ++n) Index[m][n] = 0x80;
     }
   }
@@ -256,18 +266,15 @@ constexpr std::uint8_t kTail[32] = {
     0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
-inline unsigned Count16(unsigned Bits) noexcept {
-  return kPack.Count[Bits & 0xFF] + kPack.Count[Bits >> 8 & 0xFF];
-}
-
 // Sixteen bytes at a time: a block of ASCII is copied; in a block of ASCII and two-byte
 // characters the Cyrillic letters U+0410..U+044F are computed in the vector, the few other
 // two-byte characters looked up afterwards, and the characters packed together with a shuffle;
 // whatever else (three bytes or more, a malformed sequence) goes a character at a time. Out needs
 // 16 bytes more than the text: the blocks' stores may reach that far past what they made.
-__attribute__((target("ssse3"))) TConverted ConvertSsse3(const unsigned char* const Begin,
-                                                         const unsigned char* const End, char* Out,
-                                                         const TCodePageTables& T) noexcept {
+__attribute__((target("ssse3,popcnt"))) TConverted ConvertSsse3(const unsigned char* const Begin,
+                                                                const unsigned char* const End,
+                                                                char* Out,
+                                                                const TCodePageTables& T) noexcept {
   using V = __m128i;
   const unsigned char* p = Begin;
   TTextLoss loss = tlNone;
@@ -327,7 +334,7 @@ __attribute__((target("ssse3"))) TConverted ConvertSsse3(const unsigned char* co
           reinterpret_cast<V*>(Out),
           _mm_shuffle_epi8(bytes, _mm_loadl_epi64(reinterpret_cast<const V*>(kPack.Index[lo]))));
       _mm_storel_epi64(
-          reinterpret_cast<V*>(Out + kPack.Count[lo]),
+          reinterpret_cast<V*>(Out + __builtin_popcount(lo)),
           _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
                            _mm_loadl_epi64(reinterpret_cast<const V*>(kPack.Index[hi]))));
       // The other two-byte characters (Ё and ё among them), and those the code page lacks.
@@ -335,11 +342,11 @@ __attribute__((target("ssse3"))) TConverted ConvertSsse3(const unsigned char* co
            e &= e - 1) {
         const unsigned i = static_cast<unsigned>(__builtin_ctz(e));
         const std::uint8_t b = T.FromPair[static_cast<unsigned>(p[i]) << 8 | p[i + 1]];
-        Out[Count16(keep & ((1u << i) - 1))] = b ? static_cast<char>(b) : '?';
+        Out[__builtin_popcount(keep & ((1u << i) - 1))] = b ? static_cast<char>(b) : '?';
         if (!b) loss = std::max(loss, tlMissingCharacter);
       }
       p += n;
-      Out += kPack.Count[lo] + kPack.Count[hi];
+      Out += __builtin_popcount(keep);
     }
     if (k < limit || n == 0) {  // a character the block cannot take starts at p
       const TOther o = NonAscii(p, End, T);
@@ -371,6 +378,11 @@ bool IsAsciiText(std::string_view Text) noexcept {
 TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
   const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* end = p + Text.size();
+  // Plain ASCII, the commonest text, is taken as it is.
+  if (StartsAscii(p, end) == Text.size()) {
+    Out.assign(Text.data(), Text.size());
+    return tlNone;
+  }
   const TCodePageTables& t = Tables();
   const auto convert = [&](char* To) {
 #ifdef VOSKEL_CODEPAGE_SSSE3

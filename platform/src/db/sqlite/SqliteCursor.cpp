@@ -180,35 +180,39 @@ TColumnDesc TSqliteCursor::Describe(int Column) const {
 }
 
 void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  // The column's value is looked up once: each sqlite3_column_* call finds the statement's row
+  // and column again, which costs more per row than reading most values. The value needs no
+  // protection of SQLite's: the connection is opened without its mutex and used by one thread
+  // at a time.
+  sqlite3_value* const value = sqlite3_column_value(FStmt, Column);
   if (Slot.DataType == ftBCD) {
     // Integers and doubles alike come as SQLite's own text (15 significant digits for a
     // double), which converts exactly; only a text that is no number needs a second look.
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Column));
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!text) return SetSlotNull(Slot, Record);
-    const std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(FStmt, Column));
+    const std::size_t n = static_cast<std::size_t>(sqlite3_value_bytes(value));
     Bde::FMTBcd bcd;
     if (Bde::TextToFMTBCD(std::string_view(text, n), bcd)) return PutSlot(Slot, Record, bcd);
-    if (sqlite3_column_type(FStmt, Column) == SQLITE_BLOB) ColumnError(Slot, "holds binary data");
+    if (sqlite3_value_type(value) == SQLITE_BLOB) ColumnError(Slot, "holds binary data");
     // raises, naming the value
     return StoreSqliteText(FConnection->Utf8(), Slot, Record, std::string_view(text, n));
   }
-  switch (sqlite3_column_type(FStmt, Column)) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       return SetSlotNull(Slot, Record);
     case SQLITE_INTEGER:
-      if (Slot.StringIndex < 0)
-        return StoreInt64(Slot, Record, sqlite3_column_int64(FStmt, Column));
+      if (Slot.StringIndex < 0) return StoreInt64(Slot, Record, sqlite3_value_int64(value));
       break;
     case SQLITE_FLOAT:
       // A BCD value is taken from SQLite's own text of the double, exact to its 15 digits.
       if (Slot.StringIndex < 0 && Slot.DataType != ftBCD)
-        return StoreDouble(Slot, Record, sqlite3_column_double(FStmt, Column));
+        return StoreDouble(Slot, Record, sqlite3_value_double(value));
       break;
     case SQLITE_BLOB:
       if (Slot.StringIndex < 0) ColumnError(Slot, "holds binary data");
       {
-        const void* data = sqlite3_column_blob(FStmt, Column);
-        const int n = sqlite3_column_bytes(FStmt, Column);
+        const void* data = sqlite3_value_blob(value);
+        const int n = sqlite3_value_bytes(value);
         SlotString(Slot, Record)
             .assign(static_cast<const char*>(data), static_cast<std::size_t>(n));
         Record.Data[Slot.Offset] = 1;
@@ -217,8 +221,8 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
     default:
       break;
   }
-  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Column));
-  const int n = sqlite3_column_bytes(FStmt, Column);
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  const int n = sqlite3_value_bytes(value);
   StoreSqliteText(FConnection->Utf8(), Slot, Record,
                   std::string_view(text ? text : "", static_cast<std::size_t>(n)));
 }
