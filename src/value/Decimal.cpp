@@ -58,11 +58,12 @@ constexpr const char* NotNumberMessage =  // "не является числом
   throw EConvertError(Message);
 }
 
-// The written text of Raw with at least Places fraction digits.
-std::string WrittenText(std::int64_t Raw, unsigned int Places) {
-  char Buffer[MaxDecimalText];
-  const char* End = WriteDecimalText(Buffer, Raw, DecimalSeparator, Places);
-  return std::string(Buffer, static_cast<std::size_t>(End - Buffer));
+// The writer of Raw's text with at least Places fraction digits, for the string makers: at most
+// MaxDecimalText characters at Out, returning their end.
+auto TextWriter(std::int64_t Raw, unsigned int Places) {
+  return [Raw, Places, Separator = DecimalSeparator](char* Out) {
+    return WriteDecimalText(Out, Raw, Separator, Places);
+  };
 }
 
 }  // namespace
@@ -144,11 +145,11 @@ Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
 }
 
 Decimal::operator AnsiString() const {
-  return AnsiString(WrittenText(FValue, 0));
+  return AnsiString::Written<MaxDecimalText>(TextWriter(FValue, 0));
 }
 
 AnsiString Decimal::ToString() const {
-  return AnsiString(WrittenText(FValue, GetPrecision()));
+  return AnsiString::Written<MaxDecimalText>(TextWriter(FValue, GetPrecision()));
 }
 
 bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {
@@ -188,7 +189,9 @@ std::istream& operator>>(std::istream& Stream, Decimal& Value) {
 }
 
 std::string to_string(const Decimal& Value) {
-  return WrittenText(Value.GetRaw(), 0);
+  char Buffer[MaxDecimalText];
+  const char* End = TextWriter(Value.GetRaw(), 0)(Buffer);
+  return std::string(Buffer, static_cast<std::size_t>(End - Buffer));
 }
 
 }  // namespace Voskel

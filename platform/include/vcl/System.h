@@ -27,6 +27,17 @@ class VCL_API AnsiString {
 
   static AnsiString StringOfChar(char ch, int count);
 
+  // The text that write(char* out) puts at out, at most MaxLength characters, returning their
+  // end; for number writers, inline and with one copy into the string's storage. Sizing the
+  // string first and writing into it measured slower: std::string's sizing members are calls
+  // into the C++ library that also fill, and the length must be known before the digits are.
+  template <std::size_t MaxLength, typename Writer>
+  static AnsiString Written(Writer&& write) {
+    char buffer[MaxLength];
+    const char* end = write(static_cast<char*>(buffer));
+    return AnsiString(buffer, static_cast<std::size_t>(end - buffer), Exact{});
+  }
+
   const char* c_str() const noexcept { return FData.c_str(); }
   const char* data() const noexcept { return FData.data(); }
   const std::string& str() const noexcept { return FData; }
@@ -84,6 +95,9 @@ class VCL_API AnsiString {
   }
 
  private:
+  struct Exact {};
+  AnsiString(const char* text, std::size_t length, Exact) : FData(text, length) {}
+
   std::string FData;
 };
 
