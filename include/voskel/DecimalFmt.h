@@ -12,8 +12,11 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <type_traits>
 
+#include "vcl/Money.h"
+#include "vcl/SysUtilsBase.h"
 #include "voskel/Decimal.h"
 
 namespace fmt {
@@ -49,9 +52,12 @@ struct formatter<Voskel::Decimal> : formatter<string_view> {
   template <typename FormatContext>
   auto format(const Voskel::Decimal& Value, FormatContext& Context) const
       -> decltype(Context.out()) {
-    const System::AnsiString Text =
-        FPadded ? Value.ToString() : static_cast<System::AnsiString>(Value);
-    return fmt::formatter<fmt::string_view>::format(fmt::string_view(Text.str()), Context);
+    // The text of ToString or of operator AnsiString, written on the stack: no string is made.
+    char Text[System::Money::MaxText];
+    const char* End = System::Money::Write(Text, Value.GetRaw(), Sysutils::DecimalSeparator,
+                                           FPadded ? Value.GetPrecision() : 0);
+    return fmt::formatter<fmt::string_view>::format(
+        fmt::string_view(Text, static_cast<std::size_t>(End - Text)), Context);
   }
 
  private:

@@ -10,6 +10,7 @@
 
 #include "value/DecimalText.h"
 #include "vcl/Int128.h"
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
 namespace Voskel {
@@ -59,10 +60,10 @@ constexpr const char* NotNumberMessage =  // "не является числом
 }
 
 // The writer of Raw's text with at least Places fraction digits, for the string makers: at most
-// MaxDecimalText characters at Out, returning their end.
+// System::Money::MaxText characters at Out, returning their end.
 auto TextWriter(std::int64_t Raw, unsigned int Places) {
   return [Raw, Places, Separator = DecimalSeparator](char* Out) {
-    return WriteDecimalText(Out, Raw, Separator, Places);
+    return System::Money::Write(Out, Raw, Separator, Places);
   };
 }
 
@@ -145,11 +146,11 @@ Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
 }
 
 Decimal::operator AnsiString() const {
-  return AnsiString::Written<MaxDecimalText>(TextWriter(FValue, 0));
+  return AnsiString::Written<System::Money::MaxText>(TextWriter(FValue, 0));
 }
 
 AnsiString Decimal::ToString() const {
-  return AnsiString::Written<MaxDecimalText>(TextWriter(FValue, GetPrecision()));
+  return AnsiString::Written<System::Money::MaxText>(TextWriter(FValue, GetPrecision()));
 }
 
 bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value) {
@@ -189,7 +190,7 @@ std::istream& operator>>(std::istream& Stream, Decimal& Value) {
 }
 
 std::string to_string(const Decimal& Value) {
-  char Buffer[MaxDecimalText];
+  char Buffer[System::Money::MaxText];
   const char* End = TextWriter(Value.GetRaw(), 0)(Buffer);
   return std::string(Buffer, static_cast<std::size_t>(End - Buffer));
 }

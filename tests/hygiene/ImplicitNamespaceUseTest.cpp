@@ -12,6 +12,7 @@
 #include "vcl/Db.h"
 #include "vcl/DsgnIntf.h"
 #include "vcl/Int128.h"
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 #include "vcl/SysUtilsBase.h"
 #include "vcl/System.h"
