@@ -324,18 +324,6 @@ inline constexpr Scaling RoundScalings[5] = {
     {5000, 4, 0xa36e2eb1c432ca58, 10, 10000},
 };
 
-// By RoundDigits: a product of two raw values cut to ten-thousandths and rounded at
-// 10^RoundDigits in one step, at 10^(4 + RoundDigits). The rounding boundaries are whole numbers
-// of ten-thousandths, so cutting first never moves a value across one. At precision 4 the product
-// is only cut.
-inline constexpr Scaling ProductScalings[5] = {
-    {0, 4, 0xa36e2eb1c432ca58, 10, 1},
-    {50000, 5, 0x4f8b588e368f0847, 12, 10},
-    {500000, 6, 0x0c6f7a0b5ed8d36c, 14, 100},
-    {5000000, 7, 0xad7f29abcaf48579, 17, 1000},
-    {50000000, 8, 0x5798ee2308c39dfa, 19, 10000},
-};
-
 // A rounded magnitude with its sign, or EIntOverflow where it leaves the 64-bit range; the
 // negative side holds one more.
 inline std::int64_t SignedInRange(std::uint64_t Rounded, std::uint64_t Mask) {
@@ -346,46 +334,69 @@ inline std::int64_t SignedInRange(std::uint64_t Rounded, std::uint64_t Mask) {
 // Rounding of a signed value at 10^k, as the compiler divides by a constant: add the signed
 // half-step (the exact path decides when that overflows), cut toward zero by the multiply-high
 // (MulHighSigned(y, M - 2^64) + y) >> s with M = the least ceil(2^(64 + s) / 10^k) in [2^63, 2^64)
-// that is exact for every y, adding 1 for a negative y; and multiply back. One row per k; the row
-// of 10^0 keeps y. Its latency is that of the former constant division.
+// that is exact for every y, adding 1 for a negative y; and multiply back. One row per k. The
+// row of 10^0 keeps y: its multiply-high by 1 is y's sign mask, which the correction takes back,
+// so every row corrects alike and no row needs a field for it.
 struct SignedScaling {
   std::int64_t Half;
   std::int64_t Reciprocal;
   unsigned int Shift;
-  std::int64_t Correction;
   std::int64_t Step;
 };
+// By RoundDigits: rounding at 10^RoundDigits.
 inline constexpr SignedScaling SignedRoundScalings[5] = {
-    {0, 0, 0, 0, 1},
-    {5, -0x3333333333333333, 3, 1, 10},
-    {50, -0x5c28f5c28f5c28f5, 6, 1, 100},
-    {500, -0x7ced916872b020c4, 9, 1, 1000},
-    {5000, -0x2e48e8a71de69ad4, 13, 1, 10000},
+    {0, 1, 0, 1},
+    {5, -0x3333333333333333, 3, 10},
+    {50, -0x5c28f5c28f5c28f5, 6, 100},
+    {500, -0x7ced916872b020c4, 9, 1000},
+    {5000, -0x2e48e8a71de69ad4, 13, 10000},
+};
+// By RoundDigits: a product of two raw values cut to ten-thousandths and rounded at
+// 10^RoundDigits in one step, at 10^(4 + RoundDigits). The rounding boundaries are whole numbers
+// of ten-thousandths, so cutting first never moves a value across one. At precision 4 the product
+// is only cut.
+inline constexpr SignedScaling SignedProductScalings[5] = {
+    {0, -0x2e48e8a71de69ad4, 13, 1},
+    {50000, -0x583a53b8e4b87bdc, 16, 10},
+    {500000, -0x79c842fa5093964a, 19, 100},
+    {5000000, -0x29406b2a1a85bd43, 23, 1000},
+    {50000000, -0x543388ee7b9e3103, 26, 10000},
 };
 
-// Biased (the value with its signed half-step) cut at the row's power and multiplied back; the
-// result is no larger than Biased.
-inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased) noexcept {
-  const std::int64_t Cut = ((System::MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) +
-                           ((Biased < 0) & S.Correction);
+// The sign mask of a value: 0 or -1. The shift is arithmetic in GCC, Clang and MSVC (and by
+// C++20); written as -(Value < 0), GCC keeps a second shift for the correction.
+inline std::int64_t NegativeMask(std::int64_t Value) noexcept {
+  return Value >> 63;
+}
+// The half-step with the sign of the value whose mask Negative is. A biased value keeps the sign
+// of the value, so the one mask serves the bias and the cut.
+inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Negative) noexcept {
+  return (S.Half ^ Negative) - Negative;
+}
+// Biased cut at the row's power and multiplied back; Negative is its sign mask. The result is no
+// larger than Biased.
+inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased,
+                          std::int64_t Negative) noexcept {
+  const std::int64_t Cut =
+      ((System::MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) - Negative;
   return Cut * S.Step;
 }
 
 inline std::int64_t Round(unsigned int RoundDigits, std::int64_t Value) {
   if (RoundDigits > 4) Fail(Fault::Precision);
   const SignedScaling& S = SignedRoundScalings[RoundDigits];
+  const std::int64_t Negative = NegativeMask(Value);
   std::int64_t Biased;
-  const std::int64_t Negative = -static_cast<std::int64_t>(Value < 0);  // 0 or -1
-  if (__builtin_add_overflow(Value, (S.Half ^ Negative) - Negative, &Biased))
+  if (__builtin_add_overflow(Value, SignedHalf(S, Negative), &Biased))
     return WideSum(RoundDigits, Value, 0, false);
-  return CutBy(S, Biased);
+  return CutBy(S, Biased, Negative);
 }
 
 // For values at least a half-step inside the range, which a rounding cannot leave.
 inline std::int64_t RoundInside(unsigned int RoundDigits, std::int64_t Value) noexcept {
   const SignedScaling& S = SignedRoundScalings[RoundDigits];
-  const std::int64_t Negative = -static_cast<std::int64_t>(Value < 0);  // 0 or -1
-  return CutBy(S, Value + ((S.Half ^ Negative) - Negative));
+  const std::int64_t Negative = NegativeMask(Value);
+  return CutBy(S, Value + SignedHalf(S, Negative), Negative);
 }
 
 inline std::int64_t Sum(unsigned int RoundDigits, std::int64_t A, std::int64_t B, bool Rounded) {
@@ -400,13 +411,20 @@ inline std::int64_t Difference(unsigned int RoundDigits, std::int64_t A, std::in
   return Rounded ? Round(RoundDigits, D) : D;
 }
 
-// A product that fits 64 bits is at most 2^63 in magnitude; its scaled value always fits, and
-// its sign costs no branch.
+// The biased product leaves the 64-bit range only within a half-step of its ends, where the exact
+// path decides. A product at precision 4 is only cut: its branch, with that row's constants as
+// immediates, is predicted where precisions repeat (an amount times a rate) and vanishes where
+// the compiler knows the precision.
 inline std::int64_t Product(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
   std::int64_t P;
   if (__builtin_mul_overflow(A, B, &P)) return WideProduct(RoundDigits, A, B);
-  const std::uint64_t Mask = SignMask(P);
-  return Signed(Scale(ProductScalings[RoundDigits], Magnitude(P, Mask)), Mask);
+  if (RoundDigits == 0) return CutBy(SignedProductScalings[0], P, NegativeMask(P));
+  const SignedScaling& S = SignedProductScalings[RoundDigits];
+  const std::int64_t Negative = NegativeMask(P);
+  std::int64_t Biased;
+  if (__builtin_add_overflow(P, SignedHalf(S, Negative), &Biased))
+    return WideProduct(RoundDigits, A, B);
+  return CutBy(S, Biased, Negative);
 }
 
 // One hardware divide gives the quotient cut to ten-thousandths; its rounding is a table row.
