@@ -429,6 +429,12 @@ TEST(Decimal, ExactIntermediatesGiveResultsThatFit) {
   EXPECT_DECIMAL(Raw(Max, 4) * Raw(-10000, 0), -Max, 4u);
   EXPECT_DECIMAL(Raw(Max, 4) * 1, Max, 4u);
   EXPECT_DECIMAL(Raw(Min, 4) / 1, Min, 4u);
+  // Raw products at the ends of the 64-bit range: exactly -2^63, and one whose half-step for the
+  // rounding would not fit.
+  EXPECT_DECIMAL(Raw(-4294967296, 4) * Raw(2147483648, 4), -922337203685477, 4u);
+  EXPECT_DECIMAL(Raw(50790640300, 2) * Raw(181595900, 2), 922337203685500, 2u);
+  EXPECT_DECIMAL(Raw(-50790640300, 2) * Raw(181595900, 2), -922337203685500, 2u);
+  EXPECT_DECIMAL(Raw(50790640300, 2) * Raw(181595900, 4), 922337203685477, 4u);
   // A sum just past the top that rounds back into range at the left operand's precision.
   Decimal Top = Raw(Max - 7, 2);
   Top += Raw(8, 4);
