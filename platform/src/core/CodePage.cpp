@@ -269,11 +269,11 @@ constexpr std::uint8_t kTail[32] = {
 // Sixteen bytes at a time: a block of ASCII is copied; in a block of ASCII and two-byte
 // characters the Cyrillic letters U+0410..U+044F are computed in the vector, the few other
 // two-byte characters looked up afterwards, and the characters packed together with a shuffle;
-// whatever else (three bytes or more, a malformed sequence) goes a character at a time. Out needs
-// 16 bytes more than the text: the blocks' stores may reach that far past what they made.
+// whatever else (three bytes or more, a malformed sequence) goes a character at a time. The
+// blocks store sixteen bytes whatever they made; near OutEnd the last ones go through a spare.
 __attribute__((target("ssse3,popcnt"))) TConverted ConvertSsse3(const unsigned char* const Begin,
                                                                 const unsigned char* const End,
-                                                                char* Out,
+                                                                char* Out, char* const OutEnd,
                                                                 const TCodePageTables& T) noexcept {
   using V = __m128i;
   const unsigned char* p = Begin;
@@ -282,6 +282,8 @@ __attribute__((target("ssse3,popcnt"))) TConverted ConvertSsse3(const unsigned c
     const std::size_t left = static_cast<std::size_t>(End - p);
     V v;
     unsigned limit = 16;  // the bytes of v that are text
+    char spare[16];
+    char* to = Out;  // the output never gets ahead of the text, so a whole block has room
     if (left >= 16) {
       v = _mm_loadu_si128(reinterpret_cast<const V*>(p));
     } else {
@@ -294,10 +296,12 @@ __attribute__((target("ssse3,popcnt"))) TConverted ConvertSsse3(const unsigned c
         std::memcpy(buffer, p, left);
         v = _mm_loadu_si128(reinterpret_cast<const V*>(buffer));
       }
+      if (OutEnd - Out < 16) to = spare;
     }
     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (high == 0) {
-      _mm_storeu_si128(reinterpret_cast<V*>(Out), v);
+      _mm_storeu_si128(reinterpret_cast<V*>(to), v);
+      if (to == spare) std::memcpy(Out, spare, limit);
       p += limit;
       Out += limit;
       continue;
@@ -331,10 +335,10 @@ __attribute__((target("ssse3,popcnt"))) TConverted ConvertSsse3(const unsigned c
       const unsigned keep = ~c & whole;  // ASCII and the leads
       const unsigned lo = keep & 0xFF, hi = keep >> 8;
       _mm_storel_epi64(
-          reinterpret_cast<V*>(Out),
+          reinterpret_cast<V*>(to),
           _mm_shuffle_epi8(bytes, _mm_loadl_epi64(reinterpret_cast<const V*>(kPack.Index[lo]))));
       _mm_storel_epi64(
-          reinterpret_cast<V*>(Out + __builtin_popcount(lo)),
+          reinterpret_cast<V*>(to + __builtin_popcount(lo)),
           _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
                            _mm_loadl_epi64(reinterpret_cast<const V*>(kPack.Index[hi]))));
       // The other two-byte characters (Ё and ё among them), and those the code page lacks.
@@ -342,11 +346,13 @@ __attribute__((target("ssse3,popcnt"))) TConverted ConvertSsse3(const unsigned c
            e &= e - 1) {
         const unsigned i = static_cast<unsigned>(__builtin_ctz(e));
         const std::uint8_t b = T.FromPair[static_cast<unsigned>(p[i]) << 8 | p[i + 1]];
-        Out[__builtin_popcount(keep & ((1u << i) - 1))] = b ? static_cast<char>(b) : '?';
+        to[__builtin_popcount(keep & ((1u << i) - 1))] = b ? static_cast<char>(b) : '?';
         if (!b) loss = std::max(loss, tlMissingCharacter);
       }
+      const int made = __builtin_popcount(keep);
+      if (to == spare) std::memcpy(Out, spare, static_cast<std::size_t>(made));
       p += n;
-      Out += __builtin_popcount(keep);
+      Out += made;
     }
     if (k < limit || n == 0) {  // a character the block cannot take starts at p
       const TOther o = NonAscii(p, End, T);
@@ -378,30 +384,22 @@ bool IsAsciiText(std::string_view Text) noexcept {
 TTextLoss Utf8ToAnsi(std::string_view Text, std::string& Out) {
   const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* end = p + Text.size();
+  // The result is never longer than the text: it is made in place and cut to its length.
+  Out.resize(Text.size());
+  char* const out = Out.data();
   // Plain ASCII, the commonest text, is taken as it is.
   if (StartsAscii(p, end) == Text.size()) {
-    Out.assign(Text.data(), Text.size());
+    if (!Text.empty()) std::memcpy(out, Text.data(), Text.size());
     return tlNone;
   }
   const TCodePageTables& t = Tables();
-  const auto convert = [&](char* To) {
 #ifdef VOSKEL_CODEPAGE_SSSE3
-    return t.Ssse3 ? ConvertSsse3(p, end, To, t) : ConvertPortable(p, end, To, t);
+  const TConverted r =
+      t.Ssse3 ? ConvertSsse3(p, end, out, out + Text.size(), t) : ConvertPortable(p, end, out, t);
 #else
-    return ConvertPortable(p, end, To, t);
+  const TConverted r = ConvertPortable(p, end, out, t);
 #endif
-  };
-  // The result is never longer than the text; the sixteen-byte stores may pass it by 16. A
-  // short text (a column's value) is made on the stack and copied once.
-  char buffer[512];
-  if (Text.size() <= sizeof buffer - 16) {
-    const TConverted r = convert(buffer);
-    Out.assign(buffer, static_cast<std::size_t>(r.End - buffer));
-    return r.Loss;
-  }
-  Out.resize(Text.size() + 16);
-  const TConverted r = convert(Out.data());
-  Out.resize(static_cast<std::size_t>(r.End - Out.data()));
+  Out.resize(static_cast<std::size_t>(r.End - out));
   return r.Loss;
 }
 
