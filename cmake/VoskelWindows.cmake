@@ -18,6 +18,9 @@ target_include_directories(voskel_sqlite3 SYSTEM PUBLIC ${VOSKEL_SQLITE_AMALGAMA
 target_compile_definitions(voskel_sqlite3 PRIVATE SQLITE_ENABLE_COLUMN_METADATA SQLITE_THREADSAFE=1
                                                   SQLITE_OMIT_LOAD_EXTENSION)
 set_target_properties(voskel_sqlite3 PROPERTIES C_VISIBILITY_PRESET hidden)
+# Debian's SQLite is not what this build debugs: without debug information the amalgamation, the
+# longest single compile of the build, takes a third less time.
+target_compile_options(voskel_sqlite3 PRIVATE -g0)
 add_library(SQLite::SQLite3 ALIAS voskel_sqlite3)
 
 if(VOSKEL_BUILD_TESTS)
