@@ -89,16 +89,7 @@ namespace {
 
 // Half away from zero to a multiple of 10^RoundDigits; false when the result does not fit 64 bits.
 bool RoundNarrow(unsigned int RoundDigits, Wide Value, std::int64_t& Result) {
-  const Wide Step = Steps[RoundDigits];
-  const Wide Rest = Value % Step;
-  Wide Rounded = Value - Rest;
-  if (2 * Rest >= Step) Rounded += Step;
-  if (2 * Rest <= -Step) Rounded -= Step;
-  if (Rounded < std::numeric_limits<std::int64_t>::min() ||
-      Rounded > std::numeric_limits<std::int64_t>::max())
-    return false;
-  Result = static_cast<std::int64_t>(Rounded);
-  return true;
+  return System::Money::TryRoundWide(RoundDigits, Value, Result);
 }
 
 }  // namespace
@@ -140,7 +131,7 @@ std::int64_t detail::FromDoubleExact(unsigned int RoundDigits, double Value) {
 Decimal::Decimal(const AnsiString& Text, unsigned int Precision)
     : FRoundDigits(detail::RoundDigitsOf(Precision)), FValue(0) {
   const TextReading Reading =
-      ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, false);
+      ReadLenientText(Text.data(), Text.str().size(), Precision, DecimalSeparator);
   if (Reading.Status != TextStatus::Ok) RaiseTextError(Text, Reading);
   FValue = Reading.Raw;
 }
@@ -157,7 +148,7 @@ bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Va
   const unsigned int RoundDigits =
       detail::RoundDigitsOf(Precision);  // the precision error comes first
   const TextReading Reading =
-      ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, true);
+      ReadStrictText(Text.data(), Text.str().size(), Precision, DecimalSeparator);
   if (Reading.Status != TextStatus::Ok) return false;
   Value.FRoundDigits = RoundDigits;
   Value.FValue = Reading.Raw;
@@ -167,14 +158,14 @@ bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Va
 Decimal StrToDecimal(const AnsiString& Text, unsigned int Precision) {
   Decimal Value;
   if (!TryStrToDecimal(Text, Precision, Value))
-    RaiseTextError(
-        Text, ReadDecimalText(Text.data(), Text.str().size(), Precision, DecimalSeparator, true));
+    RaiseTextError(Text,
+                   ReadStrictText(Text.data(), Text.str().size(), Precision, DecimalSeparator));
   return Value;
 }
 
 std::ostream& operator<<(std::ostream& Stream, const Decimal& Value) {
-  char Buffer[MaxDecimalText];
-  const char* End = WriteDecimalText(Buffer, Value.GetRaw(), DecimalSeparator);
+  char Buffer[System::Money::MaxText];
+  const char* End = System::Money::Write(Buffer, Value.GetRaw(), DecimalSeparator);
   return Stream << std::string_view(Buffer, static_cast<std::size_t>(End - Buffer));
 }
 

@@ -10,6 +10,7 @@
 #include "DecimalTesting.h"
 #include "value/DecimalText.h"
 #include "vcl/Int128.h"
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -172,8 +173,8 @@ TEST_F(DecimalText, WritingIsRightAtEveryLength) {
       }
   for (const std::int64_t R : Values) {
     for (unsigned int Places = 0; Places <= 4; ++Places) {
-      char Out[Voskel::MaxDecimalText];
-      char* End = Voskel::WriteDecimalText(Out, R, '.', Places);
+      char Out[System::Money::MaxText];
+      char* End = System::Money::Write(Out, R, '.', Places);
       ASSERT_EQ(std::string(Out, static_cast<std::size_t>(End - Out)), Expected(R, Places))
           << R << " at " << Places;
     }
@@ -379,16 +380,16 @@ TEST_F(DecimalText, EveryValueComesBackFromItsText) {
 TEST_F(DecimalText, CoreRoutinesNeverReadOutsideTheRange) {
   // The byte after the range is a digit that must not be taken.
   const char Text[] = "12.349";
-  const auto Reading = Voskel::ReadDecimalText(Text, 5, 4, '.', true);
+  const auto Reading = Voskel::ReadStrictText(Text, 5, 4, '.');
   ASSERT_EQ(Reading.Status, Voskel::TextStatus::Ok);
   EXPECT_EQ(Reading.Raw, 123400);
-  EXPECT_EQ(Voskel::ReadDecimalText(Text, 0, 2, '.', false).Raw, 0);
-  EXPECT_EQ(Voskel::ReadDecimalText(Text, 0, 2, '.', true).Status, Voskel::TextStatus::Malformed);
-  char Out[Voskel::MaxDecimalText + 1];
-  Out[Voskel::MaxDecimalText] = '#';
-  EXPECT_EQ(Voskel::WriteDecimalText(Out, Min, '.') - Out,
-            static_cast<std::ptrdiff_t>(Voskel::MaxDecimalText));
-  EXPECT_EQ(Out[Voskel::MaxDecimalText], '#');
+  EXPECT_EQ(Voskel::ReadLenientText(Text, 0, 2, '.').Raw, 0);
+  EXPECT_EQ(Voskel::ReadStrictText(Text, 0, 2, '.').Status, Voskel::TextStatus::Malformed);
+  char Out[System::Money::MaxText + 1];
+  Out[System::Money::MaxText] = '#';
+  EXPECT_EQ(System::Money::Write(Out, Min, '.') - Out,
+            static_cast<std::ptrdiff_t>(System::Money::MaxText));
+  EXPECT_EQ(Out[System::Money::MaxText], '#');
 }
 
 }  // namespace

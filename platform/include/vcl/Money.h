@@ -58,6 +58,10 @@ inline bool TryRound(unsigned int Digits, std::int64_t Raw, std::int64_t& Result
 // The same, raising EIntOverflow where TryRound gives false.
 inline std::int64_t Round(unsigned int Digits, std::int64_t Raw);
 
+// The same for a wide intermediate (a sum, product or quotient computed in 128 bits): Value
+// rounded at 10^Digits, false when the result does not fit 64 bits. Out of line.
+VCL_API bool TryRoundWide(unsigned int Digits, Int128 Value, std::int64_t& Result) noexcept;
+
 // Raw / 10^Digits rounded half away from zero: the number of whole steps, which always fits
 // (RoundedQuotient(4, 25000) is 3, RoundedQuotient(4, -24999) is -2).
 inline std::int64_t RoundedQuotient(unsigned int Digits, std::int64_t Raw) noexcept;
@@ -140,10 +144,6 @@ inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Value) noexc
   return (S.Half ^ Negative) - Negative;
 }
 
-// TryRound for the values the table does not take: Digits above 4, and values within a
-// half-step of a 64-bit limit.
-VCL_API bool TryRoundExact(unsigned int Digits, std::int64_t Raw, std::int64_t& Result) noexcept;
-
 [[noreturn]] VCL_API void RaiseRoundOverflow(unsigned int Digits, std::int64_t Raw);
 
 }  // namespace detail
@@ -157,7 +157,8 @@ inline bool TryRound(unsigned int Digits, std::int64_t Raw, std::int64_t& Result
       return true;
     }
   }
-  return detail::TryRoundExact(Digits, Raw, Result);
+  // Digits above 4, and values within a half-step of a 64-bit limit.
+  return TryRoundWide(Digits, Raw, Result);
 }
 
 inline std::int64_t Round(unsigned int Digits, std::int64_t Raw) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vcl/Classes.h"
+#include "vcl/Money.h"
 
 namespace Classes {
 
@@ -27,9 +28,7 @@ constexpr std::size_t kLineWidth = 64;
 bool IsAlpha(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+using System::Money::IsDigit;
 bool IsBlank(char c) {
   return c > 0 && c <= ' ';
 }

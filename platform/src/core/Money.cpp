@@ -3,6 +3,7 @@
 #include "vcl/Money.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
 
 #include "vcl/SysUtilsBase.h"
@@ -18,13 +19,26 @@ constexpr std::uint64_t MaxMagnitude = 9223372036854775807u;
 
 }  // namespace
 
-bool detail::TryRoundExact(unsigned int Digits, std::int64_t Raw, std::int64_t& Result) noexcept {
-  const std::int64_t Steps = RoundedQuotient(Digits, Raw);
+bool TryRoundWide(unsigned int Digits, Int128 Value, std::int64_t& Result) noexcept {
+  // |Value| < 2^127 < 10^39 / 2: from 10^39 on every value rounds to 0.
+  if (Digits > 38) {
+    Result = 0;
+    return true;
+  }
+  Int128 Step = 1;
+  for (unsigned int I = 0; I < Digits; ++I) Step *= 10;
+  // Steps and their rounding, which cannot overflow: |Steps| <= |Value| and a step of 1 has no
+  // rest.
+  const Int128 Rest = Value % Step;  // takes Value's sign
+  Int128 Steps = Value / Step;
+  if (Rest >= Step - Rest) Steps += 1;  // half away from zero, without doubling the rest
+  if (Rest <= -Step - Rest) Steps -= 1;
   std::int64_t Rounded = 0;
-  if (Digits > 18) {
-    if (Steps != 0) return false;  // 10^19 and more do not fit
-  } else if (__builtin_mul_overflow(Steps, Pow10[Digits], &Rounded)) {
-    return false;
+  if (Steps != 0) {
+    if (Digits > 18 || Steps < std::numeric_limits<std::int64_t>::min() ||
+        Steps > std::numeric_limits<std::int64_t>::max() ||
+        __builtin_mul_overflow(static_cast<std::int64_t>(Steps), Pow10[Digits], &Rounded))
+      return false;
   }
   Result = Rounded;
   return true;

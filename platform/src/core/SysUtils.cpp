@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "vcl/Money.h"
+
 namespace Sysutils {
 
 Exception::Exception(const AnsiString& Msg) {
@@ -25,9 +27,7 @@ const char* Exception::what() const noexcept {
 
 namespace {
 
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
+using System::Money::IsBlank;
 
 char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -8,19 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
 namespace Sysutils {
 
 namespace {
 
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+using System::Money::IsBlank;
+using System::Money::IsDigit;
 
 // The pieces of "  -12.345E+6  "; the digit runs are positions in the text.
 struct TNumberText {
@@ -80,26 +76,13 @@ locale_t ClassicNumericLocale() {
 }  // namespace
 
 bool TryStrToCurr(const AnsiString& S, Currency& Value, const TFormatSettings& Settings) {
-  const std::string& s = S.str();
-  TNumberText n;
-  if (!SplitNumber(s, Settings.DecimalSeparator, false, n)) return false;
-  std::size_t i = n.IntBegin;
-  while (i < n.IntEnd && s[i] == '0') ++i;
-  // 922337203685477 is the largest whole part; sixteen digits never fit.
-  if (n.IntEnd - i > 15) return false;
-  std::uint64_t magnitude = 0;
-  for (; i < n.IntEnd; ++i) magnitude = magnitude * 10 + static_cast<unsigned>(s[i] - '0');
-  const std::size_t fracLen = n.FracEnd - n.FracBegin;
-  for (std::size_t k = 0; k < 4; ++k)
-    magnitude =
-        magnitude * 10 + (k < fracLen ? static_cast<unsigned>(s[n.FracBegin + k] - '0') : 0);
-  // Half away from zero: the fifth decimal alone tells whether the rest reaches one half.
-  if (fracLen > 4 && s[n.FracBegin + 4] >= '5') ++magnitude;
-  const std::uint64_t limit = n.Negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  if (magnitude > limit) return false;
-  // Unsigned negation, then a conversion that is exact for every value down to the lowest one.
-  const std::uint64_t bits = n.Negative ? 0 - magnitude : magnitude;
-  Value = Currency::FromRaw(static_cast<std::int64_t>(bits));
+  const char* p = S.data();
+  const char* end = p + S.str().size();
+  while (p < end && IsBlank(*p)) ++p;
+  while (end > p && IsBlank(end[-1])) --end;
+  const System::Money::Reading r = System::Money::Read(p, end, 4, Settings.DecimalSeparator);
+  if (r.Status != System::Money::ReadStatus::Ok || r.End != end) return false;
+  Value = Currency::FromRaw(r.Raw);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "vcl/Db.h"
+#include "vcl/Money.h"
 
 namespace Db {
 
@@ -67,8 +68,7 @@ void TBCDField::SetAsFloat(double Value) {
 
 int TBCDField::GetAsInteger() const {
   const Currency c = GetAsCurrency();
-  const std::int64_t q = c.Val / 10000, r = c.Val % 10000;
-  const std::int64_t units = r >= 5000 ? q + 1 : (r <= -5000 ? q - 1 : q);
+  const std::int64_t units = System::Money::RoundedQuotient(4, c.Val);
   if (units < std::numeric_limits<int>::min() || units > std::numeric_limits<int>::max())
     FieldError("value " + Sysutils::CurrToStr(c) + " does not fit an Integer");
   return static_cast<int>(units);

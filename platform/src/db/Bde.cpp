@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
 namespace Bde {
@@ -28,13 +29,8 @@ int Places(const FMTBcd& b) noexcept {
   return b.iSignSpecialPlaces & FMTBcdPlacesMask;
 }
 
-bool IsBlank(char c) noexcept {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-bool IsDigit(char c) noexcept {
-  return c >= '0' && c <= '9';
-}
+using System::Money::IsBlank;
+using System::Money::IsDigit;
 
 constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
 

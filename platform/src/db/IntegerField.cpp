@@ -4,16 +4,11 @@
 #include <limits>
 
 #include "vcl/Db.h"
+#include "vcl/Money.h"
 
 namespace Db {
 
 namespace {
-
-// Currency to whole units, half away from zero.
-std::int64_t RoundUnits(Currency Value) noexcept {
-  const std::int64_t q = Value.Val / 10000, r = Value.Val % 10000;
-  return r >= 5000 ? q + 1 : (r <= -5000 ? q - 1 : q);
-}
 
 AnsiString Number(double v) {
   return Sysutils::FloatToStr(v);
@@ -82,7 +77,7 @@ Currency TIntegerField::GetAsCurrency() const {
 }
 
 void TIntegerField::SetAsCurrency(Currency Value) {
-  const std::int64_t units = RoundUnits(Value);
+  const std::int64_t units = System::Money::RoundedQuotient(4, Value.Val);
   if (units < FMinValue || units > FMaxValue)
     FieldError("cannot hold " + Sysutils::CurrToStr(Value) + ": the allowed range is " +
                Sysutils::IntToStr(FMinValue) + " to " + Sysutils::IntToStr(FMaxValue));
@@ -177,7 +172,7 @@ Currency TLargeintField::GetAsCurrency() const {
 }
 
 void TLargeintField::SetAsCurrency(Currency Value) {
-  SetAsLargeInt(RoundUnits(Value));
+  SetAsLargeInt(System::Money::RoundedQuotient(4, Value.Val));
 }
 
 AnsiString TLargeintField::GetAsString() const {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/DateTimeText.h"
+#include "vcl/Money.h"
 
 namespace System {
 
@@ -32,14 +33,6 @@ const char* TypeName(TVarType t) noexcept {
       return "String";
   }
   return "(Unknown)";
-}
-
-// Half away from zero, in raw units of ten-thousandths.
-std::int64_t RoundCurrencyToUnits(std::int64_t raw) noexcept {
-  const std::int64_t q = raw / 10000, r = raw % 10000;
-  if (r >= 5000) return q + 1;
-  if (r <= -5000) return q - 1;
-  return q;
 }
 
 }  // namespace
@@ -71,7 +64,7 @@ std::int64_t Variant::AsInt64() const {
     case varBoolean:
       return FInt;
     case varCurrency:
-      return RoundCurrencyToUnits(FInt);
+      return Money::RoundedQuotient(4, FInt);  // whole units, half away from zero
     case varDouble:
     case varDate: {
       const double r = std::nearbyint(FDouble);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "DateTimeText.h"
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
 namespace Db::Engine {
@@ -67,19 +68,8 @@ std::string DoubleText(double v) {
 }
 
 std::string CurrencyText(std::int64_t raw) {
-  const bool negative = raw < 0;
-  std::uint64_t mag =
-      negative ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-  std::string s = std::to_string(mag / 10000);
-  std::uint64_t frac = mag % 10000;
-  if (frac) {
-    char buf[6];
-    std::snprintf(buf, sizeof buf, ".%04u", static_cast<unsigned>(frac));
-    std::string f(buf);
-    while (f.back() == '0') f.pop_back();
-    s += f;
-  }
-  return negative ? "-" + s : s;
+  char buf[System::Money::MaxText];
+  return std::string(buf, System::Money::Write(buf, raw, '.'));
 }
 
 enum class TWideNumber { NotANumber, TooLarge, Cut };
