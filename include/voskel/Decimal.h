@@ -96,6 +96,7 @@
 #include <type_traits>
 
 #include "vcl/Int128.h"
+#include "vcl/Money.h"
 #include "vcl/SysUtilsBase.h"
 #include "voskel/Export.h"
 #include "voskel/FrameworkNames.h"
@@ -331,26 +332,12 @@ inline std::int64_t SignedInRange(std::uint64_t Rounded, std::uint64_t Mask) {
   return Signed(Rounded, Mask);
 }
 
-// Rounding of a signed value at 10^k, as the compiler divides by a constant: add the signed
-// half-step (the exact path decides when that overflows), cut toward zero by the multiply-high
-// (MulHighSigned(y, M - 2^64) + y) >> s with M = the least ceil(2^(64 + s) / 10^k) in [2^63, 2^64)
-// that is exact for every y, adding 1 for a negative y; and multiply back. One row per k. The
-// row of 10^0 keeps y: its multiply-high by 1 is y's sign mask, which the correction takes back,
-// so every row corrects alike and no row needs a field for it.
-struct SignedScaling {
-  std::int64_t Half;
-  std::int64_t Reciprocal;
-  unsigned int Shift;
-  std::int64_t Step;
-};
-// By RoundDigits: rounding at 10^RoundDigits.
-inline constexpr SignedScaling SignedRoundScalings[5] = {
-    {0, 1, 0, 1},
-    {5, -0x3333333333333333, 3, 10},
-    {50, -0x5c28f5c28f5c28f5, 6, 100},
-    {500, -0x7ced916872b020c4, 9, 1000},
-    {5000, -0x2e48e8a71de69ad4, 13, 10000},
-};
+// The signed rounding rows, their sign mask, half-step and cut are the money kernel's.
+using System::Money::detail::CutBy;
+using System::Money::detail::NegativeMask;
+using System::Money::detail::SignedHalf;
+using System::Money::detail::SignedScaling;
+
 // By RoundDigits: a product of two raw values cut to ten-thousandths and rounded at
 // 10^RoundDigits in one step, at 10^(4 + RoundDigits). The rounding boundaries are whole numbers
 // of ten-thousandths, so cutting first never moves a value across one. At precision 4 the product
@@ -363,40 +350,17 @@ inline constexpr SignedScaling SignedProductScalings[5] = {
     {50000000, -0x543388ee7b9e3103, 26, 10000},
 };
 
-// The sign mask of a value: 0 or -1. The shift is arithmetic in GCC, Clang and MSVC (and by
-// C++20); written as -(Value < 0), GCC keeps a second shift for the correction.
-inline std::int64_t NegativeMask(std::int64_t Value) noexcept {
-  return Value >> 63;
-}
-// The half-step with the sign of the value whose mask Negative is. A biased value keeps the sign
-// of the value, so the one mask serves the bias and the cut.
-inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Negative) noexcept {
-  return (S.Half ^ Negative) - Negative;
-}
-// Biased cut at the row's power and multiplied back; Negative is its sign mask. The result is no
-// larger than Biased.
-inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased,
-                          std::int64_t Negative) noexcept {
-  const std::int64_t Cut =
-      ((System::MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) - Negative;
-  return Cut * S.Step;
-}
-
+// Rounding half away from zero at 10^RoundDigits: the money kernel's rule, with Decimal's errors.
 inline std::int64_t Round(unsigned int RoundDigits, std::int64_t Value) {
   if (RoundDigits > 4) Fail(Fault::Precision);
-  const SignedScaling& S = SignedRoundScalings[RoundDigits];
-  const std::int64_t Negative = NegativeMask(Value);
-  std::int64_t Biased;
-  if (__builtin_add_overflow(Value, SignedHalf(S, Negative), &Biased))
-    return WideSum(RoundDigits, Value, 0, false);
-  return CutBy(S, Biased, Negative);
+  std::int64_t Result;
+  if (!System::Money::TryRound(RoundDigits, Value, Result)) Fail(Fault::Overflow);
+  return Result;
 }
 
 // For values at least a half-step inside the range, which a rounding cannot leave.
 inline std::int64_t RoundInside(unsigned int RoundDigits, std::int64_t Value) noexcept {
-  const SignedScaling& S = SignedRoundScalings[RoundDigits];
-  const std::int64_t Negative = NegativeMask(Value);
-  return CutBy(S, Value + SignedHalf(S, Negative), Negative);
+  return System::Money::RoundInside(RoundDigits, Value);
 }
 
 inline std::int64_t Sum(unsigned int RoundDigits, std::int64_t A, std::int64_t B, bool Rounded) {

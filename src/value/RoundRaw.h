@@ -1,10 +1,9 @@
 // The package's rounding rule for raw values, shared by Decimal and the decimal field: the money
-// kernel's rounding, with Decimal's own errors. It is not exported.
+// kernel's rounding with Decimal's errors, as Decimal's inline operators round. Not exported.
 #pragma once
 
 #include <cstdint>
 
-#include "vcl/Money.h"
 #include "voskel/Decimal.h"
 
 namespace Voskel {
@@ -14,10 +13,7 @@ namespace Voskel {
 // EIntOverflow when the rounded value does not fit 64 bits (RoundRaw(4, INT64_MAX)), and the
 // precision Exception for Digits above 4. Never allocates.
 inline std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw) {
-  if (Digits > 4) detail::Fail(detail::Fault::Precision);
-  std::int64_t Result;
-  if (!System::Money::TryRound(Digits, Raw, Result)) detail::Fail(detail::Fault::Overflow);
-  return Result;
+  return detail::Round(Digits, Raw);
 }
 
 }  // namespace Voskel

@@ -58,6 +58,10 @@ inline bool TryRound(unsigned int Digits, std::int64_t Raw, std::int64_t& Result
 // The same, raising EIntOverflow where TryRound gives false.
 inline std::int64_t Round(unsigned int Digits, std::int64_t Raw);
 
+// TryRound without the check, for a Raw known to lie at least half a step inside the 64-bit
+// range and Digits 0 to 4 (a remainder, say), which the rounding cannot leave.
+inline std::int64_t RoundInside(unsigned int Digits, std::int64_t Raw) noexcept;
+
 // The same for a wide intermediate (a sum, product or quotient computed in 128 bits): Value
 // rounded at 10^Digits, false when the result does not fit 64 bits. Out of line.
 VCL_API bool TryRoundWide(unsigned int Digits, Int128 Value, std::int64_t& Result) noexcept;
@@ -114,34 +118,36 @@ namespace detail {
 // signed half-step (the caller takes the exact path when that overflows), cut toward zero by the
 // multiply-high (MulHighSigned(y, M - 2^64) + y) >> s with M the least ceil(2^(64 + s) / 10^k)
 // in [2^63, 2^64) that is exact for every y, adding 1 for a negative y; and multiply back. The
-// row of 10^0 keeps y.
+// row of 10^0 keeps y: its multiply-high by 1 is y's sign mask, which the correction takes back,
+// so every row corrects alike.
 struct SignedScaling {
   std::int64_t Half;
   std::int64_t Reciprocal;
   unsigned int Shift;
-  std::int64_t Correction;
   std::int64_t Step;
 };
 inline constexpr SignedScaling SignedRoundScalings[5] = {
-    {0, 0, 0, 0, 1},
-    {5, -0x3333333333333333, 3, 1, 10},
-    {50, -0x5c28f5c28f5c28f5, 6, 1, 100},
-    {500, -0x7ced916872b020c4, 9, 1, 1000},
-    {5000, -0x2e48e8a71de69ad4, 13, 1, 10000},
+    {0, 1, 0, 1},
+    {5, -0x3333333333333333, 3, 10},
+    {50, -0x5c28f5c28f5c28f5, 6, 100},
+    {500, -0x7ced916872b020c4, 9, 1000},
+    {5000, -0x2e48e8a71de69ad4, 13, 10000},
 };
 
-// Biased (a value with its signed half-step) cut at the row's power and multiplied back; the
-// result is no larger in magnitude than Biased.
-inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased) noexcept {
-  const std::int64_t Cut =
-      ((MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) + ((Biased < 0) & S.Correction);
-  return Cut * S.Step;
+// The sign mask of a value: 0 or -1. The shift is arithmetic in GCC, Clang and MSVC (and by
+// C++20); written as -(Value < 0), GCC keeps a second shift for the correction.
+inline std::int64_t NegativeMask(std::int64_t Value) noexcept {
+  return Value >> 63;
 }
-
-// The signed half-step of a row: +Half for a value at or above zero, -Half below.
-inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Value) noexcept {
-  const std::int64_t Negative = -static_cast<std::int64_t>(Value < 0);  // 0 or -1
+// The half-step with the sign of the value whose mask Negative is; a biased value keeps that
+// sign, so one mask serves the bias and the cut.
+inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Negative) noexcept {
   return (S.Half ^ Negative) - Negative;
+}
+// Biased cut at the row's power and multiplied back; Negative is its sign mask.
+inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased,
+                          std::int64_t Negative) noexcept {
+  return (((MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) - Negative) * S.Step;
 }
 
 [[noreturn]] VCL_API void RaiseRoundOverflow(unsigned int Digits, std::int64_t Raw);
@@ -151,9 +157,10 @@ inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Value) noexc
 inline bool TryRound(unsigned int Digits, std::int64_t Raw, std::int64_t& Result) noexcept {
   if (Digits <= 4) {
     const detail::SignedScaling& S = detail::SignedRoundScalings[Digits];
+    const std::int64_t Negative = detail::NegativeMask(Raw);
     std::int64_t Biased;
-    if (!__builtin_add_overflow(Raw, detail::SignedHalf(S, Raw), &Biased)) {
-      Result = detail::CutBy(S, Biased);
+    if (!__builtin_add_overflow(Raw, detail::SignedHalf(S, Negative), &Biased)) {
+      Result = detail::CutBy(S, Biased, Negative);
       return true;
     }
   }
@@ -165,6 +172,12 @@ inline std::int64_t Round(unsigned int Digits, std::int64_t Raw) {
   std::int64_t Result;
   if (!TryRound(Digits, Raw, Result)) detail::RaiseRoundOverflow(Digits, Raw);
   return Result;
+}
+
+inline std::int64_t RoundInside(unsigned int Digits, std::int64_t Raw) noexcept {
+  const detail::SignedScaling& S = detail::SignedRoundScalings[Digits];
+  const std::int64_t Negative = detail::NegativeMask(Raw);
+  return detail::CutBy(S, Raw + detail::SignedHalf(S, Negative), Negative);
 }
 
 inline std::int64_t RoundedQuotient(unsigned int Digits, std::int64_t Raw) noexcept {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
 namespace Sysutils {
@@ -422,7 +423,9 @@ AnsiString NonFiniteText(double value) {
 }  // namespace
 
 AnsiString CurrToStr(Currency Value, const TFormatSettings& Settings) {
-  return GeneralText(DigitsOf(Value), 0, 0, Settings);
+  char Text[System::Money::MaxText];
+  const char* End = System::Money::Write(Text, Value.Val, Settings.DecimalSeparator);
+  return AnsiString(Text, static_cast<int>(End - Text));
 }
 
 AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits,
