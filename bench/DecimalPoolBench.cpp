@@ -15,16 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "DecimalPeers.h"
 #include "value/RoundRaw.h"
 #include "voskel/Decimal.h"
-
-#if defined(VOSKEL_HAVE_BOOST)
-#include <boost/multiprecision/cpp_dec_float.hpp>
-#endif
-#if !defined(__clang__) && __has_include(<decimal/decimal>)
-#include <decimal/decimal>
-#define VOSKEL_HAVE_DECIMAL64 1
-#endif
 
 namespace {
 

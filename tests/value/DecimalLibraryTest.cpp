@@ -18,13 +18,9 @@ namespace {
 using voskel_test::Raw;
 using voskel_test::SeparatorGuard;
 
-class DecimalLibrary : public ::testing::Test {
- protected:
-  SeparatorGuard FDot{'.'};
-};
-
-constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+using DecimalLibrary = voskel_test::DotSeparatorTest;
+using voskel_test::Max;
+using voskel_test::Min;
 
 TEST_F(DecimalLibrary, EqualValuesHashAlikeAtAnyPrecision) {
   const std::hash<Decimal> Hash;

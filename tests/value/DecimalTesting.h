@@ -2,6 +2,8 @@
 // and compound operator, and a guard that restores DecimalSeparator.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <variant>
@@ -56,6 +58,9 @@ inline Decimal Apply(Op O, Decimal& Left, const Operand& Right) {
       Right);
 }
 
+inline constexpr std::int64_t Max = INT64_MAX;
+inline constexpr std::int64_t Min = INT64_MIN;
+
 class SeparatorGuard {
  public:
   explicit SeparatorGuard(char Separator) : FSaved(DecimalSeparator) {
@@ -67,6 +72,12 @@ class SeparatorGuard {
 
  private:
   char FSaved;
+};
+
+// Tests that start from the separator '.', whatever the process locale gave, and restore it.
+class DotSeparatorTest : public ::testing::Test {
+ protected:
+  SeparatorGuard FDot{'.'};
 };
 
 }  // namespace voskel_test

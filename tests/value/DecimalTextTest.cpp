@@ -18,14 +18,9 @@ namespace {
 using voskel_test::Raw;
 using voskel_test::SeparatorGuard;
 
-// Every test starts from the separator '.', whatever the process locale gave, and restores it.
-class DecimalText : public ::testing::Test {
- protected:
-  SeparatorGuard FDot{'.'};
-};
-
-constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+using DecimalText = voskel_test::DotSeparatorTest;
+using voskel_test::Max;
+using voskel_test::Min;
 
 struct ReadCase {
   const char* Text;

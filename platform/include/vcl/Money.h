@@ -27,27 +27,6 @@ constexpr bool IsDigit(char C) noexcept {
   return C >= '0' && C <= '9';
 }
 
-// 10^0 to 10^18, every power of ten a 64-bit value holds.
-inline constexpr std::int64_t Pow10[19] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000,
-                                           100000000000,
-                                           1000000000000,
-                                           10000000000000,
-                                           100000000000000,
-                                           1000000000000000,
-                                           10000000000000000,
-                                           100000000000000000,
-                                           1000000000000000000};
-
 // ---- Rounding ---------------------------------------------------------------------------------
 
 // Raw rounded half away from zero to a multiple of 10^Digits (any Digits): TryRound(2, 12350)
@@ -186,7 +165,8 @@ inline std::int64_t RoundedQuotient(unsigned int Digits, std::int64_t Raw) noexc
     constexpr std::int64_t Half19 = 5000000000000000000;
     return Digits == 19 ? (Raw >= Half19) - (Raw <= -Half19) : 0;
   }
-  const std::int64_t Step = Pow10[Digits];
+  std::int64_t Step = 1;  // a constant where Digits is
+  for (unsigned int I = 0; I < Digits; ++I) Step *= 10;
   const std::int64_t Rest = Raw % Step;  // |Rest| < Step <= 10^18: twice it fits
   return Raw / Step + (2 * Rest >= Step) - (2 * Rest <= -Step);
 }

@@ -33,25 +33,19 @@ bool ModelRound(unsigned int Digits, std::int64_t Raw, std::int64_t& Result) {
 }
 
 TEST(MoneyRound, RoundsHalfAwayFromZeroAtEveryPower) {
+  // Digits 0 to 4 are also Decimal's RoundRaw, whose own test has the common cases.
   struct Case {
     unsigned int Digits;
     std::int64_t Raw;
     std::int64_t Expected;
   };
   const Case Cases[] = {
-      {2, 12350, 12400},
-      {2, -12350, -12400},
-      {2, 12349, 12300},
-      {4, -25000, -30000},
-      {4, 4999, 0},
-      {0, Max, Max},
-      {0, Min, Min},
-      {2, Max, Max - 7},
-      {2, Min, Min + 8},
-      {4, Max - 5807, Max - 5807},  // within a half-step of the limit, rounding inward
+      {3, -1500, -2000},
+      {4, Max - 2000, Max - 5807},  // the half-step overflows, the result rounds inward
       {4, Min + 5808 + 1000, Min + 5808},
       {5, 150000, 200000},
       {5, -149999, -100000},
+      {9, 1499999999, 1000000000},
       {18, Max, 9000000000000000000},
       {18, Min, -9000000000000000000},
       {19, 4999999999999999999, 0},

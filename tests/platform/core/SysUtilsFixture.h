@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "vcl/SysUtils.h"
 
 class SysUtilsSettings : public ::testing::Test {
@@ -26,6 +28,10 @@ class SysUtilsSettings : public ::testing::Test {
  private:
   TFormatSettings saved_;
 };
+
+// The raw limits of Currency.
+inline constexpr std::int64_t kMax = INT64_MAX;
+inline constexpr std::int64_t kMin = INT64_MIN;
 
 inline Currency Raw(std::int64_t raw) {
   return Currency::FromRaw(raw);

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-
 using CurrToStrFTest = SysUtilsSettings;
 
 TEST_F(CurrToStrFTest, DocumentedTable) {

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-
 using StrToCurrTest = SysUtilsSettings;
 
 TEST_F(StrToCurrTest, ReadsPlainNumbers) {
