@@ -27,8 +27,6 @@ constexpr bool IsDigit(char C) noexcept {
   return C >= '0' && C <= '9';
 }
 
-// ---- Rounding ---------------------------------------------------------------------------------
-
 // Raw rounded half away from zero to a multiple of 10^Digits (any Digits): TryRound(2, 12350)
 // gives 12400, TryRound(2, -12350) gives -12400, TryRound(0, x) gives x. False, with Result
 // unchanged, when the rounded value does not fit 64 bits (TryRound(4, INT64_MAX)). Never throws.
@@ -48,8 +46,6 @@ VCL_API bool TryRoundWide(unsigned int Digits, Int128 Value, std::int64_t& Resul
 // Raw / 10^Digits rounded half away from zero: the number of whole steps, which always fits
 // (RoundedQuotient(4, 25000) is 3, RoundedQuotient(4, -24999) is -2).
 inline std::int64_t RoundedQuotient(unsigned int Digits, std::int64_t Raw) noexcept;
-
-// ---- Text -------------------------------------------------------------------------------------
 
 enum class ReadStatus : unsigned char {
   Ok,          // Raw holds the value
@@ -89,7 +85,7 @@ inline constexpr std::size_t MaxText = 21;
 //   120000, '.', 2    -> "12.00"          -5, '.', 0     -> "-0.0005"
 VCL_API char* Write(char* Out, std::int64_t Raw, char Separator, unsigned int Places = 0) noexcept;
 
-// ---- Implementation details follow: nothing below is part of the interface. --------------------
+// Implementation details follow: nothing below is part of the interface.
 
 namespace detail {
 
@@ -160,11 +156,9 @@ inline std::int64_t RoundInside(unsigned int Digits, std::int64_t Raw) noexcept 
 }
 
 inline std::int64_t RoundedQuotient(unsigned int Digits, std::int64_t Raw) noexcept {
-  if (Digits > 18) {
-    // |Raw| < 2^63 < 10^19: one step of 10^19 at most, from half of it up; none beyond.
-    constexpr std::int64_t Half19 = 5000000000000000000;
-    return Digits == 19 ? (Raw >= Half19) - (Raw <= -Half19) : 0;
-  }
+  // |Raw| < 2^63 < 10^19: one step of 10^19 at most, from half of it up; none beyond.
+  constexpr std::int64_t Half19 = 5000000000000000000;
+  if (Digits > 18) return Digits == 19 ? (Raw >= Half19) - (Raw <= -Half19) : 0;
   std::int64_t Step = 1;  // a constant where Digits is
   for (unsigned int I = 0; I < Digits; ++I) Step *= 10;
   const std::int64_t Rest = Raw % Step;  // |Rest| < Step <= 10^18: twice it fits

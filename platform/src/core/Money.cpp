@@ -77,29 +77,32 @@ Reading Read(const char* First, const char* Last, unsigned int Places, char Sepa
     Negative = *P == '-';
     ++P;
   }
-  // Saturates just above the limit, so that any number of digits is read without overflow.
-  std::uint64_t Whole = 0;
+  // Leading zeros, then the significant digits: 19 always fit 64 bits, and more than 15 are
+  // beyond the range, so the count alone decides and the sum may wrap (unsigned) beyond that.
   const char* WholeStart = P;
-  for (; P < Last && IsDigit(*P); ++P) {
-    Whole = Whole * 10 + static_cast<std::uint64_t>(*P - '0');
-    if (Whole > MaxWhole) Whole = MaxWhole + 1;
-  }
+  while (P < Last && *P == '0') ++P;
+  const char* Significant = P;
+  std::uint64_t Whole = 0;
+  for (; P < Last && IsDigit(*P); ++P) Whole = Whole * 10 + static_cast<unsigned char>(*P - '0');
+  if (P - Significant > 15) Whole = MaxWhole + 1;
   Reading R{ReadStatus::Ok, 0, P, static_cast<std::size_t>(P - WholeStart), false, 0};
 
   std::uint64_t Fraction = 0;  // in ten-thousandths
   if (P < Last && *P == Separator) {
     R.HasSeparator = true;
     const char* FractionStart = ++P;
-    const char* KeptEnd = Last - P > static_cast<std::ptrdiff_t>(Places) ? P + Places : Last;
-    std::uint64_t Kept = 0;
-    for (; P < KeptEnd && IsDigit(*P); ++P) Kept = Kept * 10 + static_cast<std::uint64_t>(*P - '0');
-    const std::size_t KeptCount = static_cast<std::size_t>(P - FractionStart);
-    // The first dropped digit decides: half away from zero on the exact decimal value.
-    const bool Up = KeptCount == Places && P < Last && *P >= '5' && IsDigit(*P);
-    while (P < Last && IsDigit(*P)) ++P;
+    unsigned int Kept = 0;
+    std::uint64_t Digits = 0;
+    for (; Kept < Places && P < Last && IsDigit(*P); ++Kept, ++P)
+      Digits = Digits * 10 + static_cast<unsigned char>(*P - '0');
+    Fraction = Digits * static_cast<std::uint64_t>(Pow10[4 - Kept]);
+    if (P < Last && IsDigit(*P)) {
+      // The first dropped digit decides: half away from zero on the exact decimal value.
+      if (*P >= '5') Fraction += static_cast<std::uint64_t>(Pow10[4 - Places]);
+      ++P;
+      while (P < Last && IsDigit(*P)) ++P;
+    }
     R.FractionDigits = static_cast<std::size_t>(P - FractionStart);
-    Fraction = Kept * static_cast<std::uint64_t>(Pow10[4 - KeptCount]) +
-               (Up ? static_cast<std::uint64_t>(Pow10[4 - Places]) : 0);
   }
   R.End = P;
   if (R.WholeDigits == 0 && R.FractionDigits == 0) {
@@ -119,22 +122,24 @@ Reading Read(const char* First, const char* Last, unsigned int Places, char Sepa
 }
 
 char* Write(char* Out, std::int64_t Raw, char Separator, unsigned int Places) noexcept {
-  // Whole and Rest both come from the signed value, so the minimum needs no magnitude of its own.
-  const std::int64_t Whole = Raw / 10000;
-  const std::int64_t Rest = Raw % 10000;
+  // The magnitude by unsigned negation, exact for the minimum too.
+  const std::uint64_t Magnitude =
+      Raw < 0 ? 0 - static_cast<std::uint64_t>(Raw) : static_cast<std::uint64_t>(Raw);
   if (Raw < 0) *Out++ = '-';
-  const std::uint64_t WholeMagnitude =
-      Whole < 0 ? 0 - static_cast<std::uint64_t>(Whole) : static_cast<std::uint64_t>(Whole);
-  Out = std::to_chars(Out, Out + 20, WholeMagnitude).ptr;
-  if (Rest != 0 || Places != 0) {
-    const unsigned int F = static_cast<unsigned int>(Rest < 0 ? -Rest : Rest);
+  Out = std::to_chars(Out, Out + 20, Magnitude / 10000).ptr;
+  const unsigned int F = static_cast<unsigned int>(Magnitude % 10000);
+  if (F != 0 || Places != 0) {
+    const unsigned int High = F / 100, Low = F % 100;
     *Out++ = Separator;
-    Out[0] = static_cast<char>('0' + F / 1000);
-    Out[1] = static_cast<char>('0' + F / 100 % 10);
-    Out[2] = static_cast<char>('0' + F / 10 % 10);
-    Out[3] = static_cast<char>('0' + F % 10);
+    Out[0] = static_cast<char>('0' + High / 10);
+    Out[1] = static_cast<char>('0' + High % 10);
+    Out[2] = static_cast<char>('0' + Low / 10);
+    Out[3] = static_cast<char>('0' + Low % 10);
     // No trailing zeros beyond Places.
-    unsigned int Shown = F == 0 ? 0 : F % 1000 == 0 ? 1 : F % 100 == 0 ? 2 : F % 10 == 0 ? 3 : 4;
+    unsigned int Shown = Low != 0         ? (Low % 10 != 0 ? 4 : 3)
+                         : High % 10 != 0 ? 2
+                         : High != 0      ? 1
+                                          : 0;
     if (Shown < Places) Shown = Places < 4 ? Places : 4;
     Out += Shown;
   }
