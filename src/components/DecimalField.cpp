@@ -99,10 +99,9 @@ void TDecimalField::SetAsString(const AnsiString& Value) {
   if (Read.Status != System::Money::ReadStatus::Ok || Read.End != Last)
     return TBCDField::SetAsString(Value);  // raises StrToCurr's error, with the text as given
   // The value cut to four places instead: where the fifth place rounded the magnitude up, one
-  // step back toward zero. The fraction's digits are the last ones read.
+  // step back toward zero.
   std::int64_t Cut = Read.Raw;
-  if (Read.FractionDigits > 4 &&
-      Read.End[4 - static_cast<std::ptrdiff_t>(Read.FractionDigits)] >= '5')
+  if (Read.Fraction && Read.End - Read.Fraction > 4 && Read.Fraction[4] >= '5')
     Cut -= Cut < 0 ? -1 : 1;
   SetAsCurrency(Currency::FromRaw(Cut));
 }

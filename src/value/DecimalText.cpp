@@ -40,9 +40,9 @@ TextReading ReadStrictText(const char* Text, std::size_t Length, unsigned int Pr
   // The first fault in reading order: missing whole digits (where they should start), a
   // separator without digits after it, anything after the number.
   const char* Fault = nullptr;
-  if (R.WholeDigits == 0)
-    Fault = R.End - R.FractionDigits - (R.HasSeparator ? 1 : 0);
-  else if ((R.HasSeparator && R.FractionDigits == 0) || R.End != End)
+  if ((R.Fraction ? R.Fraction - 1 : R.End) == R.Whole)
+    Fault = R.Whole;
+  else if (R.Fraction == R.End || R.End != End)
     Fault = R.End;
   if (Fault) return TextReading{TextStatus::Malformed, 0, static_cast<std::size_t>(Fault - Text)};
   return Result(R);

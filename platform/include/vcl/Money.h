@@ -10,7 +10,6 @@
 //   Money::RoundedQuotient(4, -25000)     -> -3 whole units (never overflows)
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "vcl/Export.h"
@@ -55,11 +54,10 @@ enum class ReadStatus : unsigned char {
 
 struct Reading {
   ReadStatus Status;
-  std::int64_t Raw;            // the value in ten-thousandths, a multiple of 10^(4 - Places)
-  const char* End;             // the first character not read
-  std::size_t WholeDigits;     // digits read before the separator
-  bool HasSeparator;           // whether the separator was read
-  std::size_t FractionDigits;  // digits read after it
+  std::int64_t Raw;      // the value in ten-thousandths, a multiple of 10^(4 - Places)
+  const char* End;       // the first character not read
+  const char* Whole;     // where the whole digits start (after the sign)
+  const char* Fraction;  // where the fraction digits start (after the separator), or null
 };
 
 // Reads at First, never beyond Last: an optional sign ('+' or '-'), the whole digits, and when
@@ -76,7 +74,7 @@ VCL_API Reading Read(const char* First, const char* Last, unsigned int Places,
                      char Separator) noexcept;
 
 // The longest text Write makes: "-922337203685477.5808".
-inline constexpr std::size_t MaxText = 21;
+inline constexpr unsigned int MaxText = 21;
 
 // Writes Raw as its sign, the whole digits and, when the fraction is not zero or Places is not
 // 0, Separator and the fraction without trailing zeros but with at least Places (0 to 4, more

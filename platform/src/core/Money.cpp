@@ -85,12 +85,11 @@ Reading Read(const char* First, const char* Last, unsigned int Places, char Sepa
   std::uint64_t Whole = 0;
   for (; P < Last && IsDigit(*P); ++P) Whole = Whole * 10 + static_cast<unsigned char>(*P - '0');
   if (P - Significant > 15) Whole = MaxWhole + 1;
-  Reading R{ReadStatus::Ok, 0, P, static_cast<std::size_t>(P - WholeStart), false, 0};
+  Reading R{ReadStatus::Ok, 0, P, WholeStart, nullptr};
 
   std::uint64_t Fraction = 0;  // in ten-thousandths
   if (P < Last && *P == Separator) {
-    R.HasSeparator = true;
-    const char* FractionStart = ++P;
+    R.Fraction = ++P;
     unsigned int Kept = 0;
     std::uint64_t Digits = 0;
     for (; Kept < Places && P < Last && IsDigit(*P); ++Kept, ++P)
@@ -102,10 +101,9 @@ Reading Read(const char* First, const char* Last, unsigned int Places, char Sepa
       ++P;
       while (P < Last && IsDigit(*P)) ++P;
     }
-    R.FractionDigits = static_cast<std::size_t>(P - FractionStart);
   }
   R.End = P;
-  if (R.WholeDigits == 0 && R.FractionDigits == 0) {
+  if (P == R.Whole + (R.Fraction ? 1 : 0)) {  // the separator at most
     R.Status = ReadStatus::NoDigits;
     return R;
   }

@@ -160,19 +160,17 @@ TEST(MoneyRead, ReadsExactlyAndStopsAtTheFirstForeignCharacter) {
   }
 }
 
-TEST(MoneyRead, CountsItsPartsAndNeverReadsPastTheEnd) {
+TEST(MoneyRead, SaysWhereItsPartsStartAndNeverReadsPastTheEnd) {
   const std::string Text = "-12.5000";
   // A range that ends inside the text: the digits beyond it are never looked at.
   const Money::Reading R = Money::Read(Text.data(), Text.data() + 5, 4, '.');
   EXPECT_EQ(R.Status, Money::ReadStatus::Ok);
   EXPECT_EQ(R.Raw, -125000);
-  EXPECT_EQ(R.WholeDigits, 2u);
-  EXPECT_TRUE(R.HasSeparator);
-  EXPECT_EQ(R.FractionDigits, 1u);
+  EXPECT_EQ(R.Whole, Text.data() + 1);
+  EXPECT_EQ(R.Fraction, Text.data() + 4);
   const Money::Reading Whole = Money::Read(Text.data(), Text.data() + 3, 4, '.');
   EXPECT_EQ(Whole.Raw, -120000);
-  EXPECT_FALSE(Whole.HasSeparator);
-  EXPECT_EQ(Whole.FractionDigits, 0u);
+  EXPECT_EQ(Whole.Fraction, nullptr);
 }
 
 TEST(MoneyWrite, WritesTheShortestTextWithAtLeastThePlaces) {
