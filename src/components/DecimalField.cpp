@@ -39,7 +39,8 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
 
 }  // namespace
 
-bool TDecimalField::GetStoredValue(Currency& Value) const {
+// Inlined into the accessors, whose cost per call is mostly this.
+[[gnu::always_inline]] inline bool TDecimalField::GetStoredValue(Currency& Value) const {
   // The record is read where it lies (an FMTBcd is bytes), with no copy.
   const void* Data = GetDataPointer();
   if (!Data) return false;
