@@ -44,14 +44,27 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
   // The record is read where it lies (an FMTBcd is bytes), with no copy.
   const void* Data = GetDataPointer();
   if (!Data) return false;
-  if (Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value,
+  if (Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value, 4,
                         BeyondFourPlaces(FPrecision)))
     return true;
   return TBCDField::GetValue(Value);  // raises for a value beyond the Currency range
 }
 
 Currency TDecimalField::GetAsCurrency() const {
+  // The record rounded half away from zero at the precision straight from its digits, which is
+  // RoundRaw of the value cut to four places, in one step. What that cannot give takes the path
+  // that answers it: zero for no value, the platform's error for a value beyond the range, and
+  // RoundRaw's EIntOverflow for one whose rounding leaves it.
+  // Next to a limit the four-place reading decides what fits (922337203685477.5808 does not, though
+  // it rounds to ...477.58), so answers there take that path too.
+  constexpr std::int64_t NearLimit = INT64_MAX - 10000;
   Currency Value;
+  const void* Data = GetDataPointer();
+  if (Data &&
+      Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value, FPrecision,
+                        Bde::TBcdPlaces::Round) &&
+      Value.Val < NearLimit && Value.Val > -NearLimit)
+    return Value;
   GetStoredValue(Value);
   return Currency::FromRaw(Voskel::RoundRaw(4 - FPrecision, Value.Val));
 }
@@ -62,7 +75,7 @@ namespace {
 // it does not fit a record or a Currency.
 bool CutTextToCurrency(std::string_view Text, Currency& Value) {
   Bde::FMTBcd Bcd;
-  return Bde::TextToFMTBCD(Text, Bcd) && Bde::FMTBCDToCurr(Bcd, Value, Bde::TBcdPlaces::Cut);
+  return Bde::TextToFMTBCD(Text, Bcd) && Bde::FMTBCDToCurr(Bcd, Value, 4, Bde::TBcdPlaces::Cut);
 }
 
 }  // namespace
@@ -150,7 +163,7 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   const Bde::TBcdPlaces Beyond = BeyondFourPlaces(FPrecision);
   bool RoundsAway = false;
   std::int64_t Rounded;
-  if (!Bde::FMTBCDToCurr(Stored, Value, Beyond, &RoundsAway) ||
+  if (!Bde::FMTBCDToCurr(Stored, Value, 4, Beyond, &RoundsAway) ||
       (Beyond == Bde::TBcdPlaces::Cut && RoundsAway &&
        (Value.Val == INT64_MAX || Value.Val == INT64_MIN)) ||
       !System::Money::TryRound(Digits, Value.Val, Rounded)) {

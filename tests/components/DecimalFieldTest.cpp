@@ -368,22 +368,29 @@ TEST_P(DecimalFieldTest, RoundingPastTheCurrencyLimitRaisesOrShowsBcdOverflow) {
 TEST_P(DecimalFieldTest, MorePlacesAtTheCurrencyLimitsAreReadOnceRoundedOrShowBcdOverflow) {
   auto t = OpenTable();
   TDecimalField& big = Field(*t, "BIG");
+  enum Read { Value, RoundingOverflows, BeyondTheRange };
   struct Case {
     const char* record;
     unsigned int precision;
-    std::optional<std::int64_t> read;  // nullopt: the rounding overflows
-    bool shown;                        // false: the default texts say "BCD Overflow"
+    Read read;
+    std::int64_t value;
+    bool shown;  // false: the default texts say "BCD Overflow"
   };
   const Case cases[] = {
-      {"922337203685477.58065", 4, MaxRaw, true},
-      {"922337203685477.58065", 2, MaxRaw - 7, true},
-      {"922337203685477.58075", 4, std::nullopt, false},
-      {"922337203685477.58075", 2, MaxRaw - 7, false},  // four places first do not fit
-      {"922337203685477.58074", 3, std::nullopt, false},
-      {"-922337203685477.58085", 2, MinRaw + 8, false},
-      {"-922337203685477.58084", 2, MinRaw + 8, true},
-      {"922337203685477.49995", 0, MaxRaw - 5807, true},  // cut, never .5000 and then 478
-      {"-922337203685477.499951", 0, -(MaxRaw - 5807), true},
+      {"922337203685477.58065", 4, Value, MaxRaw, true},
+      {"922337203685477.58065", 2, Value, MaxRaw - 7, true},
+      {"922337203685477.58075", 4, BeyondTheRange, 0, false},
+      {"922337203685477.58075", 2, Value, MaxRaw - 7, false},  // four places first do not fit
+      {"922337203685477.5808", 2, BeyondTheRange, 0, false},   // though it rounds to ...477.58
+      {"-922337203685477.5809", 2, BeyondTheRange, 0, false},
+      {"922337203685477.58074", 3, RoundingOverflows, 0, false},
+      {"922337203685477.55", 1, RoundingOverflows, 0, false},
+      {"-922337203685477.58085", 2, Value, MinRaw + 8, false},
+      {"-922337203685477.58084", 2, Value, MinRaw + 8, true},
+      {"922337203685477.49995", 0, Value, MaxRaw - 5807, true},  // cut, never .5000 and then 478
+      {"-922337203685477.499951", 0, Value, -(MaxRaw - 5807), true},
+      {"922337203685476.9999", 0, Value, MaxRaw - 5807, true},
+      {"-922337203685477.4", 0, Value, -(MaxRaw - 5807), true},
   };
   t->Append();
   t->FieldByName("ID")->SetAsInteger(1);
@@ -393,18 +400,27 @@ TEST_P(DecimalFieldTest, MorePlacesAtTheCurrencyLimitsAreReadOnceRoundedOrShowBc
     ASSERT_TRUE(TextToFMTBCD(c.record, record));
     big.SetData(&record);
     big.SetPrecision(c.precision);
-    if (c.read) {
-      EXPECT_EQ(big.GetAsCurrency().Val, *c.read);
-      EXPECT_EQ(big.GetAsDecimal().GetRaw(), *c.read);
-    } else {
-      EXPECT_ANY_THROW(big.GetAsCurrency());
+    switch (c.read) {
+      case Value:
+        EXPECT_EQ(big.GetAsCurrency().Val, c.value);
+        EXPECT_EQ(big.GetAsDecimal().GetRaw(), c.value);
+        EXPECT_EQ(big.GetAsFloat(), static_cast<double>(Raw(c.value)));
+        break;
+      case RoundingOverflows:
+        EXPECT_THROW(big.GetAsCurrency(), EIntOverflow);
+        EXPECT_THROW(big.GetAsFloat(), EIntOverflow);
+        break;
+      case BeyondTheRange:
+        EXPECT_THROW(big.GetAsCurrency(), EDatabaseError);
+        EXPECT_THROW(big.GetAsFloat(), EDatabaseError);
+        break;
     }
     for (bool currency : {false, true}) {
       big.SetCurrency(currency);
       const AnsiString expected = !c.shown ? AnsiString("BCD Overflow")
                                   : currency
-                                      ? CurrToStrF(Raw(*c.read), ffCurrency, CurrencyDecimals)
-                                      : CurrToStr(Raw(*c.read));
+                                      ? CurrToStrF(Raw(c.value), ffCurrency, CurrencyDecimals)
+                                      : CurrToStr(Raw(c.value));
       EXPECT_EQ(big.GetDisplayText(), expected) << currency;
     }
     big.SetCurrency(false);

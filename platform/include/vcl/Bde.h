@@ -41,7 +41,7 @@ constexpr std::size_t MaxFMTBcdTextLength = 68;
 // special bit, every used nibble a decimal digit.
 VCLDB_API bool IsValidFMTBcd(const FMTBcd& Bcd) noexcept;
 
-// What FMTBCDToCurr does with the places beyond the fourth.
+// What FMTBCDToCurr does with the places it does not keep.
 enum class TBcdPlaces : std::uint8_t {
   Round,  // half away from zero
   Cut,    // toward zero
@@ -51,15 +51,17 @@ enum class TBcdPlaces : std::uint8_t {
 // false, leaving Curr untouched, when the value does not fit the Currency range or the record is
 // not valid.
 VCLDB_API bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept;
-// The same, with the places beyond the fourth rounded or cut as Beyond says. A caller that rounds
-// the value again at fewer places cuts it here, so that it is rounded once. RoundsAway, when given,
-// is set on success to whether rounding gives one ten-thousandth more in magnitude than cutting
-// (the fifth place is 5 or more), so that one reading tells both values: a cut value at a limit of
-// the range with RoundsAway set is one whose rounding does not fit.
-//   1.234951   Round 1.2350, Cut 1.2349, RoundsAway true
-//   -0.00004   Round 0, Cut 0, RoundsAway false
-VCLDB_API bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr, TBcdPlaces Beyond,
-                            bool* RoundsAway = nullptr) noexcept;
+// The same at Places places (0 to 4; false for more): the digits beyond them rounded half away
+// from zero, or cut toward zero, as Beyond says. Rounding at fewer places here rounds once, from
+// the record's own digits; a caller that rounds again later cuts here instead. RoundsAway, when
+// given, is set on success to whether rounding gives one step of 10^-Places more in magnitude
+// than cutting (the first dropped digit is 5 or more), so that one reading tells both values: a
+// cut value at a limit of the range with RoundsAway set is one whose rounding does not fit.
+//   1.234951, 4 places   Round 1.2350, Cut 1.2349, RoundsAway true
+//   1.234951, 2 places   Round 1.23, Cut 1.23, RoundsAway false
+//   -0.00004, 4 places   Round 0, Cut 0, RoundsAway false
+VCLDB_API bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr, unsigned int Places,
+                            TBcdPlaces Beyond, bool* RoundsAway = nullptr) noexcept;
 
 // From a Currency, with exactly Precision digits of which Decimals are places (the framework's
 // defaults: 32 and 4). Exact: returns false, leaving Bcd untouched, when Precision is not 1..64,

@@ -134,15 +134,15 @@ bool HasNonDigitNibble(std::uint64_t x) noexcept {
 
 namespace {
 
-// The first used digits' value Raw, scaled to ten-thousandths (Kept places of them are
-// fraction) and signed. With more than four places, RoundDigit (the fifth place) rounds it half
-// away from zero when Round is set and is cut away otherwise. RoundsAway, when given, is told
-// whether rounding puts the value one step further from zero than cutting does.
-inline bool ScaledToCurr(std::uint64_t Raw, int RoundDigit, int Places, int Kept, bool Negative,
-                         bool Round, Currency& Curr, bool* RoundsAway) noexcept {
-  if (__builtin_mul_overflow(Raw, kPow10[4 - Kept], &Raw)) return false;
-  const bool away = Places > 4 && RoundDigit >= 5;
+// The first used digits' value Raw (Kept places of them are fraction), scaled to ten-thousandths
+// and signed. When the record has more places than Wanted, RoundDigit (the first one dropped)
+// rounds it half away from zero if Round is set and is cut away otherwise. RoundsAway, when
+// given, is told whether rounding puts the value one step further from zero than cutting does.
+inline bool ScaledToCurr(std::uint64_t Raw, int RoundDigit, int Places, int Wanted, int Kept,
+                         bool Negative, bool Round, Currency& Curr, bool* RoundsAway) noexcept {
+  const bool away = Places > Wanted && RoundDigit >= 5;
   if (Round && away && __builtin_add_overflow(Raw, std::uint64_t{1}, &Raw)) return false;
+  if (__builtin_mul_overflow(Raw, kPow10[4 - Kept], &Raw)) return false;
   // The magnitude may reach 2^63 for a negative value.
   const std::uint64_t limit =
       Negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
@@ -152,46 +152,52 @@ inline bool ScaledToCurr(std::uint64_t Raw, int RoundDigit, int Places, int Kept
   return true;
 }
 
-[[gnu::noinline]] bool WideFMTBCDToCurr(const FMTBcd& Bcd, int Used, int Places, int Kept,
-                                        bool Round, Currency& Curr, bool* RoundsAway) noexcept {
+[[gnu::noinline]] bool WideFMTBCDToCurr(const FMTBcd& Bcd, int Used, int Places, int Wanted,
+                                        int Kept, bool Round, Currency& Curr,
+                                        bool* RoundsAway) noexcept {
   std::uint64_t raw = 0;
   int roundDigit = 0;
   bool overflow = false;
   if (!WideDigitsValue(Bcd, Used, raw, roundDigit, overflow) || overflow) return false;
-  return ScaledToCurr(raw, roundDigit, Places, Kept, (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0,
-                      Round, Curr, RoundsAway);
+  return ScaledToCurr(raw, roundDigit, Places, Wanted, Kept,
+                      (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0, Round, Curr, RoundsAway);
 }
 
-// The one conversion behind both forms of FMTBCDToCurr.
-[[gnu::always_inline]] inline bool ConvertToCurr(const FMTBcd& Bcd, bool Round, Currency& Curr,
-                                                 bool* RoundsAway) noexcept {
+// The one conversion behind both forms of FMTBCDToCurr: the value at Wanted places (0 to 4).
+[[gnu::always_inline]] inline bool ConvertToCurr(const FMTBcd& Bcd, int Wanted, bool Round,
+                                                 Currency& Curr, bool* RoundsAway) noexcept {
   const int prec = Bcd.iPrecision;
   const int places = Places(Bcd);
   if (prec < 1 || prec > MaxFMTBcdDigits || places > prec ||
       (Bcd.iSignSpecialPlaces & FMTBcdSpecial))
     return false;
-  const int kept = places < 4 ? places : 4;
-  const int used = prec - places + kept;  // integer digits and up to 4 places
-  if (prec > 16) return WideFMTBCDToCurr(Bcd, used, places, kept, Round, Curr, RoundsAway);
+  const int kept = places < Wanted ? places : Wanted;
+  const int used = prec - places + kept;  // the integer digits and the kept places, maybe none
+  if (prec > 16) return WideFMTBCDToCurr(Bcd, used, places, Wanted, kept, Round, Curr, RoundsAway);
   // The common case, all digits in one word: checked and converted at once.
   const std::uint64_t digits = LoadBig64(Bcd.iFraction) & (~std::uint64_t{0} << (64 - 4 * prec));
   if (HasNonDigitNibble(digits)) return false;
-  const std::uint64_t raw = PackedDigitsValue(digits >> (64 - 4 * used));  // used >= 1
+  const std::uint64_t raw = used > 0 ? PackedDigitsValue(digits >> (64 - 4 * used)) : 0;
   const int roundDigit = used < prec ? static_cast<int>((digits >> (60 - 4 * used)) & 0x0F) : 0;
-  return ScaledToCurr(raw, roundDigit, places, kept, (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0,
-                      Round, Curr, RoundsAway);
+  return ScaledToCurr(raw, roundDigit, places, Wanted, kept,
+                      (Bcd.iSignSpecialPlaces & FMTBcdNegative) != 0, Round, Curr, RoundsAway);
 }
 
 }  // namespace
 
 bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr) noexcept {
-  return ConvertToCurr(Bcd, true, Curr, nullptr);
+  return ConvertToCurr(Bcd, 4, true, Curr, nullptr);
 }
 
-bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr, TBcdPlaces Beyond, bool* RoundsAway) noexcept {
-  // Each way compiled on its own, as lean as the plain conversion.
-  if (Beyond == TBcdPlaces::Round) return ConvertToCurr(Bcd, true, Curr, RoundsAway);
-  return ConvertToCurr(Bcd, false, Curr, RoundsAway);
+bool FMTBCDToCurr(const FMTBcd& Bcd, Currency& Curr, unsigned int Places, TBcdPlaces Beyond,
+                  bool* RoundsAway) noexcept {
+  if (Places > 4) return false;
+  // Each way compiled on its own, the plain rounding (a field's read of its value) as lean as the
+  // conversion above.
+  const int wanted = static_cast<int>(Places);
+  if (Beyond == TBcdPlaces::Cut) return ConvertToCurr(Bcd, wanted, false, Curr, RoundsAway);
+  if (RoundsAway) return ConvertToCurr(Bcd, wanted, true, Curr, RoundsAway);
+  return ConvertToCurr(Bcd, wanted, true, Curr, nullptr);
 }
 
 bool CurrToFMTBCD(Currency Curr, FMTBcd& Bcd, int Precision, int Decimals) noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vcl/Bde.h"
+#include "vcl/Money.h"
 
 namespace {
 
@@ -146,12 +147,12 @@ TEST(FMTBcd, ToCurrencyCanCutAndTellsWhetherRoundingGoesAway) {
     const FMTBcd b = FromText(c.text);
     Currency cut;
     bool away = !c.roundsAway;
-    ASSERT_TRUE(FMTBCDToCurr(b, cut, TBcdPlaces::Cut, &away)) << c.text;
+    ASSERT_TRUE(FMTBCDToCurr(b, cut, 4, TBcdPlaces::Cut, &away)) << c.text;
     EXPECT_EQ(cut.Val, c.cut) << c.text;
     EXPECT_EQ(away, c.roundsAway) << c.text;
     // Rounding is the cut value one step further from zero, or a value that does not fit.
     Currency rounded = Currency::FromRaw(42), plain = Currency::FromRaw(42);
-    const bool fits = FMTBCDToCurr(b, rounded, TBcdPlaces::Round);
+    const bool fits = FMTBCDToCurr(b, rounded, 4, TBcdPlaces::Round);
     EXPECT_EQ(FMTBCDToCurr(b, plain), fits) << c.text;
     EXPECT_EQ(plain.Val, rounded.Val) << c.text;
     const bool negative = c.text[0] == '-';
@@ -164,10 +165,53 @@ TEST(FMTBcd, ToCurrencyCanCutAndTellsWhetherRoundingGoesAway) {
   for (const char* text : {"922337203685477.5808", "-922337203685477.5809", "1e20"}) {
     Currency v = Currency::FromRaw(42);
     bool away = true;
-    EXPECT_FALSE(FMTBCDToCurr(FromText(text), v, TBcdPlaces::Cut, &away)) << text;
+    EXPECT_FALSE(FMTBCDToCurr(FromText(text), v, 4, TBcdPlaces::Cut, &away)) << text;
     EXPECT_EQ(v.Val, 42) << text;
     EXPECT_TRUE(away) << text;
   }
+}
+
+// Rounding at fewer places straight from the digits is the money rounding of the value cut to
+// four places, on random records of every length (both readings) and around the limits; where
+// the value cut to four places does not fit, a rounded answer can only lie next to a limit.
+TEST(FMTBcd, ToCurrencyAtFewerPlacesIsTheMoneyRoundingOfTheCutValue) {
+  std::mt19937_64 rng(20261225);
+  auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t k = 0; k < n; ++k) d += static_cast<char>('0' + rng() % 10);
+    return d;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const std::size_t places = rng() % 9;
+    std::string whole = i % 4 == 0 ? "922337203685477" : digits(rng() % 19);
+    if (i % 8 == 0) whole = "922337203685478";
+    std::string text = (rng() % 2 ? "-" : "") + (whole.empty() ? "0" : whole);
+    if (places > 0) text += "." + (i % 16 == 0 ? std::string(places, '9') : digits(places));
+    FMTBcd b;
+    ASSERT_TRUE(TextToFMTBCD(text, b)) << text;
+    Currency cut;
+    const bool cutFits = FMTBCDToCurr(b, cut, 4, TBcdPlaces::Cut);
+    for (unsigned int p = 0; p < 4; ++p) {  // at 4 it is the plain conversion
+      Currency at = Currency::FromRaw(42);
+      const bool fits = FMTBCDToCurr(b, at, p, TBcdPlaces::Round);
+      if (!cutFits) {
+        if (fits) {
+          EXPECT_GE(at.Val < 0 ? -(at.Val + 1) : at.Val, INT64_MAX - 10000) << text << p;
+        }
+        continue;
+      }
+      std::int64_t model = 42;
+      const bool modelFits = System::Money::TryRound(4 - p, cut.Val, model);
+      ASSERT_EQ(fits, modelFits) << text << " at " << p;
+      ASSERT_EQ(at.Val, model) << text << " at " << p;
+    }
+  }
+  Currency v = Currency::FromRaw(42);
+  EXPECT_TRUE(FMTBCDToCurr(FromText("-1.23455"), v, 4, TBcdPlaces::Round));
+  EXPECT_EQ(v.Val, -12346);
+  v = Currency::FromRaw(42);
+  EXPECT_FALSE(FMTBCDToCurr(FromText("1.5"), v, 5, TBcdPlaces::Round));
+  EXPECT_EQ(v.Val, 42);
 }
 
 // Digits are read eight characters and sixteen nibbles at a time: every length and every place
