@@ -1,7 +1,8 @@
 // Fuzz target for reading decimal text into an FMTBcd, the path every NUMERIC value of an engine
 // takes. Checks that a refused text leaves the target untouched, that an accepted one gives a
 // valid record which its own text reads back to the same bytes, that plain digits give exactly
-// the record a digit-by-digit model builds, and that the Currency conversion never misbehaves.
+// the record a digit-by-digit model builds, and that the Currency conversions (rounded or cut,
+// at four places or fewer) agree with each other and with the money rounding.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "vcl/Bde.h"
+#include "vcl/Money.h"
 
 namespace {
 
@@ -73,6 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (FMTBCDToCurr(b, c)) {
       FMTBcd back;
       Require(CurrToFMTBCD(c, back, 32, 4));
+    }
+    // Cut at four places, the rounded value is the cut one or one step from it; at fewer places
+    // the rounding is the money rounding of the cut value.
+    Currency cut;
+    bool away = false;
+    if (FMTBCDToCurr(b, cut, 4, TBcdPlaces::Cut, &away)) {
+      Currency rounded;
+      const bool fits = FMTBCDToCurr(b, rounded);
+      const bool atLimit = cut.Val == (cut.Val < 0 ? INT64_MIN : INT64_MAX);
+      Require(fits == !(away && atLimit));
+      Require(!fits || rounded.Val ==
+                           cut.Val + (away ? (b.iSignSpecialPlaces & FMTBcdNegative ? -1 : 1) : 0));
+      for (unsigned int p = 0; p < 4; ++p) {
+        Currency at;
+        std::int64_t model;
+        const bool modelFits = System::Money::TryRound(4 - p, cut.Val, model);
+        Require(FMTBCDToCurr(b, at, p, TBcdPlaces::Round) == modelFits);
+        Require(!modelFits || at.Val == model);
+      }
     }
   }
   FMTBcd model;
