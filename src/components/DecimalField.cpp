@@ -51,12 +51,12 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
 }
 
 Currency TDecimalField::GetAsCurrency() const {
-  // The record rounded half away from zero at the precision straight from its digits, which is
-  // RoundRaw of the value cut to four places, in one step. What that cannot give takes the path
-  // that answers it: zero for no value, the platform's error for a value beyond the range, and
-  // RoundRaw's EIntOverflow for one whose rounding leaves it.
-  // Next to a limit the four-place reading decides what fits (922337203685477.5808 does not, though
-  // it rounds to ...477.58), so answers there take that path too.
+  // The record rounded half away from zero at the precision straight from its digits: RoundRaw of
+  // the value cut to four places, in one step. What that cannot give takes the path that answers
+  // it: zero for no value, the platform's error for a value beyond the range, RoundRaw's
+  // EIntOverflow for one whose rounding leaves it. Next to a limit the four-place reading decides
+  // what fits (922337203685477.5808 does not, though it rounds to ...477.58), so answers there
+  // take that path too.
   constexpr std::int64_t NearLimit = INT64_MAX - 10000;
   Currency Value;
   const void* Data = GetDataPointer();
