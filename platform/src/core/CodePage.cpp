@@ -11,8 +11,8 @@
 #include <vector>
 
 // On x86-64 the conversion from UTF-8 takes sixteen bytes at a time where the processor has
-// SSSE3 (its byte shuffle packs the characters together) and POPCNT; elsewhere, and on one without
-// it, the portable loop does the same work a character at a time.
+// SSSE3 (its byte shuffle packs the characters together) and POPCNT; elsewhere, and on one
+// without them, the portable loop does the same work a character at a time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VOSKEL_CODEPAGE_SSSE3 1
 #include <tmmintrin.h>
@@ -44,9 +44,10 @@ struct TCodePageTables {
   // The code page's punctuation, U+2000 to U+21FF (dashes, quotes, the ellipsis, the numero
   // sign, the euro): a table instead of the search.
   std::array<std::uint8_t, 0x200> FromPunctuation{};
-  // Whether the sixteen-byte conversion may be used: the processor can, VOSKEL_SIMD is not
-  // "none" (which keeps to the portable loop, for tests and diagnosis), and the code page keeps
-  // the Cyrillic letters U+0410 to U+044F in order from 0xC0, as that conversion computes them.
+  // Whether the sixteen-byte conversion may be used: the processor has SSSE3 and POPCNT,
+  // VOSKEL_SIMD is not "none" (which keeps to the portable loop, for tests and diagnosis), and
+  // the code page keeps the Cyrillic letters U+0410 to U+044F in order from 0xC0, as that
+  // conversion computes them.
   bool Ssse3 = false;
 
   TCodePageTables() {
