@@ -2,7 +2,9 @@
 // routines read, for headers (such as value types) that need no more of SysUtils than these.
 #pragma once
 
-#include <exception>
+// std::exception is the base of std::bad_alloc, so <new> defines it; <string> already has <new>,
+// while <exception> would add exception_ptr, nested_exception and typeinfo to every includer.
+#include <new>
 #include <string>
 
 #include "vcl/System.h"
