@@ -117,10 +117,16 @@ inline std::int64_t NegativeMask(std::int64_t Value) noexcept {
 inline std::int64_t SignedHalf(const SignedScaling& S, std::int64_t Negative) noexcept {
   return (S.Half ^ Negative) - Negative;
 }
-// Biased cut at the row's power and multiplied back; Negative is its sign mask.
+// Biased cut at the row's power and multiplied back; Negative is its sign mask. The sum and the
+// correction are taken modulo 2^64 (the same instructions): in the row of 10^0 the minimum plus
+// its mask wraps, and the correction takes it back.
 inline std::int64_t CutBy(const SignedScaling& S, std::int64_t Biased,
                           std::int64_t Negative) noexcept {
-  return (((MulHighSigned64(Biased, S.Reciprocal) + Biased) >> S.Shift) - Negative) * S.Step;
+  const std::uint64_t Sum = static_cast<std::uint64_t>(MulHighSigned64(Biased, S.Reciprocal)) +
+                            static_cast<std::uint64_t>(Biased);
+  const std::uint64_t Cut = static_cast<std::uint64_t>(static_cast<std::int64_t>(Sum) >> S.Shift) -
+                            static_cast<std::uint64_t>(Negative);
+  return static_cast<std::int64_t>(Cut) * S.Step;
 }
 
 [[noreturn]] VCL_API void RaiseRoundOverflow(unsigned int Digits, std::int64_t Raw);

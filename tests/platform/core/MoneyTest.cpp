@@ -40,6 +40,7 @@ TEST(MoneyRound, RoundsHalfAwayFromZeroAtEveryPower) {
     std::int64_t Expected;
   };
   const Case Cases[] = {
+      {0, Min, Min},  // the row of 10^0 at the minimum, where the cut's sum wraps
       {3, -1500, -2000},
       {4, Max - 2000, Max - 5807},  // the half-step overflows, the result rounds inward
       {4, Min + 5808 + 1000, Min + 5808},
