@@ -420,12 +420,18 @@ AnsiString NonFiniteText(double value) {
   return value < 0 ? "-INF" : "INF";
 }
 
+// The general format needs only the decimal separator, so the forms that read the globals pass
+// that alone instead of a copy of every setting.
+AnsiString GeneralCurrText(Currency Value, char Separator) {
+  char Text[System::Money::MaxText];
+  const char* End = System::Money::Write(Text, Value.Val, Separator);
+  return AnsiString(Text, static_cast<int>(End - Text));
+}
+
 }  // namespace
 
 AnsiString CurrToStr(Currency Value, const TFormatSettings& Settings) {
-  char Text[System::Money::MaxText];
-  const char* End = System::Money::Write(Text, Value.Val, Settings.DecimalSeparator);
-  return AnsiString(Text, static_cast<int>(End - Text));
+  return GeneralCurrText(Value, Settings.DecimalSeparator);
 }
 
 AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits,
@@ -480,11 +486,20 @@ AnsiString FormatFloat(const AnsiString& Format, double Value, const TFormatSett
 }
 
 AnsiString CurrToStr(Currency Value) {
-  return CurrToStr(Value, TFormatSettings::Current());
+  return GeneralCurrText(Value, DecimalSeparator);
 }
 
 AnsiString CurrToStrF(Currency Value, TFloatFormat Format, int Digits) {
-  return CurrToStrF(Value, Format, Digits, TFormatSettings::Current());
+  switch (Format) {
+    case ffExponent:
+    case ffFixed:
+    case ffNumber:
+    case ffCurrency:
+      return CurrToStrF(Value, Format, Digits, TFormatSettings::Current());
+    case ffGeneral:
+    default:
+      return GeneralCurrText(Value, DecimalSeparator);
+  }
 }
 
 AnsiString FormatCurr(const AnsiString& Format, Currency Value) {

@@ -169,6 +169,11 @@ TEST_F(CurrToStrFTest, UsesBothSeparators) {
     Use(Separators(r.decimal, r.thousand));
     EXPECT_EQ(CurrToStrF(Raw(-12345678910), r.format, 2), r.text);
   }
+  // The general text, and a format number outside the enumeration, with the separator of the
+  // moment.
+  Use(Separators(';', ' '));
+  EXPECT_EQ(CurrToStr(Raw(-12345678910)), "-1234567;891");
+  EXPECT_EQ(CurrToStrF(Raw(5), static_cast<TFloatFormat>(9), 2), "0;0005");
 }
 
 using FormatCurrTest = SysUtilsSettings;
