@@ -25,7 +25,12 @@ inline SampleText NextSampleText(std::mt19937_64& R) {
   };
   switch (R() % 4) {
     case 0:  // sign, up to 3 whole digits, the separator and up to 5 fraction digits
-      S.Text = std::string(R() % 3 == 0 ? "-" : "") + Digits(3);
+      // The operands of + are unsequenced: each draw is a statement of its own, so that every
+      // compiler takes them in the same order.
+      {
+        std::string Whole = Digits(3);
+        S.Text = std::string(R() % 3 == 0 ? "-" : "") + Whole;
+      }
       if (R() % 4 != 0) S.Text += S.Separator + Digits(5);
       break;
     case 1: {  // the digits of the largest values, with more digits or noise after them
@@ -33,7 +38,10 @@ inline SampleText NextSampleText(std::mt19937_64& R) {
                                            "0000922337203685477"};
       S.Text = Limits[R() % 3];
       S.Text += S.Separator;
-      S.Text += std::to_string(5800 + R() % 20) + Digits(3);
+      {
+        std::string Fraction = Digits(3);
+        S.Text += std::to_string(5800 + R() % 20) + Fraction;
+      }
       break;
     }
     default: {  // anything from the characters that matter
