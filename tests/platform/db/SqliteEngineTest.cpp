@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/db/TestDatabase.h"
 #include "vcl/DBTables.h"
@@ -221,6 +225,102 @@ TEST_F(SqliteEngineTest, StoredNumbersAreReadFromTheirTextExactly) {
   EXPECT_EQ(FMTBCDToText(bcd), "123456789012345678");  // an integer stays exact
   q.Next();
   EXPECT_EQ(v->GetAsCurrency().Val, -1);  // half away from zero
+}
+
+// Doubles in a NUMERIC column read as the record of SQLite's own text of them, byte for byte:
+// amounts of every size and number of places, the powers of ten and their neighbours, doubles
+// at and next to halfway between two 15-digit texts, the edges of the plain-text range, and
+// random bit patterns; integers too. SQLite's text is read here with the sqlite3 API.
+TEST_F(SqliteEngineTest, DoublesReadAsTheRecordOfSqlitesOwnText) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                5.0,
+                                -5.0,
+                                2.5e-4,
+                                1e-4,
+                                9.99999999999999e-5,
+                                1e15,
+                                999999999999999.5,
+                                999999999999999.4,
+                                123456789012345.5,
+                                -123456789012344.5,
+                                0.30000000000000004,
+                                1.0000000000000002,
+                                9.9999999999999995,
+                                1e300,
+                                -1e-300,
+                                5e-324,
+                                HUGE_VAL,
+                                -HUGE_VAL};
+  for (int k = -6; k <= 16; ++k) {
+    const double p = std::pow(10.0, k);
+    for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  std::mt19937_64 rng(20261225);
+  for (int i = 0; i < 20000; ++i) {
+    // An amount of 1 to 15 significant digits with 0 to 8 places, as a ledger writes them.
+    const int digits = 1 + static_cast<int>(rng() % 15);
+    const std::uint64_t n = rng() % static_cast<std::uint64_t>(std::pow(10.0, digits));
+    const int places = static_cast<int>(rng() % 9);
+    values.push_back(
+        (i % 2 ? -1.0 : 1.0) *
+        std::strtod((std::to_string(n) + "e-" + std::to_string(places)).c_str(), nullptr));
+    // Halfway between two 15-digit texts, give or take the double's own rounding.
+    const std::uint64_t m = 100000000000000ull + rng() % 900000000000000ull;
+    values.push_back(
+        std::strtod((std::to_string(m) + "5e-" + std::to_string(rng() % 20)).c_str(), nullptr));
+    // Any double from 2^-20 to 2^56.
+    const std::uint64_t bits = (std::uint64_t{1003 + rng() % 76} << 52) | (rng() >> 12);
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);
+  }
+  {
+    voskel::test::SqliteRaw raw(db.File());
+    raw.Exec("BEGIN");
+    sqlite3_stmt* ins = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw.Handle(), "INSERT INTO N VALUES (?1, ?2)", -1, &ins, nullptr),
+              SQLITE_OK);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(i));
+      sqlite3_bind_double(ins, 2, values[i]);
+      ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
+      sqlite3_reset(ins);
+    }
+    const sqlite3_int64 integers[] = {0, 1, -1, 12, 1000000, INT64_MAX, INT64_MIN};
+    for (std::size_t i = 0; i < std::size(integers); ++i) {
+      sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(values.size() + i));
+      sqlite3_bind_int64(ins, 2, integers[i]);
+      ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    raw.Exec("COMMIT");
+  }
+  const RawRows texts = db.Query("SELECT V, typeof(V) FROM N ORDER BY ID");
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  q.SetUniDirectional(true);
+  q.GetSQL()->SetText("SELECT V FROM N ORDER BY ID");
+  q.Open();
+  TField* v = q.FieldByName("V");
+  std::size_t row = 0, compared = 0;
+  for (; !q.GetEof(); q.Next(), ++row) {
+    ASSERT_LT(row, texts.size());
+    const std::string& text = *texts[row][0];
+    FMTBcd expected, read;
+    if (!TextToFMTBCD(text, expected)) continue;  // Inf, or beyond a record's 64 digits
+    ASSERT_TRUE(v->GetData(&read)) << text;
+    ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0)
+        << "stored " << *texts[row][1] << " " << text << ", read " << FMTBCDToText(read);
+    ++compared;
+  }
+  EXPECT_EQ(row, texts.size());
+  EXPECT_GT(compared, values.size() * 9 / 10);
 }
 
 // One stored value no field can hold never stops a read: it keeps a state of its own, shows a

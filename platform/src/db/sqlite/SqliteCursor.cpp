@@ -1,7 +1,7 @@
 // Binding, stepping and reading SQLite statements. SQLite keeps a number in a NUMERIC column as
 // an integer or as a double with 15 significant digits, so a BCD value goes in as that integer
-// or double, a value it would round is refused rather than written, and a value comes out from
-// SQLite's own text.
+// or double, a value it would round is refused rather than written, and a value comes out as
+// SQLite's own text of it reads.
 #include "SqliteCursor.h"
 
 #include <sqlite3.h>
@@ -11,6 +11,7 @@
 
 #include "../engine/DateTimeText.h"
 #include "../engine/Values.h"
+#include "SqliteReal.h"
 #include "SqliteText.h"
 
 namespace Db::Engine {
@@ -186,12 +187,23 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
   // at a time.
   sqlite3_value* const value = sqlite3_column_value(FStmt, Column);
   if (Slot.DataType == ftBCD) {
-    // Integers and doubles alike come as SQLite's own text (15 significant digits for a
-    // double), which converts exactly; only a text that is no number needs a second look.
+    // A value reads as SQLite's own text of it would (15 significant digits for a double);
+    // integers and most doubles are read as such, which is several times cheaper than the
+    // text, and only a text that is no number needs a second look.
+    Bde::FMTBcd bcd;
+    switch (sqlite3_value_type(value)) {
+      case SQLITE_INTEGER:
+        Bde::Int64ToFMTBCD(sqlite3_value_int64(value), bcd);
+        return PutSlot(Slot, Record, bcd);
+      case SQLITE_FLOAT:
+        if (SqliteRealToFMTBCD(sqlite3_value_double(value), bcd)) return PutSlot(Slot, Record, bcd);
+        break;
+      default:
+        break;
+    }
     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!text) return SetSlotNull(Slot, Record);
     const std::size_t n = static_cast<std::size_t>(sqlite3_value_bytes(value));
-    Bde::FMTBcd bcd;
     if (Bde::TextToFMTBCD(std::string_view(text, n), bcd)) return PutSlot(Slot, Record, bcd);
     if (sqlite3_value_type(value) == SQLITE_BLOB) ColumnError(Slot, "holds binary data");
     // raises, naming the value

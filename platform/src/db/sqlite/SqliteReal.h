@@ -1,0 +1,16 @@
+// A REAL value as the BCD record SQLite's own text of it reads as, made from the double's bits.
+#pragma once
+
+#include "vcl/Bde.h"
+
+namespace Db::Engine {
+
+// SQLite hands a REAL out as text of 15 significant digits (trailing zeros of the fraction
+// dropped, one place kept, an exponent below 10^-4 and from 10^15 up). Sets Bcd to what
+// TextToFMTBCD makes of that text, without the text, and returns true; returns false, leaving
+// Bcd untouched, where it cannot be sure of SQLite's digits (a magnitude outside 10^-4 to 10^15,
+// zero, NaN, an infinity, a double within an eighth of a unit of the 15th digit from halfway
+// between two texts), so that the caller reads SQLite's text instead.
+bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept;
+
+}  // namespace Db::Engine
