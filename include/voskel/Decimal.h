@@ -376,19 +376,25 @@ inline std::int64_t Difference(unsigned int RoundDigits, std::int64_t A, std::in
 }
 
 // The biased product leaves the 64-bit range only within a half-step of its ends, where the exact
-// path decides. A product at precision 4 is only cut: its branch, with that row's constants as
-// immediates, is predicted where precisions repeat (an amount times a rate) and vanishes where
-// the compiler knows the precision.
+// path decides.
 inline std::int64_t Product(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
   std::int64_t P;
   if (__builtin_mul_overflow(A, B, &P)) return WideProduct(RoundDigits, A, B);
-  if (RoundDigits == 0) return CutBy(SignedProductScalings[0], P, NegativeMask(P));
   const SignedScaling& S = SignedProductScalings[RoundDigits];
   const std::int64_t Negative = NegativeMask(P);
   std::int64_t Biased;
   if (__builtin_add_overflow(P, SignedHalf(S, Negative), &Biased))
     return WideProduct(RoundDigits, A, B);
   return CutBy(S, Biased, Negative);
+}
+// The product of a * b, whose precision is the finer of the two: 4 whenever a rate is one of
+// them, and then the product is only cut. That case takes a branch with the row's constants as
+// immediates, predicted where precisions repeat and removed where the compiler knows them.
+inline std::int64_t ProductOfPair(unsigned int RoundDigits, std::int64_t A, std::int64_t B) {
+  if (RoundDigits != 0) return Product(RoundDigits, A, B);
+  std::int64_t P;
+  if (__builtin_mul_overflow(A, B, &P)) return WideProduct(0, A, B);
+  return CutBy(SignedProductScalings[0], P, NegativeMask(P));
 }
 
 // One hardware divide gives the quotient cut to ten-thousandths; its rounding is a table row.
@@ -610,7 +616,7 @@ inline Decimal Decimal::operator-(const Decimal& Value) const {
 }
 inline Decimal Decimal::operator*(const Decimal& Value) const {
   const unsigned int RoundDigits = MorePrecise(Value, *this).FRoundDigits;
-  return Decimal(Checked{}, RoundDigits, detail::Product(RoundDigits, FValue, Value.FValue));
+  return Decimal(Checked{}, RoundDigits, detail::ProductOfPair(RoundDigits, FValue, Value.FValue));
 }
 inline Decimal Decimal::operator/(const Decimal& Value) const {
   const unsigned int RoundDigits = MorePrecise(Value, *this).FRoundDigits;
