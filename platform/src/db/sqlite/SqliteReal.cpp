@@ -56,6 +56,12 @@ struct TExponentGuess {
 };
 constexpr TExponentGuess kExponentGuess;
 
+// 10^-4 to 10^15 as doubles, kPowers[e + 4] for 10^e. Those below 1 are not exact, but each is
+// above the power it stands for, so a double is at least the entry just when it is at least
+// the power.
+constexpr double kPowers[20] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // Two decimal digits in a byte, the first in the high nibble.
 struct TDigitPairs {
   std::uint8_t Of[100] = {};
@@ -65,11 +71,11 @@ struct TDigitPairs {
 };
 constexpr TDigitPairs kDigitPairs;
 
-std::uint32_t FourDigits(std::uint32_t V) noexcept {
+[[gnu::always_inline]] inline std::uint32_t FourDigits(std::uint32_t V) noexcept {
   return std::uint32_t{kDigitPairs.Of[V / 100]} << 8 | kDigitPairs.Of[V % 100];
 }
 
-std::uint32_t EightDigits(std::uint32_t V) noexcept {
+[[gnu::always_inline]] inline std::uint32_t EightDigits(std::uint32_t V) noexcept {
   return FourDigits(V / 10000) << 16 | FourDigits(V % 10000);
 }
 
@@ -101,17 +107,12 @@ bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept {
                                                                                   << 52;
   const int shift = 1075 - field;  // magnitude = significand / 2^shift, shift 3 to 66
   int exponent = kExponentGuess.Of[field - 1023 - kMinBinaryExponent];
+  exponent += magnitude >= kPowers[exponent + 5];  // 10^-4 <= magnitude < 10^15
 
   // The magnitude times 10^(14 - exponent): its whole part has 15 digits.
-  std::uint64_t hi, lo, whole;
-  for (;;) {
-    const std::uint64_t scale = kPow10[14 - exponent];
-    hi = System::MulHigh64(significand, scale);
-    lo = significand * scale;
-    whole = ShiftRight(hi, lo, shift);
-    if (whole < kPow10[15]) break;
-    ++exponent;  // the guess was one short
-  }
+  const std::uint64_t scale = kPow10[14 - exponent];
+  const std::uint64_t hi = System::MulHigh64(significand, scale), lo = significand * scale;
+  const std::uint64_t whole = ShiftRight(hi, lo, shift);
   // The fraction's first three bits: from 3/8 to 5/8, too near halfway to be sure.
   const unsigned eighths = static_cast<unsigned>(ShiftRight(hi, lo, shift - 3) & 7);
   if (eighths == 3 || eighths == 4) return false;
