@@ -91,13 +91,6 @@ class InteropTest : public DatabaseTest {
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
-  std::unique_ptr<TTable> OpenTable() {
-    auto t = std::make_unique<TTable>(nullptr);
-    t->SetDatabaseName(db->DatabaseName());
-    t->SetTableName("T");
-    t->Open();
-    return t;
-  }
 
   TempDir FDir;
   std::string FCommand;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PosixCompat.h"
+#include "vcl/DBTables.h"
 #include "vcl/System.h"
 
 namespace voskel::test {
@@ -152,6 +153,14 @@ class DatabaseTest : public ::testing::TestWithParam<TestDatabaseKind> {
  protected:
   void SetUp() override { db = GetParam().Create(); }
   void TearDown() override { db.reset(); }
+  // The table Name of the test's database, open.
+  std::unique_ptr<Dbtables::TTable> OpenTable(const char* Name = "T") {
+    auto t = std::make_unique<Dbtables::TTable>(nullptr);
+    t->SetDatabaseName(db->DatabaseName());
+    t->SetTableName(Name);
+    t->Open();
+    return t;
+  }
   std::unique_ptr<TestDatabase> db;
 };
 

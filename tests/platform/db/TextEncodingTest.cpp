@@ -26,13 +26,6 @@ class TextEncodingTest : public DatabaseTest {
     DatabaseTest::SetUp();
     db->Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), N INTEGER)");
   }
-  std::unique_ptr<TTable> OpenTable() {
-    auto t = std::make_unique<TTable>(nullptr);
-    t->SetDatabaseName(db->DatabaseName());
-    t->SetTableName("T");
-    t->Open();
-    return t;
-  }
   RawRows Names() { return db->Query("SELECT NAME FROM T ORDER BY ID"); }
 };
 
