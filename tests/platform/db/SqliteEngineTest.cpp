@@ -346,6 +346,8 @@ TEST_F(SqliteEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
       {"x'01'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
       {"'1.5e-70'", "'2024-01-01'", vsValue, "0", vsValue},
       {"1.25", "'2024-01-01'", vsValue, "1.25", vsValue},
+      {"1.25", "0.5", vsValue, "1.25", vsUnreadable},  // a Julian day of 4714 BC
+      {"1.25", "-9e999", vsValue, "1.25", vsUnreadable},
   };
   int id = 0;
   for (const Case& c : cases) {

@@ -86,25 +86,37 @@ int DaysInMonth(std::int64_t y, int m) noexcept {
 
 }  // namespace
 
+bool DateTimeInRange(TDateTime Value) noexcept {
+  // A day before 1899-12-30 holds its time as a positive fraction below its negative number,
+  // so 0001-01-01 runs down to (but not to) -693594.
+  return std::isfinite(Value) && Value > -693594.0 && Value < 2958466.0;
+}
+
 std::string FormatDateTime(TDateTime Value, TFieldType Kind) {
-  // Years 1..9999 span these day numbers.
-  if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0)
-    throw Sysutils::EConvertError("Invalid date-time value");
+  if (!DateTimeInRange(Value)) throw Sysutils::EConvertError("Invalid date-time value");
   const bool micro = std::fabs(Value) < kMicrosecondDays;
   const double unit = micro ? 1.0 : 1000.0;  // microseconds per step
   auto steps = [&](double days) {
     return static_cast<std::int64_t>(std::round(days * (static_cast<double>(kUsPerDay) / unit)));
   };
   const std::int64_t perDay = kUsPerDay / static_cast<std::int64_t>(unit);
-  std::int64_t t = steps(Value);
-  std::int64_t day = t >= 0 ? t / perDay : -((-t + perDay - 1) / perDay);
-  std::int64_t ofDay = t - day * perDay;
-  // The framework keeps times of days before 1899-12-30 as a positive fraction of a negative
-  // day number; TDateTime -1.25 is 1899-12-29 06:00.
-  if (Value < 0 && ofDay != 0) {
-    const std::int64_t whole = static_cast<std::int64_t>(std::trunc(Value));
-    day = whole;
-    ofDay = steps(whole - Value);
+  // The whole day and the time of day are rounded apart, as the framework keeps times of days
+  // before 1899-12-30 as a positive fraction of a negative day number (TDateTime -1.25 is
+  // 1899-12-29 06:00); a time that rounds to midnight starts the next day.
+  std::int64_t day = static_cast<std::int64_t>(std::floor(Value));
+  std::int64_t ofDay = steps(Value - static_cast<double>(day));
+  if (Value < 0) {
+    day = static_cast<std::int64_t>(std::trunc(Value));
+    ofDay = steps(static_cast<double>(day) - Value);
+  }
+  if (ofDay >= perDay) {
+    ++day;
+    ofDay = 0;
+  }
+  // The last step of 9999-12-31 rounds to no day the text can hold: it stays on that day.
+  if (day >= 2958466) {
+    day = 2958465;
+    ofDay = perDay - 1;
   }
   const std::int64_t us = ofDay * static_cast<std::int64_t>(unit);
   std::int64_t y;

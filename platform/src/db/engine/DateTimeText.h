@@ -11,6 +11,8 @@
 
 namespace Db::Engine {
 
+// Whether Value lies in the years 1..9999 that the text forms hold.
+bool DateTimeInRange(TDateTime Value) noexcept;
 // Kind ftDate writes the date, ftTime the time, anything else both. Values outside the years
 // 1..9999 or not finite raise EConvertError.
 std::string FormatDateTime(TDateTime Value, TFieldType Kind);

@@ -72,6 +72,12 @@ std::string CurrencyText(std::int64_t raw) {
   return std::string(buf, System::Money::Write(buf, raw, '.'));
 }
 
+// A number taken for a date: one beyond the years 1..9999 is no date a field can show.
+void StoreDateTime(const TSlot& Slot, TRecordBuffer& Record, TDateTime Value) {
+  if (!DateTimeInRange(Value)) ColumnError(Slot, "value is not a date in the years 1 to 9999");
+  PutSlot(Slot, Record, Value);
+}
+
 enum class TWideNumber { NotANumber, TooLarge, Cut };
 
 // A number TextToFMTBCD refuses for its digits: with more integer digits than a record holds,
@@ -165,7 +171,7 @@ void StoreInt64(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value) {
     case ftDate:
     case ftTime:
     case ftDateTime:  // seconds since 1970-01-01
-      return PutSlot(Slot, Record, static_cast<double>(Value) / 86400.0 + 25569.0);
+      return StoreDateTime(Slot, Record, static_cast<double>(Value) / 86400.0 + 25569.0);
     default:
       if (Slot.StringIndex >= 0) {
         SlotString(Slot, Record) = std::to_string(Value);
@@ -201,8 +207,7 @@ void StoreDouble(const TSlot& Slot, TRecordBuffer& Record, double Value) {
     case ftDate:
     case ftTime:
     case ftDateTime:  // a Julian day number
-      if (!std::isfinite(Value)) ColumnError(Slot, "value is not a date");
-      return PutSlot(Slot, Record, Value - 2415018.5);
+      return StoreDateTime(Slot, Record, Value - 2415018.5);
     default:
       if (Slot.StringIndex >= 0) {
         char buf[32];
