@@ -31,13 +31,16 @@ struct TTable::TWriter {
   }
   // A slot's value for writing, a BCD value rounded to its column's places.
   Engine::TBindValue WriteValue(int Slot, const Engine::TRecordBuffer& Record) const;
-  // The WHERE clause finding Record's row; Changed marks the slots an UPDATE sets.
-  std::string RowWhere(const Engine::TRecordBuffer& Record, const std::vector<bool>* Changed);
+  // The WHERE clause finding Record's row; Changed marks the slots an UPDATE sets. KeyOnly:
+  // by its key or row identity alone, whatever UpdateMode says.
+  std::string RowWhere(const Engine::TRecordBuffer& Record, const std::vector<bool>* Changed,
+                       bool KeyOnly = false);
   // The rows RowWhere finds for Record, counted by a writer of its own. AsRead: only those
   // whose changed columns all still hold their old values byte for byte (an SQLite view's);
   // -1 when one of them cannot be compared.
   static std::int64_t CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
-                                const std::vector<bool>* Changed, bool AsRead = false);
+                                const std::vector<bool>* Changed, bool AsRead = false,
+                                bool KeyOnly = false);
 };
 
 namespace {
@@ -143,7 +146,7 @@ Engine::TBindValue TTable::TWriter::WriteValue(int Slot,
 }
 
 std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
-                                      const std::vector<bool>* Changed) {
+                                      const std::vector<bool>* Changed, bool KeyOnly) {
   TWriter& w = *this;
   const TTableState& t = *Table.FTable;
   const Engine::TRecordLayout& layout = Table.Private().Layout;
@@ -178,7 +181,10 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
   // Without a key, and without a row version that tells a reused row identity apart (SQLite
   // hands a deleted rowid to the next row), all the row's values find it, whatever the mode.
   const bool byValues = t.Info.KeyColumns.empty() && t.Info.RowVersion.empty();
-  const Db::TUpdateMode mode = byValues ? Db::upWhereAll : Table.FUpdateMode;
+  const bool hasIdentity = !t.Info.KeyColumns.empty() || !t.Info.RowIdentity.empty();
+  const Db::TUpdateMode mode = KeyOnly && hasIdentity ? Db::upWhereKeyOnly
+                               : byValues             ? Db::upWhereAll
+                                                      : Table.FUpdateMode;
   for (int i = hidden; i < layout.GetCount() && mode != Db::upWhereKeyOnly; ++i) {
     if (isKey[static_cast<std::size_t>(i)]) continue;
     if (mode == Db::upWhereChanged && !(Changed && (*Changed)[static_cast<std::size_t>(i)]))
@@ -193,9 +199,10 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
 }
 
 std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
-                                        const std::vector<bool>* Changed, bool AsRead) {
+                                        const std::vector<bool>* Changed, bool AsRead,
+                                        bool KeyOnly) {
   TWriter w(Table);
-  std::string where = w.RowWhere(Record, Changed);
+  std::string where = w.RowWhere(Record, Changed, KeyOnly);
   const Engine::TRecordLayout& record = Table.Private().Layout;
   const std::string* originals = record.Originals(Record);
   for (int i = Table.Private().Hidden; AsRead && i < record.GetCount(); ++i) {
@@ -276,10 +283,18 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
       const std::int64_t written =
           t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
       // A view's triggers may write elsewhere only: the row must not be left as it was read.
+      // A table's AFTER trigger may remove the row the statement returned: it must be there.
+      const bool ownRow =
+          !t.Info.WrittenByTriggers && (!t.Info.KeyColumns.empty() || !t.Info.RowIdentity.empty());
       if (returned && written > 0 &&
           (Inserting || !t.Info.WrittenByTriggers ||
-           TWriter::CountRows(*this, *Old, &changed, true) <= 0))
+           TWriter::CountRows(*this, *Old, &changed, true) <= 0) &&
+          (!ownRow || TWriter::CountRows(*this, fresh, nullptr, false, true) > 0))
         return;
+      if (returned && written > 0 && ownRow)
+        Db::DatabaseError(std::string("The database did not store the ") +
+                          (Inserting ? "record" : "change") +
+                          " (a trigger of the table removed the row); nothing was written");
       if (Inserting)
         Db::DatabaseError(std::string("The database did not store the record (") +
                           (t.Info.WrittenByTriggers

@@ -125,6 +125,7 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
     const char* setup;  // creates $T (ID 1 in it) and what drops the write on $O
     Op op;
     const char* message;
+    int u = 1;  // the appended row's U
   };
   const char* table =
       "CREATE TABLE $T (ID INTEGER NOT NULL PRIMARY KEY, A DECIMAL(10,2), U INTEGER"
@@ -157,9 +158,22 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
        "CREATE TRIGGER $T_u INSTEAD OF UPDATE ON $T_v BEGIN INSERT INTO $T_log VALUES (2); END",
        Delete, kept},
       {"SQLite", "", Update, change},
+      // An AFTER trigger that removes the row the statement returned.
+      {"SQLite",
+       "CREATE TRIGGER $T_t AFTER INSERT ON $T BEGIN DELETE FROM $T WHERE ID = new.ID; END", Insert,
+       stored, 2},
+      {"SQLite",
+       "CREATE TRIGGER $T_t AFTER UPDATE ON $T BEGIN DELETE FROM $T WHERE ID = new.ID; END", Update,
+       change},
       {"PostgreSQL",
        "$N CREATE TRIGGER $T_t BEFORE INSERT ON $T FOR EACH ROW EXECUTE PROCEDURE $T_f()", Insert,
        stored},
+      {"PostgreSQL",
+       "$D CREATE TRIGGER $T_t AFTER INSERT ON $T FOR EACH ROW EXECUTE PROCEDURE $T_f()", Insert,
+       stored, 2},
+      {"PostgreSQL",
+       "$D CREATE TRIGGER $T_t AFTER UPDATE ON $T FOR EACH ROW EXECUTE PROCEDURE $T_f()", Update,
+       change},
       {"PostgreSQL",
        "$N CREATE TRIGGER $T_t BEFORE UPDATE ON $T FOR EACH ROW EXECUTE PROCEDURE $T_f()", Update,
        change},
@@ -176,6 +190,9 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
       {"PostgreSQL", "CREATE RULE $T_r AS ON UPDATE TO $T DO INSTEAD NOTHING", Update, change},
       {"PostgreSQL", "CREATE RULE $T_r AS ON DELETE TO $T DO INSTEAD NOTHING", Delete, kept},
   };
+  const char* deleteTrigger =
+      "CREATE FUNCTION $T_f() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN DELETE FROM $T WHERE "
+      "ID = NEW.ID; RETURN NULL; END $$; ";
   int n = 0;
   std::string name, target;
   for (const Case& c : cases) {
@@ -183,7 +200,8 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
     if (*c.setup) {
       name = "T" + std::to_string(++n);
       db->Exec(Replaced(Replaced(table, "$C", Pg() ? "" : " ON CONFLICT IGNORE"), "$T", name));
-      db->Exec(Replaced(Replaced(c.setup, "$N", nullTrigger), "$T", name));
+      db->Exec(Replaced(Replaced(Replaced(c.setup, "$N", nullTrigger), "$D", deleteTrigger), "$T",
+                        name));
       target = std::string(c.setup).find("$T_v") != std::string::npos ? name + "_v" : name;
     }
     SCOPED_TRACE(std::string(c.setup) + " / op " + std::to_string(c.op));
@@ -192,7 +210,7 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
       if (c.op == Insert) {
         t->Append();
         t->FieldByName("ID")->SetAsInteger(2);
-        t->FieldByName("U")->SetAsInteger(1);
+        t->FieldByName("U")->SetAsInteger(c.u);
         t->Post();
       } else if (c.op == Update) {
         t->Edit();
@@ -302,6 +320,41 @@ TEST_P(TableWriteTest, ABcdValueIsRoundedToItsColumnsPlaces) {
   t->Post();
   EXPECT_EQ(db->Query("SELECT A FROM M WHERE ID = " + std::to_string(id)), (RawRows{{"3.14"}}));
   EXPECT_EQ(t->FieldByName("A")->GetAsString(), "3.14");
+}
+
+// A time that rounds up to midnight starts the next day, before 1899-12-30 as after it and at
+// both ends of the years a field holds; the last millisecond of 9999 stays in 9999.
+TEST_P(TableWriteTest, ATimeRoundingToMidnightStartsTheNextDayOverTheWholeRange) {
+  db->Exec("CREATE TABLE TS (ID INTEGER NOT NULL PRIMARY KEY, AT TIMESTAMP)");
+  const std::pair<const char*, const char*> cases[] = {
+      {"1650-03-10 23:59:59.9997", "1650-03-11 00:00:00"},
+      {"0001-01-01 23:59:59.9999", "0001-01-02 00:00:00"},
+      {"0001-01-01 00:00:01", "0001-01-01 00:00:01"},
+      {"1720-06-01 23:59:59.9996", "1720-06-02 00:00:00"},
+      {"1899-12-29 23:59:59.123456", "1899-12-29 23:59:59.123456"},
+      {"2100-02-28 23:59:59.9996", "2100-03-01 00:00:00"},
+      {"9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.999"},
+  };
+  auto t = Open("TS");
+  int id = 0;
+  for (const auto& [given, shown] : cases) {
+    SCOPED_TRACE(given);
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(++id);
+    t->FieldByName("AT")->SetAsString(given);
+    t->Post();
+    EXPECT_EQ(t->FieldByName("AT")->GetAsString(), shown);
+    EXPECT_EQ(db->Query("SELECT AT FROM TS WHERE ID = " + std::to_string(id)), (RawRows{{shown}}));
+    // The stored text as given reads as the same time.
+    db->Exec("INSERT INTO TS VALUES (" + std::to_string(id + 100) + ", '" + given + "')");
+  }
+  auto read = Open("TS");
+  read->MoveBy(static_cast<int>(std::size(cases)));
+  for (const auto& [given, shown] : cases) {
+    ASSERT_FALSE(read->GetEof());
+    EXPECT_EQ(read->FieldByName("AT")->GetAsString(), shown) << given;
+    read->Next();
+  }
 }
 
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TableWriteTest);
