@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
               << total.ToString().c_str() << "\n";
     std::printf("as doubles: %.17g\n", floating);
   } catch (const Exception& e) {
-    std::cerr << "example_Ledger: " << e.Message.c_str() << "\n";
+    std::cerr << "example_Ledger: " << e.what() << "\n";
     return 1;
   }
 }

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
       std::cout << "\n";
     }
   } catch (const Exception& e) {
-    std::cerr << "example_StoredForm: " << e.Message.c_str() << "\n";
+    std::cerr << "example_StoredForm: " << e.what() << "\n";
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 #include "components/ComponentTesting.h"
 #include "platform/db/TestDatabase.h"
@@ -86,8 +87,11 @@ TEST(DecimalFieldForm, APrecisionAboveFourStopsTheLoadWithThePrecisionMessageAnd
     } catch (const EReadError& e) {
       EXPECT_FALSE(c.precisionError) << e.Message;
     } catch (const Exception& e) {
+      // The field's own error and message, with the component, the property and the line.
       EXPECT_TRUE(c.precisionError);
-      EXPECT_EQ(e.Message, PrecisionMessage);
+      EXPECT_EQ(e.Message,
+                AnsiString("Line 5: Property PricesAMOUNT.Precision: ") + PrecisionMessage);
+      EXPECT_EQ(typeid(e), typeid(Exception));
     }
     EXPECT_EQ(owner.GetComponentCount(), 0);  // nothing half-built is left behind
   }

@@ -455,7 +455,17 @@ class TTreeBuilder {
     }
     const Typinfo::TPropInfo* info = target->ClassType()->FindProperty(AnsiString(last));
     if (!info) ReadError(P.Line, "Property " + Describe(C, P) + " does not exist");
-    ApplyValue(*target, *info, C, P);
+    try {
+      ApplyValue(*target, *info, C, P);
+    } catch (EReadError&) {
+      throw;
+    } catch (Exception& e) {
+      // The setter's own error and message, told where the form sets the value.
+      e.SetMessage(
+          AnsiString("Line " + std::to_string(P.Line) + ": Property " + Describe(C, P) + ": ") +
+          e.Message);
+      throw;
+    }
   }
 
   static void ApplyStrings(TStrings& List, const TComponent& C, const TPropertyNode& P) {

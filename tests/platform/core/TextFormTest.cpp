@@ -337,14 +337,16 @@ TEST_F(TextForm, BadTextRaisesNamingTheLineAndLeavesNothingBehind) {
   }
 }
 
-TEST_F(TextForm, ErrorsOfWritersNamesAndLoadedPassUnchangedAfterTheTreeIsFreed) {
+// A property writer's error keeps its class and message, and says where the form sets it.
+TEST_F(TextForm, ErrorsOfWritersNamesAndLoadedKeepTheirClassAfterTheTreeIsFreed) {
   struct Case {
     const char* Text;
     const char* Message;
     const std::type_info& Type;
     const char* FailLoad;
   } cases[] = {
-      {"object R: TFormRoot\n  Scale = 7\nend", "bad scale", typeid(Exception), ""},
+      {"object R: TFormRoot\n  Scale = 7\nend", "Line 2: Property R.Scale: bad scale",
+       typeid(Exception), ""},
       {"object R: TFormRoot\n  object A: TFormItem\n  end\n  object a: TFormItem\n  end\nend",
        "A component named a already exists", typeid(EComponentError), ""},
       {"object R: TFormRoot\n  object A: TFormItem\n  end\n  object B: TFormItem\n  end\nend",
