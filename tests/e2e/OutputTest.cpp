@@ -131,6 +131,28 @@ TEST_F(Output, NullsHeadersAndJsonTypes) {
   EXPECT_EQ(Run({"query", "DB", "select 1 where 0", "--json"}).Out, "[]\n");
 }
 
+// CSV tells a null from an empty text and from a text equal to the --null text: only the null
+// is written bare.
+TEST_F(Output, CsvNullsReadApartFromEveryText) {
+  const std::string sql = "select '' as A, null as B, 'NULL' as C, '\\N' as D";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "\"\",,NULL,\\N\r\n"},
+      {{"--null", "NULL"}, "\"\",NULL,\"NULL\",\\N\r\n"},
+      {{"--null", "\\N"}, "\"\",\\N,NULL,\"\\N\"\r\n"},
+      {{"--raw"}, "\"\",,NULL,\\N\r\n"},
+  };
+  for (const auto& [options, out] : cases) {
+    std::vector<std::string> args = {"query", "DB", sql, "--csv", "--no-header"};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, out);
+  }
+  const RunResult r = Run({"query", "DB", sql, "--csv", "--null", "a,b"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Err.find("--null"), std::string::npos) << r.Err;
+}
+
 TEST_F(Output, AValueThatCannotBeShownWarnsInExportsOnly) {
   const std::string sql = "select ID, LEDGER_TOTAL from INVOICES where ID in (5, 6) order by ID";
   const std::string warning =

@@ -113,7 +113,7 @@ class RecordPrinter {
     if (Options.Json || Options.JsonLines) {
       FJson = std::make_unique<JsonWriter>(names, Out, Options.JsonLines);
     } else if (Options.Csv) {
-      FCsv = std::make_unique<CsvWriter>(Out);
+      FCsv = std::make_unique<CsvWriter>(Out, FNullText);
       if (Options.Header) FCsv->WriteRow(names);
     } else {
       std::vector<GridColumn> columns;
@@ -142,13 +142,15 @@ class RecordPrinter {
       return;
     }
     std::vector<std::string> cells;
+    std::vector<bool> nulls;
     cells.reserve(FFields.size());
     for (std::size_t c = 0; c < FFields.size(); ++c) {
       bool shown = true;
-      cells.push_back(FFields[c]->IsNull() ? FNullText : Cell(c, shown));
+      nulls.push_back(FFields[c]->IsNull());
+      cells.push_back(nulls.back() ? FNullText : Cell(c, shown));
     }
     if (FCsv)
-      FCsv->WriteRow(cells);
+      FCsv->WriteRow(cells, &nulls);
     else
       FTable->AddRow(std::move(cells));
   }

@@ -25,7 +25,9 @@ std::vector<OptionDef> FieldOptions::Definitions() {
        "BCD and money digits, ISO 8601 dates, true/false"},
       {"no-header", OptionKind::Flag, "",
        "leave out the heading and row count (table) or the header\nrow (CSV)"},
-      {"null", OptionKind::Value, "TEXT", "show a null as TEXT (table and CSV; JSON writes null)"},
+      {"null", OptionKind::Value, "TEXT",
+       "show a null as TEXT (table and CSV; JSON writes null); in\nCSV a text equal to it is "
+       "quoted, as an empty text is"},
   };
 }
 
@@ -56,6 +58,9 @@ FieldOptions FieldOptions::FromArguments(const ParsedArguments& Args) {
   g.Header = !Args.Has("no-header");
   if (const std::string* n = Args.Value("null")) {
     FromTerminal(*n, "--null");
+    // Written bare in CSV, so that a text equal to it, which is quoted, reads apart from it.
+    if (g.Csv && n->find_first_of(",\"\r\n") != std::string::npos)
+      throw UsageError("--null: a CSV null cannot hold a comma, a quote or a line break");
     g.NullText = *n;
   }
   return o;

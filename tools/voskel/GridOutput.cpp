@@ -113,8 +113,8 @@ void TableWriter::Finish() {
   if (FHeader) FOut << '(' << FRowCount << (FRowCount == 1 ? " row)" : " rows)") << '\n';
 }
 
-std::string CsvWriter::Quote(const std::string& Cell) {
-  if (Cell.find_first_of(",\"\r\n") == std::string::npos) return Cell;
+std::string CsvWriter::Quote(const std::string& Cell, bool Always) {
+  if (!Always && Cell.find_first_of(",\"\r\n") == std::string::npos) return Cell;
   std::string out = "\"";
   for (char c : Cell) {
     if (c == '"') out += '"';
@@ -124,10 +124,13 @@ std::string CsvWriter::Quote(const std::string& Cell) {
   return out;
 }
 
-void CsvWriter::WriteRow(const std::vector<std::string>& Cells) {
+void CsvWriter::WriteRow(const std::vector<std::string>& Cells, const std::vector<bool>* Null) {
   for (std::size_t i = 0; i < Cells.size(); ++i) {
     if (i > 0) FOut << ',';
-    FOut << Quote(Cells[i]);
+    if (Null && (*Null)[i])
+      FOut << FNullText;
+    else
+      FOut << Quote(Cells[i], Null && (Cells[i].empty() || Cells[i] == FNullText));
   }
   FOut << "\r\n";
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -48,12 +49,17 @@ class TableWriter {
 
 class CsvWriter {
  public:
-  explicit CsvWriter(std::ostream& Out) : FOut(Out) {}
-  void WriteRow(const std::vector<std::string>& Cells);
-  static std::string Quote(const std::string& Cell);
+  // NullText is what a null is written as, bare; an empty value and one equal to NullText are
+  // quoted, so that they read apart from it, as PostgreSQL's COPY reads them.
+  explicit CsvWriter(std::ostream& Out, std::string NullText = std::string())
+      : FOut(Out), FNullText(std::move(NullText)) {}
+  // Null marks the cells that are null (none when it is left out).
+  void WriteRow(const std::vector<std::string>& Cells, const std::vector<bool>* Null = nullptr);
+  static std::string Quote(const std::string& Cell, bool Always = false);
 
  private:
   std::ostream& FOut;
+  std::string FNullText;
 };
 
 // A JSON value of a row: a string (quoted and escaped), or a number, true, false or null as the
