@@ -18,7 +18,9 @@
 #include <type_traits>
 
 #include "../engine/SqlText.h"
+#include "SqliteAggregates.h"
 #include "SqliteCursor.h"
+#include "SqliteMoneyFunctions.h"
 #include "SqliteText.h"
 
 namespace Db::Engine {
@@ -142,6 +144,10 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
   FBusyRandom.seed(static_cast<std::minstd_rand::result_type>(
       std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid()));
   CheckSqlite(FDb, sqlite3_busy_handler(FDb, &TSqliteConnection::OnBusy, this));
+  // Every dataset and the tool add money exactly; a plain sqlite3 user of the file is not
+  // affected, since nothing is stored.
+  CheckSqlite(FDb, RegisterSqliteAggregates(FDb));
+  CheckSqlite(FDb, RegisterSqliteMoneyFunctions(FDb));
   FReadOnlyReason = plan.Reason;
   // SQLite itself opens a file it may not write read-only.
   if (FReadOnlyReason.empty() && sqlite3_db_readonly(FDb, "main") == 1)

@@ -93,21 +93,20 @@ void StoreBig64(std::uint8_t* P, std::uint64_t V) noexcept {
   std::memcpy(P, &V, sizeof V);
 }
 
-}  // namespace
-
-bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept {
-  const double magnitude = Value < 0 ? -Value : Value;
+// Inlined into both callers: the read of a row's value is measured in nanoseconds.
+[[gnu::always_inline]] inline bool Digits15(double Magnitude, std::uint64_t& Digits,
+                                            int& Exponent) noexcept {
   // The double nearest 10^-4 is above it, so every magnitude taken has 15 digits as SQLite
   // writes them without an exponent.
-  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+  if (!(Magnitude >= 1e-4 && Magnitude < 1e15)) return false;
   std::uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
+  std::memcpy(&bits, &Magnitude, sizeof bits);
   const int field = static_cast<int>(bits >> 52);
   const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1}
                                                                                   << 52;
   const int shift = 1075 - field;  // magnitude = significand / 2^shift, shift 3 to 66
   int exponent = kExponentGuess.Of[field - 1023 - kMinBinaryExponent];
-  exponent += magnitude >= kPowers[exponent + 5];  // 10^-4 <= magnitude < 10^15
+  exponent += Magnitude >= kPowers[exponent + 5];  // 10^-4 <= magnitude < 10^15
 
   // The magnitude times 10^(14 - exponent): its whole part has 15 digits.
   const std::uint64_t scale = kPow10[14 - exponent];
@@ -122,6 +121,21 @@ bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept {
     ++exponent;
   }
   if (exponent < -4 || exponent > 14) return false;
+  Digits = digits;
+  Exponent = exponent;
+  return true;
+}
+
+}  // namespace
+
+bool SqliteRealDigits(double Magnitude, std::uint64_t& Digits, int& Exponent) noexcept {
+  return Digits15(Magnitude, Digits, Exponent);
+}
+
+bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept {
+  std::uint64_t digits;
+  int exponent;
+  if (!Digits15(Value < 0 ? -Value : Value, digits, exponent)) return false;
 
   // The 15 digits packed in nibbles 1 to 15 of a word (nibble 0 is zero).
   const std::uint64_t packed =

@@ -1,6 +1,8 @@
 // A REAL value as the BCD record SQLite's own text of it reads as, made from the double's bits.
 #pragma once
 
+#include <cstdint>
+
 #include "vcl/Bde.h"
 
 namespace Db::Engine {
@@ -12,5 +14,10 @@ namespace Db::Engine {
 // zero, NaN, an infinity, a double within an eighth of a unit of the 15th digit from halfway
 // between two texts), so that the caller reads SQLite's text instead.
 bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept;
+
+// The same digits as a number: Magnitude (not negative) is Digits * 10^(Exponent - 14) as SQLite
+// writes it, Digits of 15 digits (10^14 to 10^15 - 1), Exponent -4 to 14. False, leaving both
+// untouched, where SqliteRealToFMTBCD gives false.
+bool SqliteRealDigits(double Magnitude, std::uint64_t& Digits, int& Exponent) noexcept;
 
 }  // namespace Db::Engine
