@@ -225,10 +225,11 @@ TEST_P(QueryTest, ExpressionColumnsTakeTheirTypeFromTheValue) {
   db->Exec("INSERT INTO T VALUES (1, 'a', 5)");
   Sql("SELECT 7 AS I, 1.5 AS F, 'x' AS S, AMOUNT FROM T");
   q->Open();
-  // PostgreSQL types literals itself: 7 is an integer, 1.5 a numeric.
+  // PostgreSQL types literals itself: 7 is an integer, 1.5 a numeric. SQLite declares no type
+  // for them, and a number there is BCD, which holds integers and REALs alike.
   const bool typed = db->Engine() == "PostgreSQL";
-  EXPECT_EQ(q->FieldByName("I")->GetDataType(), typed ? ftInteger : ftLargeint);
-  EXPECT_EQ(q->FieldByName("F")->GetDataType(), typed ? ftBCD : ftFloat);
+  EXPECT_EQ(q->FieldByName("I")->GetDataType(), typed ? ftInteger : ftBCD);
+  EXPECT_EQ(q->FieldByName("F")->GetDataType(), ftBCD);
   EXPECT_EQ(q->FieldByName("S")->GetDataType(), ftString);
   EXPECT_EQ(q->FieldByName("AMOUNT")->ClassType(), TBCDField::StaticClass());
   EXPECT_EQ(q->FieldByName("AMOUNT")->GetAsCurrency().Val, 50000);

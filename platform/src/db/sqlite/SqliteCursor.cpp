@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "../engine/DateTimeText.h"
@@ -19,6 +20,8 @@ namespace Db::Engine {
 namespace {
 
 constexpr int kExactDigits = 15;
+// The largest whole number of the Currency range.
+constexpr double kBcdShownLimit = 922337203685477.0;
 
 bool IntegralText(std::string_view text, std::int64_t& value) noexcept {
   const std::size_t point = text.find('.');
@@ -154,10 +157,20 @@ TColumnDesc TSqliteCursor::Describe(int Column) const {
   if (d.DataType == ftUnknown) {
     switch (FHasRow ? sqlite3_column_type(FStmt, Column) : SQLITE_NULL) {
       case SQLITE_INTEGER:
-        d.DataType = ftLargeint;
-        break;
       case SQLITE_FLOAT:
-        d.DataType = ftFloat;
+        // An expression over a DECIMAL column (a sum, a product, a CASE) is an INTEGER in a row
+        // where it is whole and a REAL in the next, so one row's storage class says nothing of
+        // the others; a BCD column holds both exactly, as PostgreSQL's numeric does. A first
+        // value beyond the Currency range, which a BCD field could not show, keeps the integer
+        // or float type.
+        if (std::fabs(sqlite3_column_double(FStmt, Column)) <= kBcdShownLimit) {
+          d.DataType = ftBCD;
+          d.Precision = 32;  // as a bare DECIMAL column
+          d.Size = 4;
+        } else {
+          d.DataType =
+              sqlite3_column_type(FStmt, Column) == SQLITE_INTEGER ? ftLargeint : ftFloat;
+        }
         break;
       case SQLITE_BLOB:
         d.DataType = ftBlob;
