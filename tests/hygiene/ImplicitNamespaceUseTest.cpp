@@ -8,6 +8,7 @@
 
 #include "vcl/Bde.h"
 #include "vcl/Classes.h"
+#include "vcl/DBCancel.h"
 #include "vcl/DBTables.h"
 #include "vcl/Db.h"
 #include "vcl/DsgnIntf.h"

@@ -8,6 +8,7 @@
 
 #include "Arguments.h"
 #include "Encoding.h"
+#include "Interrupts.h"
 #include "vcl/SysUtils.h"
 
 namespace cli {
@@ -94,6 +95,18 @@ void PrintError(const std::string& Message) {
   PrintNote(OneLine(Message).empty() ? "unknown error" : Message);
 }
 
+namespace {
+
+// A failure an interrupt brought about says so first.
+void PrintFailure(const std::string& Message) {
+  if (InterruptSignal() && Message.rfind("interrupted", 0) != 0)
+    PrintError(std::string(InterruptText()) + ": " + Message);
+  else
+    PrintError(Message);
+}
+
+}  // namespace
+
 int RunReportingErrors(const std::function<int()>& Body) {
   try {
     return Body();
@@ -101,19 +114,20 @@ int RunReportingErrors(const std::function<int()>& Body) {
     PrintError(e.what());
     return ExitUsage;
   } catch (const Failure& e) {
-    PrintError(e.what());
+    PrintFailure(e.what());
   } catch (const Sysutils::Exception& e) {
-    PrintError(ToTerminal(e.Message));
+    PrintFailure(ToTerminal(e.Message));
   } catch (const std::bad_alloc&) {
-    PrintError("out of memory");
+    PrintFailure("out of memory");
   } catch (const std::exception& e) {
     // The C++ library's own messages (file system errors, say) are plain or in the locale's
     // codeset already.
-    PrintError(e.what());
+    PrintFailure(e.what());
   } catch (...) {
-    PrintError("unexpected error");
+    PrintFailure("unexpected error");
   }
-  return ExitFailure;
+  // A failure an interrupt brought about ends as the signal would have.
+  return InterruptedExitCode();
 }
 
 }  // namespace cli

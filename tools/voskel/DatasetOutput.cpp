@@ -12,6 +12,7 @@
 #include "DatabaseName.h"
 #include "Encoding.h"
 #include "GridOutput.h"
+#include "Interrupts.h"
 #include "Progress.h"
 #include "vcl/DBTables.h"
 
@@ -216,6 +217,8 @@ std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std:
   // Rows streaming to a terminal would mix with the counter.
   Progress progress("rows read", isatty(STDOUT_FILENO) != 1);
   for (; !DataSet.GetEof(); DataSet.Next()) {
+    // Rows already received would go on printing after the statement has stopped.
+    if (InterruptSignal()) throw Failure(InterruptText());
     printer.Row();
     progress.Update(printer.Rows());
   }

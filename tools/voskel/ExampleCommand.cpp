@@ -135,9 +135,13 @@ int RunExample(const std::vector<std::string>& Args) {
                       "they hold");
   }
   RunAtomically(*database, statements);
-  if (!args.Has("sql"))
-    std::cout << "created the example shop in " << Printable(MaskedDatabaseName(*database)) << ": "
-              << tables.size() << " tables, " << CountRows(*database, tables) << " rows\n";
+  const std::string where = Printable(MaskedDatabaseName(*database)) + ": " +
+                            std::to_string(tables.size()) + " tables, " +
+                            std::to_string(CountRows(*database, tables)) + " rows";
+  if (!args.Has("sql")) std::cout << "created the example shop in " << where << "\n";
+  // The shop is stored whatever becomes of the output: say so, or a retry would look needed.
+  if (!std::cout.flush())
+    throw Failure("cannot write the output, but the example shop was created in " + where);
   return ExitOk;
 }
 

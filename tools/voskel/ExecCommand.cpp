@@ -3,6 +3,7 @@
 // TDatabase transaction.
 #include "ExecCommand.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Arguments.h"
@@ -10,6 +11,7 @@
 #include "Console.h"
 #include "DatabaseName.h"
 #include "Encoding.h"
+#include "Interrupts.h"
 #include "QueryParameters.h"
 #include "SqlSource.h"
 #include "voskel/DecimalQuery.h"
@@ -52,6 +54,156 @@ std::string Rows(std::int64_t Count) {
   return std::to_string(Count) + (Count == 1 ? " row" : " rows");
 }
 
+std::string Statements(std::size_t Count) {
+  return std::to_string(Count) + (Count == 1 ? " statement" : " statements");
+}
+
+// "the 2 statements before it stay done", "the 1 statement before that stays done".
+std::string StayDone(std::size_t Count, const char* Before) {
+  return "the " + Statements(Count) + " before " + Before + (Count == 1 ? " stays" : " stay") +
+         " done";
+}
+
+// Runs the statements one after another on one connection, following the engine's own account
+// of its transaction after each, so that what is reported stored is what the file holds.
+class ScriptRun {
+ public:
+  ScriptRun(const std::vector<TSqlStatement>& Statements, QueryParameters& Parameters,
+            TDecimalQuery& Query, TDatabase& Connection, bool Transaction)
+      : FStatements(Statements),
+        FParameters(Parameters),
+        FQuery(Query),
+        FConnection(Connection),
+        FTransaction(Transaction) {}
+
+  // The rows the statements changed that are stored.
+  std::int64_t Run() {
+    if (FTransaction) FConnection.StartTransaction();
+    for (std::size_t i = 0; i < FStatements.size(); ++i) {
+      if (InterruptSignal()) Fail(i, std::string(InterruptText()) + " before " + Where(i) + " ran");
+      const TDatabase::TTransactionState before = FConnection.GetTransactionState();
+      std::int64_t rows = 0;
+      try {
+        FQuery.GetSQL()->SetText(FStatements[i].Text);
+        FParameters.BindTo(FQuery, Where(i));
+        FQuery.ExecSQL();
+        rows = std::max(0, FQuery.GetRowsAffected());
+      } catch (const Sysutils::Exception& e) {
+        const std::string reason = ToTerminal(e.Message);
+        Fail(i, InterruptSignal()
+                    ? std::string(InterruptText()) + " during " + Where(i) + ": " + reason
+                    : (FStatements.size() > 1 ? Where(i) + " failed: " : "") + reason);
+      }
+      Followed(i, before, FConnection.GetTransactionState(), rows);
+    }
+    if (FTransaction) {
+      // An interrupt that came once every statement had run still stops the commit.
+      if (InterruptSignal())
+        Fail(FStatements.size(), std::string(InterruptText()) + " before the commit");
+      FConnection.Commit();
+      return FPending;
+    }
+    if (FOpenedAt != kNone) {
+      FConnection.Rollback();
+      std::string message =
+          FStatements.size() == 1
+              ? "the SQL opens a transaction and does not end it; it was "
+                "rolled back, nothing was changed"
+              : "the script ends inside the transaction that " + Where(FOpenedAt) +
+                    " began, without a COMMIT; it was rolled back, so the " +
+                    Statements(FStatements.size() - FOpenedAt) + " from there on changed nothing";
+      if (FOpenedAt > 0) message += "; " + StayDone(FOpenedAt, "that");
+      throw Failure(message);
+    }
+    return FStored;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::string Where(std::size_t Index) const {
+    if (Index >= FStatements.size()) return "the commit";
+    return FStatements.size() == 1 ? std::string("the SQL")
+                                   : "statement " + std::to_string(Index + 1) + " (line " +
+                                         std::to_string(FStatements[Index].Line) + ")";
+  }
+
+  // What statement Index did to the transaction, from the engine's state before and after it.
+  void Followed(std::size_t Index, const TDatabase::TTransactionState& Before,
+                const TDatabase::TTransactionState& After, std::int64_t Changed) {
+    const bool committed = After.Commits != Before.Commits;
+    const bool rolledBack = After.Rollbacks != Before.Rollbacks;
+    if (FTransaction) {
+      if (!committed && !rolledBack && After.Open) {
+        FPending += Changed;
+        return;
+      }
+      // It ended the transaction --transaction began: all or nothing no longer holds for the
+      // statements after it, so none of them runs.
+      FConnection.Rollback();
+      std::string message =
+          "--transaction runs the statements in one transaction, but " + Where(Index) + " ended it";
+      if (committed && !rolledBack)
+        message += " with a commit: the " + Statements(Index + 1) + " up to it " +
+                   (Index == 0 ? "is" : "are") + " stored (" + Rows(FPending + Changed) +
+                   " changed)";
+      else
+        message += rolledBack ? " with a rollback: nothing was changed"
+                              : ": what it changed is not stored";
+      const std::size_t rest = FStatements.size() - Index - 1;
+      if (rest > 0) message += "; the " + Statements(rest) + " after it did not run";
+      throw Failure(message);
+    }
+    if (!Before.Open) {
+      if (After.Open) {
+        FOpenedAt = Index;
+        FPending = Changed;
+      } else {
+        FStored += Changed;
+      }
+      return;
+    }
+    if (rolledBack || (!committed && !After.Open)) {
+      FPending = 0;
+    } else if (committed) {
+      FStored += FPending + Changed;
+      FPending = 0;
+    } else {
+      FPending += Changed;
+    }
+    if (!After.Open)
+      FOpenedAt = kNone;
+    else if (committed || rolledBack)
+      FOpenedAt = Index;  // AND CHAIN: a new transaction begins with it
+  }
+
+  // Statement Index failed (or, past the last, the commit): what is open is rolled back, and
+  // the message says what stays.
+  [[noreturn]] void Fail(std::size_t Index, std::string Message) {
+    const bool openedByScript = !FTransaction && FOpenedAt != kNone;
+    FConnection.Rollback();
+    if (FTransaction) {
+      Message += FStatements.size() > 1 ? "; the transaction was rolled back, nothing was changed"
+                                        : "; the transaction was rolled back";
+    } else if (openedByScript) {
+      Message += "; the transaction that " + Where(FOpenedAt) + " began was rolled back";
+      if (FOpenedAt > 0) Message += "; " + StayDone(FOpenedAt, "that");
+    } else if (Index > 0) {
+      Message += "; " + StayDone(Index, "it");
+    }
+    throw Failure(Message);
+  }
+
+  const std::vector<TSqlStatement>& FStatements;
+  QueryParameters& FParameters;
+  TDecimalQuery& FQuery;
+  TDatabase& FConnection;
+  const bool FTransaction;
+  std::size_t FOpenedAt = kNone;  // the statement that began the script's open transaction
+  std::int64_t FStored = 0;
+  std::int64_t FPending = 0;  // rows changed in the open transaction
+};
+
 }  // namespace
 
 int RunExec(const std::vector<std::string>& Args) {
@@ -66,54 +218,38 @@ int RunExec(const std::vector<std::string>& Args) {
   const AnsiString sql = ReadSql(args, 1);
   const std::vector<TSqlStatement> statements = SplitSqlScript(AnsiString(database), sql);
   if (statements.empty()) throw Failure("the SQL holds no statement to run");
-  const auto where = [&](std::size_t Index) {
-    return statements.size() == 1 ? std::string("the SQL")
-                                  : "statement " + std::to_string(Index + 1) + " (line " +
-                                        std::to_string(statements[Index].Line) + ")";
-  };
 
   // Every statement's parameters are checked before the first runs.
   TDecimalQuery query(nullptr);
   query.SetDatabaseName(AnsiString(database));
   for (std::size_t i = 0; i < statements.size(); ++i) {
     query.GetSQL()->SetText(statements[i].Text);
-    parameters.BindTo(query, where(i));
+    parameters.BindTo(query, statements.size() == 1
+                                 ? std::string("the SQL")
+                                 : "statement " + std::to_string(i + 1) + " (line " +
+                                       std::to_string(statements[i].Line) + ")");
   }
   parameters.CheckAllUsed();
   CheckDatabaseExists(database);
 
+  // Until now an interrupt ends the program with nothing done; from here on it stops the
+  // running statement and the report says what stays.
+  CatchInterrupts();
   // The query shares this connection, which stays open from the first statement to the last.
   TDatabase connection(nullptr);
   connection.SetDatabaseName(AnsiString(database));
   connection.Open();
-  const bool transaction = args.Has("transaction");
-  if (transaction) connection.StartTransaction();
-  std::int64_t changed = 0;
-  for (std::size_t i = 0; i < statements.size(); ++i) {
-    try {
-      query.GetSQL()->SetText(statements[i].Text);
-      parameters.BindTo(query, where(i));
-      query.ExecSQL();
-      changed += query.GetRowsAffected() > 0 ? query.GetRowsAffected() : 0;
-    } catch (const Sysutils::Exception& e) {
-      connection.Rollback();
-      std::string message = ToTerminal(e.Message);
-      if (statements.size() > 1) {
-        message = where(i) + " failed: " + message;
-        if (transaction)
-          message += "; the transaction was rolled back, nothing was changed";
-        else if (i > 0)
-          message += "; the " + std::to_string(i) + " statement" + (i == 1 ? "" : "s") +
-                     " before it stay done";
-      } else if (transaction) {
-        message += "; the transaction was rolled back";
-      }
-      throw Failure(message);
-    }
-  }
-  if (transaction) connection.Commit();
-  if (statements.size() > 1) std::cout << statements.size() << " statements, ";
-  std::cout << Rows(changed) << " changed\n";
+  const std::int64_t changed =
+      ScriptRun(statements, parameters, query, connection, args.Has("transaction")).Run();
+  std::string report = Rows(changed) + " changed";
+  if (statements.size() > 1) report = Statements(statements.size()) + ", " + report;
+  std::cout << report << "\n";
+  // The changes are stored whatever becomes of the output: a retry would make them twice.
+  if (!std::cout.flush())
+    throw Failure("cannot write the output, but the changes were stored: " + report);
+  if (InterruptSignal())
+    PrintNote(std::string(InterruptText()) + " too late to stop the last statement; " +
+              "what it changed is stored");
   return ExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include "DatasetOutput.h"
 #include "Encoding.h"
 #include "FieldOptions.h"
+#include "Interrupts.h"
 #include "QueryParameters.h"
 #include "SqlSource.h"
 #include "voskel/DecimalQuery.h"
@@ -66,6 +67,8 @@ int RunQuery(const std::vector<std::string>& Args) {
   parameters.BindTo(query, "the SQL");
   parameters.CheckAllUsed();
   CheckDatabaseExists(database);
+  // From here an interrupt stops the running statement, and the program ends as it left things.
+  CatchInterrupts();
   // The grid is read once, front to back: no need to keep the records already printed.
   query.SetUniDirectional(true);
   query.Open();

@@ -13,6 +13,7 @@
 #include "DatasetOutput.h"
 #include "Encoding.h"
 #include "FieldOptions.h"
+#include "Interrupts.h"
 #include "voskel/DecimalTable.h"
 
 namespace cli {
@@ -84,6 +85,8 @@ int RunTable(const std::vector<std::string>& Args) {
   const FieldOptions options = FieldOptions::FromArguments(args);
   const AnsiString tableName = FromTerminal(args.Positional(1), "the table name");
   CheckDatabaseExists(database);
+  // From here an interrupt stops the running statement, and the program ends as it left things.
+  CatchInterrupts();
 
   TDecimalTable table(nullptr);
   table.SetDatabaseName(AnsiString(database));

@@ -60,9 +60,11 @@ int main(int argc, char** argv) {
   // Output that never arrived (a full disk, a closed descriptor) is a failure, not a success.
   std::cout.flush();
   if (!std::cout) {
-    // A command that failed has said so already, in its one line.
-    if (code == cli::ExitOk) cli::PrintError("cannot write the output");
-    return code == cli::ExitOk ? cli::ExitFailure : code;
+    // A command that failed has said so already, in its one line; an export's unshown values
+    // matter less than output that never arrived.
+    if (code != cli::ExitOk && code != cli::ExitIncomplete) return code;
+    cli::PrintError("cannot write the output");
+    return cli::ExitFailure;
   }
   return code;
 }

@@ -88,6 +88,19 @@ class VCLDB_API TDatabase : public Classes::TComponent {
   // Never raises; nothing to do without a transaction.
   void Rollback() noexcept;
 
+  // The engine's own account of the connection's transaction, whoever opened or ended it (a
+  // statement's BEGIN, COMMIT, END, ROLLBACK, ABORT, COMMIT AND CHAIN; SQLite's SAVEPOINT and
+  // RELEASE outside a transaction; a procedure that commits): whether one is open, and how many
+  // the connection's statements have committed and rolled back since it connected (SQLite also
+  // counts each write of its autocommit mode). Two taken around a statement tell what it did to
+  // the transaction. All zero while not connected.
+  struct TTransactionState {
+    bool Open = false;
+    std::uint64_t Commits = 0;
+    std::uint64_t Rollbacks = 0;
+  };
+  TTransactionState GetTransactionState() const noexcept;
+
  private:
   struct TConnectionHolder;
   AnsiString FDatabaseName;

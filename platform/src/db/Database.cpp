@@ -68,6 +68,12 @@ void TDatabase::Rollback() noexcept {
   FConnection->Connection->Rollback();
 }
 
+TDatabase::TTransactionState TDatabase::GetTransactionState() const noexcept {
+  if (!GetConnected()) return {};
+  const Engine::TTransactionState s = FConnection->Connection->TransactionState();
+  return {s.Open, s.Commits, s.Rollbacks};
+}
+
 std::vector<TSqlStatement> SplitSqlScript(const AnsiString& DatabaseName,
                                           const AnsiString& Script) {
   std::vector<TSqlStatement> statements;

@@ -165,6 +165,17 @@ class TCursor {
   virtual void ReadOriginals(std::string& Row) const = 0;
 };
 
+// The engine's own account of a connection's transaction, whoever opened or ended it (the
+// application, a script's BEGIN and COMMIT, a procedure): whether one is open now, and how many
+// the connection's statements have committed and rolled back since it connected (a write in
+// SQLite's autocommit mode counts as one committed). Two of them taken around a statement tell
+// what it did to the transaction, COMMIT AND CHAIN included.
+struct TTransactionState {
+  bool Open = false;
+  std::uint64_t Commits = 0;
+  std::uint64_t Rollbacks = 0;
+};
+
 class TConnection {
  public:
   TConnection() = default;
@@ -185,6 +196,7 @@ class TConnection {
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
+  virtual TTransactionState TransactionState() const noexcept = 0;
 };
 
 class TEngine {

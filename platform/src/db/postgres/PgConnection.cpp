@@ -112,6 +112,7 @@ void TPgConnection::Open() {
   // A broken session is replaced only once a new one stands.
   FOwnedConn = std::move(owned);
   FConn = conn;
+  FCancel.Reset(PQgetCancel(conn));
   FUtf8 = utf8;
   FUtf8Encoding = PQclientEncoding(conn);
   ++FSession;
@@ -165,6 +166,32 @@ TPgConn TPgConnection::Connect(const std::vector<const char*>& Keywords,
     status = PQconnectPoll(conn);
   }
   return owned;
+}
+
+void TPgConnection::TCancelRequest::Reset(PGcancel* Cancel) noexcept {
+  UnregisterCancelTarget(this);
+  if (FCancel) PQfreeCancel(FCancel);
+  FCancel = Cancel;
+  if (FCancel) RegisterCancelTarget(this);
+}
+
+void TPgConnection::TCancelRequest::Cancel() noexcept {
+  // The server answers the running statement with an error, or finishes it if it was done; a
+  // request it does not take changes nothing.
+  char error[256];
+  PQcancel(FCancel, error, sizeof error);
+}
+
+void TPgConnection::Completed(const PGresult* Result) noexcept {
+  const char* tag = PQcmdStatus(const_cast<PGresult*>(Result));
+  if (std::strcmp(tag, "COMMIT") == 0) ++FCommits;
+  if (std::strcmp(tag, "ROLLBACK") == 0) ++FRollbacks;
+}
+
+TTransactionState TPgConnection::TransactionState() const noexcept {
+  const PGTransactionStatusType status = PQtransactionStatus(FConn);
+  return {status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE,
+          FCommits, FRollbacks};
 }
 
 void TPgConnection::ReceiveNotice(void* Self, const PGresult* Notice) noexcept {
@@ -423,6 +450,7 @@ void TPgConnection::Commit() {
         state);
   }
   r = Check(std::move(r));
+  Completed(r.get());
   // COMMIT of a transaction that failed on the server succeeds as a ROLLBACK.
   const bool committed = std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0;
   if (!committed) DatabaseError("The transaction failed on the server and was rolled back");
@@ -433,7 +461,8 @@ void TPgConnection::Rollback() noexcept {
   if (PQstatus(FConn) != CONNECTION_OK) return;
   if (FStreaming) FStreaming->Drain();
   if (PQtransactionStatus(FConn) == PQTRANS_IDLE) return;
-  TPgResult{PQexec(FConn, "ROLLBACK")};
+  const TPgResult r{PQexec(FConn, "ROLLBACK")};
+  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) Completed(r.get());
 }
 
 bool TPgConnection::IsRequired(Oid Table, int Column) {

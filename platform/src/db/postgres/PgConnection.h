@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../engine/StatementCancel.h"
 #include "PgConnectionString.h"
 #include "PgEngine.h"
 
@@ -34,6 +35,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   void StartTransaction() override;
   void Commit() override;
   void Rollback() noexcept override;
+  TTransactionState TransactionState() const noexcept override;
 
   // For cursors.
   PGconn* Handle() const noexcept { return FConn; }
@@ -50,6 +52,9 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // Frees a prepared statement of session Session later, with the next commands.
   void Deallocate(const std::string& Name, std::uint64_t Session) noexcept;
   bool InTransaction() const noexcept { return FInTransaction; }
+  // Counts a transaction a statement ended, from its command tag (COMMIT, END and COMMIT AND
+  // CHAIN answer "COMMIT"; ROLLBACK, ABORT and a COMMIT of a failed transaction "ROLLBACK").
+  void Completed(const PGresult* Result) noexcept;
   const std::vector<std::string>& Secrets() const noexcept { return FOptions.Secrets; }
   // Result when it succeeded; else EDatabaseError, with what the server said last when the
   // session was lost meanwhile.
@@ -86,6 +91,21 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // A parameterised statement of the connection's own, its result checked.
   TPgResult Query(const char* Sql, const std::vector<std::string>& Params);
 
+  // A cancel sends the server a cancel request for the session's running statement.
+  class TCancelRequest final : public TCancelTarget {
+   public:
+    TCancelRequest() = default;
+    TCancelRequest(const TCancelRequest&) = delete;
+    TCancelRequest& operator=(const TCancelRequest&) = delete;
+    ~TCancelRequest() { Reset(nullptr); }
+    // Takes Cancel (PQgetCancel's, or null) in place of the one held.
+    void Reset(PGcancel* Cancel) noexcept;
+    void Cancel() noexcept override;
+
+   private:
+    PGcancel* FCancel = nullptr;
+  };
+
   TPgConnectOptions FOptions;
   PGconn* FConn = nullptr;  // FOwnedConn's session
   TPgCursor* FStreaming = nullptr;
@@ -93,6 +113,9 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::uint64_t FStatements = 0;
   std::vector<std::string> FPendingDeallocations;
   bool FInTransaction = false;
+  std::uint64_t FCommits = 0;
+  std::uint64_t FRollbacks = 0;
+  TCancelRequest FCancel;  // for the current session
   bool FUtf8 = false;
   int FUtf8Encoding = -1;  // libpq's number for UTF-8
   std::map<Oid, std::vector<bool>> FRequired;

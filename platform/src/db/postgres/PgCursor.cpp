@@ -307,6 +307,7 @@ std::string TPgCursor::ParamText(int Index, const TBindValue& Value) const {
 }
 
 bool TPgCursor::Execute() {
+  CheckNotCancelled();
   Abandon();
   ClearRows();
   FConnection->Claim(this);
@@ -335,6 +336,7 @@ bool TPgCursor::Execute() {
   if (FColumns.empty()) {
     const TPgResult r = FConnection->Check(TPgResult{
         PQexecPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0)});
+    FConnection->Completed(r.get());
     FRowsAffected = CommandRows(r.get());
     return false;
   }
@@ -383,6 +385,7 @@ bool TPgCursor::FetchRow() {
   }
   Finish();
   if (status == PGRES_TUPLES_OK) {
+    FConnection->Completed(r.get());
     FRowsAffected = CommandRows(r.get());
     const int rows = PQntuples(r.get());
     if (rows == 0) return false;

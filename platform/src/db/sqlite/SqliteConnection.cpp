@@ -148,6 +148,10 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
   // affected, since nothing is stored.
   CheckSqlite(FDb, RegisterSqliteAggregates(FDb));
   CheckSqlite(FDb, RegisterSqliteMoneyFunctions(FDb));
+  sqlite3_commit_hook(FDb, &TSqliteConnection::OnCommit, this);
+  sqlite3_rollback_hook(FDb, &TSqliteConnection::OnRollback, this);
+  FInterrupt.Db = FDb;
+  RegisterCancelTarget(&FInterrupt);
   FReadOnlyReason = plan.Reason;
   // SQLite itself opens a file it may not write read-only.
   if (FReadOnlyReason.empty() && sqlite3_db_readonly(FDb, "main") == 1)
@@ -228,6 +232,19 @@ int TSqliteConnection::OnBusy(void* Self, int Count) noexcept {
   std::uniform_int_distribution<int> pause(cap / 2, cap);
   usleep(static_cast<useconds_t>(pause(c.FBusyRandom)));
   return 1;
+}
+
+int TSqliteConnection::OnCommit(void* Self) noexcept {
+  ++static_cast<TSqliteConnection*>(Self)->FCommits;
+  return 0;
+}
+
+void TSqliteConnection::OnRollback(void* Self) noexcept {
+  ++static_cast<TSqliteConnection*>(Self)->FRollbacks;
+}
+
+TTransactionState TSqliteConnection::TransactionState() const noexcept {
+  return {!sqlite3_get_autocommit(FDb), FCommits, FRollbacks};
 }
 
 void TSqliteConnection::Exec(const char* Sql) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "../engine/StatementCancel.h"
 #include "SqliteEngine.h"
 #include "SqliteHandles.h"
 
@@ -25,6 +26,7 @@ class TSqliteConnection : public TConnection,
   void StartTransaction() override;
   void Commit() override;
   void Rollback() noexcept override;
+  TTransactionState TransactionState() const noexcept override;
 
   sqlite3* Handle() const noexcept { return FDb; }
   // The double SQLite itself makes of a number's text when it stores it in a NUMERIC column,
@@ -47,6 +49,16 @@ class TSqliteConnection : public TConnection,
   // tries, so under a stream of short write transactions a waiter would rarely find the lock
   // free and later writers would overtake it until it timed out.
   static int OnBusy(void* Self, int Count) noexcept;
+  // The engine's own count of the transactions it ends.
+  static int OnCommit(void* Self) noexcept;
+  static void OnRollback(void* Self) noexcept;
+  // A cancel interrupts the statement running on the connection; registered from the handle's
+  // opening until just before it closes.
+  struct TInterrupt final : TCancelTarget {
+    sqlite3* Db = nullptr;
+    ~TInterrupt() { UnregisterCancelTarget(this); }
+    void Cancel() noexcept override { sqlite3_interrupt(Db); }
+  };
   void Exec(const char* Sql);
   void SetWalMode(const std::string& Path);
   std::string FPath;
@@ -62,6 +74,9 @@ class TSqliteConnection : public TConnection,
   TSqliteStmt FRealStmt;  // SELECT CAST(?1 AS REAL), prepared on first use
   bool FUtf8 = true;
   bool FInTransaction = false;  // between StartTransaction and Commit or Rollback
+  std::uint64_t FCommits = 0;
+  std::uint64_t FRollbacks = 0;
+  TInterrupt FInterrupt;  // after FOwnedDb, so it is unregistered first
 };
 
 }  // namespace Db::Engine

@@ -134,6 +134,7 @@ bool TSqliteCursor::Step() {
 }
 
 bool TSqliteCursor::Execute() {
+  CheckNotCancelled();
   FConnection->CheckTransaction();
   sqlite3_reset(FStmt);
   FChanges = 0;
