@@ -197,6 +197,27 @@ TEST(Errors, UnwritableOutputFails) {
   EXPECT_EQ(
       RunVoskel({"query", db.File(), "select AMOUNT from INVOICES where ID = 8", "--csv"}).Out,
       "AMOUNT\r\n10.13\r\n");
+  // So is a change that exec or example committed before reporting it: a retry would repeat it.
+  const RunResult changed =
+      RunVoskel({"exec", db.File(), "update INVOICES set NOTE = 'paid' where ID < 3"}, full);
+  EXPECT_EQ(changed.ExitCode, 1);
+  EXPECT_EQ(changed.Err,
+            "voskel: cannot write the output, but the changes were stored: 2 rows "
+            "changed\n");
+  EXPECT_EQ(RunVoskel({"query", db.File(), "select count(*) from INVOICES where NOTE = 'paid'",
+                       "--csv", "--no-header"})
+                .Out,
+            "2\r\n");
+  TempDir dir;
+  const RunResult created = RunVoskel({"example", "--create", dir / "shop.db"}, full);
+  EXPECT_EQ(created.ExitCode, 1);
+  EXPECT_EQ(created.Err, "voskel: cannot write the output, but the example shop was created in " +
+                             dir / "shop.db" + ": 2 tables, 10 rows\n");
+  // A failed write wins over values the export could not show.
+  const RunResult marked = RunVoskel(
+      {"query", db.File(), "select LEDGER_TOTAL from INVOICES where ID = 6", "--csv"}, full);
+  EXPECT_EQ(marked.ExitCode, 1);
+  EXPECT_NE(marked.Err.find("voskel: cannot write the output\n"), std::string::npos) << marked.Err;
 }
 #endif  // !_WIN32
 

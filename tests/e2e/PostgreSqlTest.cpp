@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
@@ -168,6 +170,190 @@ TEST_F(PostgreSql, TheExampleKilledMidwayChangesNothing) {
   // The server rolls the dead client's transaction back; the count waits for that.
   EXPECT_EQ(RunVoskel({"query", FUri, "select count(*) as N from INVOICES", "--csv"}).Out,
             "n\r\n7\r\n");
+}
+
+// The engine's own transaction state after each statement decides what is reported stored:
+// COMMIT, ROLLBACK, END, ABORT, COMMIT AND CHAIN and a procedure that commits, in plain and
+// --transaction runs.
+TEST_F(PostgreSql, ScriptTransactionControlIsReportedAsTheServerHoldsIt) {
+  Exec("create table " + FSchema + ".t (id int primary key)");
+  Exec("create procedure " + FSchema +
+       ".p() language plpgsql as $$ begin insert into t values (100); commit; insert into t "
+       "values (101); end $$");
+  const auto in = [](int Id) { return "insert into t values (" + std::to_string(Id) + ");\n"; };
+  struct Case {
+    std::vector<std::string> Options;
+    std::string Script;
+    int ExitCode;
+    std::string Report;  // stdout, or the error after "voskel: "
+    std::string Stored;
+  } cases[] = {
+      {{},
+       "begin;\n" + in(1) + in(2),
+       1,
+       "the script ends inside the transaction that statement 1 (line 1) began, without a "
+       "COMMIT; it was rolled back, so the 3 statements from there on changed nothing",
+       ""},
+      {{}, in(1) + "rollback;\n" + in(2), 0, "3 statements, 2 rows changed\n", "1 2"},
+      {{},
+       "begin;\n" + in(1) + "end;\nbegin;\n" + in(2) + "abort;\n" + in(3),
+       0,
+       "7 statements, 2 rows changed\n",
+       "1 3"},
+      {{}, "call p();\n", 0, "0 rows changed\n", "100 101"},
+      {{},
+       "begin;\n" + in(1) + "commit and chain;\n" + in(2),
+       1,
+       "the script ends inside the transaction that statement 3 (line 3) began, without a "
+       "COMMIT; it was rolled back, so the 2 statements from there on changed nothing; the 2 "
+       "statements before that stay done",
+       "1"},
+      {{"--transaction"},
+       in(1) + in(2) + "commit;\n" + in(3),
+       1,
+       "--transaction runs the statements in one transaction, but statement 3 (line 3) ended it "
+       "with a commit: the 3 statements up to it are stored (2 rows changed); the 1 statement "
+       "after it did not run",
+       "1 2"},
+      {{"--transaction"},
+       in(1) + "rollback;\n" + in(2),
+       1,
+       "--transaction runs the statements in one transaction, but statement 2 (line 2) ended it "
+       "with a rollback: nothing was changed; the 1 statement after it did not run",
+       ""},
+      {{"--transaction"},
+       in(1) + "commit and chain;\n" + in(2),
+       1,
+       "--transaction runs the statements in one transaction, but statement 2 (line 2) ended it "
+       "with a commit: the 2 statements up to it are stored (1 row changed); the 1 statement "
+       "after it did not run",
+       "1"},
+      {{"--transaction"},
+       in(1) + "call p();\n",
+       1,
+       "statement 2 (line 2) failed: invalid transaction termination (SQLSTATE 2D000); the "
+       "transaction was rolled back, nothing was changed",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"exec", FUri, c.Script};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const RunResult r = RunVoskel(args);
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Script;
+    EXPECT_EQ(c.ExitCode == 0 ? r.Out : r.Err,
+              c.ExitCode == 0 ? c.Report : "voskel: " + c.Report + "\n");
+    const RunResult stored =
+        RunVoskel({"query", FUri, "select string_agg(id::text, ' ' order by id) from t", "--csv",
+                   "--no-header"});
+    EXPECT_EQ(stored.Out, c.Stored + "\r\n") << c.Script;
+    Exec("delete from " + FSchema + ".t");
+  }
+}
+
+// voskel started in the background, its stderr kept to be read when it ends.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& Args) {
+    int err[2];
+    if (::pipe(err) != 0) throw std::runtime_error("pipe");
+    FPid = ::fork();
+    if (FPid == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(err[1], 2);
+      std::vector<char*> argv{const_cast<char*>(VOSKEL_PROGRAM)};
+      for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(VOSKEL_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+    ::close(err[1]);
+    FErr = err[0];
+  }
+  ~Background() {
+    if (FPid > 0) Wait();
+  }
+  bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0; }
+  void Signal(int Number) { ::kill(FPid, Number); }
+  RunResult Wait() {
+    RunResult r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(FErr, buf, sizeof buf)) > 0;)
+      r.Err.append(buf, static_cast<std::size_t>(n));
+    ::close(FErr);
+    ::waitpid(FPid, &FStatus, 0);
+    FPid = -1;
+    r.ExitCode = WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
+    return r;
+  }
+
+ private:
+  pid_t FPid = -1;
+  int FErr = -1;
+  int FStatus = 0;
+};
+
+// Ctrl-C or SIGTERM while the server runs a statement: the tool asks the server to cancel it,
+// rolls back, says what stays, and ends with 128 + the signal; the statement does not go on
+// running on the server.
+TEST_F(PostgreSql, AnInterruptCancelsTheRunningStatement) {
+  Exec("create table " + FSchema + ".t (id int primary key)");
+  const std::string sleeping = "select 2 from pg_sleep(60) where '" + FSchema + "' <> ''";
+  const auto active = [&] {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(FAdmin.c_str());
+    q.GetSQL()->SetText(("select count(*) as N from pg_stat_activity where state = 'active' and "
+                         "query like '%pg_sleep(60) where ''" +
+                         FSchema +
+                         "''%' and pid <> "
+                         "pg_backend_pid()")
+                            .c_str());
+    q.Open();
+    return q.FieldByName("N")->GetAsInteger();
+  };
+  struct Case {
+    std::vector<std::string> Args;
+    int Signal;
+    int ExitCode;
+    std::string Err;
+    std::string Stored;
+  } cases[] = {
+      {{"exec", FUri, "insert into t values (1);\ninsert into t " + sleeping},
+       SIGINT,
+       130,
+       "voskel: interrupted (SIGINT) during statement 2 (line 2): canceling statement due to "
+       "user request (SQLSTATE 57014); the 1 statement before it stays done\n",
+       "1"},
+      {{"exec", FUri, "insert into t values (1);\ninsert into t " + sleeping, "--transaction"},
+       SIGTERM,
+       143,
+       "voskel: interrupted (SIGTERM) during statement 2 (line 2): canceling statement due to "
+       "user request (SQLSTATE 57014); the transaction was rolled back, nothing was changed\n",
+       ""},
+      {{"query", FUri, sleeping},
+       SIGINT,
+       130,
+       "voskel: interrupted (SIGINT): canceling statement due to user request (SQLSTATE 57014)\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    Background tool(c.Args);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (active() == 0 && tool.Running() && std::chrono::steady_clock::now() < giveUp)
+      ::usleep(10000);
+    ASSERT_EQ(active(), 1) << "the statement never ran";
+    tool.Signal(c.Signal);
+    const RunResult r = tool.Wait();
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_EQ(active(), 0);
+    EXPECT_EQ(RunVoskel({"query", FUri, "select string_agg(id::text, ' ' order by id) from t",
+                         "--csv", "--no-header"})
+                  .Out,
+              c.Stored + "\r\n");
+    Exec("delete from " + FSchema + ".t");
+  }
 }
 
 }  // namespace

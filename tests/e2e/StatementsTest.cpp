@@ -88,6 +88,90 @@ TEST_F(Statements, ScriptStopsAtTheFirstErrorNamingItsLine) {
   EXPECT_EQ(Value("select group_concat(WHAT, '|') from LOG"), "one;|two|one;|two");
 }
 
+// A script's own BEGIN, COMMIT, ROLLBACK, SAVEPOINT and RELEASE: the engine's transaction state
+// after each statement decides what is reported stored, and the report matches the file.
+TEST_F(Statements, ScriptTransactionControlIsReportedAsTheFileHoldsIt) {
+  const auto in = [](int Id) {
+    return "insert into CUSTOMERS (ID, NAME) values (" + std::to_string(Id) + ", 'n');\n";
+  };
+  struct Case {
+    std::vector<std::string> Options;
+    std::string Script;
+    int ExitCode;
+    std::string Report;  // stdout, or the error after "voskel: "
+    std::string Stored;  // the customers from 50 on afterwards
+  } cases[] = {
+      {{},
+       "begin;\n" + in(50) + in(51),
+       1,
+       "the script ends inside the transaction that statement 1 (line 1) began, without a "
+       "COMMIT; it was rolled back, so the 3 statements from there on changed nothing",
+       ""},
+      {{},
+       in(50) + "begin;\n" + in(51) + in(1),
+       1,
+       "statement 4 (line 4) failed: UNIQUE constraint failed: CUSTOMERS.ID; the transaction "
+       "that statement 2 (line 2) began was rolled back; the 1 statement before that stays done",
+       "50"},
+      {{},
+       in(50) + in(1),
+       1,
+       "statement 2 (line 2) failed: UNIQUE constraint failed: CUSTOMERS.ID; the 1 statement "
+       "before it stays done",
+       "50"},
+      {{},
+       "begin",
+       1,
+       "the SQL opens a transaction and does not end it; it was rolled back, nothing was changed",
+       ""},
+      {{},
+       "begin;\n" + in(50) + "end;\nbegin;\n" + in(51) + "rollback;\n" + in(52),
+       0,
+       "7 statements, 2 rows changed\n",
+       "50 52"},
+      {{},
+       "savepoint a;\n" + in(50) + "release a;\nsavepoint b;\n" + in(51),
+       1,
+       "the script ends inside the transaction that statement 4 (line 4) began, without a "
+       "COMMIT; it was rolled back, so the 2 statements from there on changed nothing; the 3 "
+       "statements before that stay done",
+       "50"},
+      {{"--transaction"},
+       in(50) + in(51) + "commit;\n" + in(52),
+       1,
+       "--transaction runs the statements in one transaction, but statement 3 (line 3) ended it "
+       "with a commit: the 3 statements up to it are stored (2 rows changed); the 1 statement "
+       "after it did not run",
+       "50 51"},
+      {{"--transaction"},
+       in(50) + "rollback;\n" + in(51),
+       1,
+       "--transaction runs the statements in one transaction, but statement 2 (line 2) ended it "
+       "with a rollback: nothing was changed; the 1 statement after it did not run",
+       ""},
+      {{"--transaction"},
+       in(50) + "savepoint a;\n" + in(51) + "release a;\n",
+       0,
+       "4 statements, 2 rows changed\n",
+       "50 51"},
+  };
+  for (const Case& c : cases) {
+    ShopDatabase fresh;
+    std::vector<std::string> args = {"exec", fresh.File(), c.Script};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const RunResult r = RunVoskel(args);
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Script;
+    EXPECT_EQ(c.ExitCode == 0 ? r.Out : r.Err,
+              c.ExitCode == 0 ? c.Report : "voskel: " + c.Report + "\n");
+    const RunResult stored =
+        RunVoskel({"query", fresh.File(),
+                   "select group_concat(ID, ' ') from (select ID from CUSTOMERS "
+                   "where ID >= 50 order by ID)",
+                   "--csv", "--no-header"});
+    EXPECT_EQ(stored.Out, c.Stored + "\r\n") << c.Script;
+  }
+}
+
 TEST_F(Statements, SqlComesFromTheArgumentAFileOrStandardInput) {
   const std::string sql = "-- the amounts\n/* of two */ select ID from INVOICES where ID < 3";
   const std::string file = Write("q.sql", "\xEF\xBB\xBF" + sql + ";\n");

@@ -179,6 +179,25 @@ TEST(SplitSqlScript, PostgresKnowsItsOwnQuotingAndBodies) {
     EXPECT_EQ(Split("postgresql://localhost/x", c.Script), c.Statements) << c.Script;
 }
 
+// PostgreSQL refuses a comment left open; a /* inside one needs its own */. SQLite reads an
+// open comment to the end of the text as a comment.
+TEST(SplitSqlScript, PostgresRefusesAnUnclosedNestedComment) {
+  if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
+  const std::string script =
+      "insert into t values (1);\n\n/* a /* b */\ninsert into t values (2);\n";
+  try {
+    Split("postgresql://localhost/x", script);
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message,
+              "syntax error: the /* comment that begins on line 3 of the script is not closed (a "
+              "/* inside a comment opens another)");
+  }
+  EXPECT_EQ(Split("shop.db", script),
+            (std::vector<std::pair<std::string, int>>{{"insert into t values (1);", 1},
+                                                      {"insert into t values (2);", 4}}));
+}
+
 TEST(SplitSqlScript, NulByteIsRefusedWithItsLine) {
   try {
     Split("shop.db", std::string("select 1;\nselect '\0';", 21));

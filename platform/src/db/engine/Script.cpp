@@ -13,16 +13,26 @@ int LinesIn(std::string_view Text) {
 }
 
 // Past the blanks, comments and empty statements from At on, comments read as the engine does.
-std::size_t NextStatement(std::string_view Text, std::size_t At, bool NestedComments) {
+// A "/*" comment left open is an error where comments nest (PostgreSQL refuses one), rather
+// than the rest of the script read as a comment; SQLite reads it to the end as a comment.
+std::size_t NextStatement(std::string_view Text, std::size_t At, bool NestedComments, int Line) {
+  const std::size_t from = At;
   while (At < Text.size()) {
     const char c = Text[At];
     const char next = At + 1 < Text.size() ? Text[At + 1] : '\0';
-    if (static_cast<unsigned char>(c) <= 32 || c == ';')
+    if (static_cast<unsigned char>(c) <= 32 || c == ';') {
       ++At;
-    else if ((c == '-' && next == '-') || (c == '/' && next == '*'))
-      At = SkipQuotedOrComment(Text, At, NestedComments);
-    else
+    } else if ((c == '-' && next == '-') || (c == '/' && next == '*')) {
+      bool closed;
+      const std::size_t end = SkipQuotedOrComment(Text, At, NestedComments, closed);
+      if (!closed && c == '/' && NestedComments)
+        DatabaseError("syntax error: the /* comment that begins on line " +
+                      AnsiString(std::to_string(Line + LinesIn(Text.substr(from, At - from)))) +
+                      " of the script is not closed (a /* inside a comment opens another)");
+      At = end;
+    } else {
       break;
+    }
   }
   return At;
 }
@@ -40,7 +50,7 @@ std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::st
   int line = 1;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t begin = NextStatement(text, at, engine.NestedComments());
+    const std::size_t begin = NextStatement(text, at, engine.NestedComments(), line);
     line += LinesIn(text.substr(at, begin - at));
     if (begin >= text.size()) break;
     const std::size_t end = std::max(begin + 1, engine.StatementEnd(text, begin));

@@ -27,7 +27,8 @@ bool IsWordByte(char c) noexcept {
 
 // The end of a quoted run opened at Sql[At] by Quote: a doubled quote stays inside, and with
 // Escapes a backslash takes the byte after it.
-std::size_t QuotedEnd(std::string_view Sql, std::size_t At, char Quote, bool Escapes) noexcept {
+std::size_t QuotedEnd(std::string_view Sql, std::size_t At, char Quote, bool Escapes,
+                      bool& Closed) noexcept {
   const std::size_t n = Sql.size();
   for (std::size_t i = At + 1; i < n; ++i) {
     if (Escapes && Sql[i] == '\\') {
@@ -40,6 +41,7 @@ std::size_t QuotedEnd(std::string_view Sql, std::size_t At, char Quote, bool Esc
       }
     }
   }
+  Closed = false;
   return n;
 }
 
@@ -47,6 +49,13 @@ std::size_t QuotedEnd(std::string_view Sql, std::size_t At, char Quote, bool Esc
 
 std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At,
                                 bool NestedComments) noexcept {
+  bool closed;
+  return SkipQuotedOrComment(Sql, At, NestedComments, closed);
+}
+
+std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments,
+                                bool& Closed) noexcept {
+  Closed = true;
   const std::size_t n = Sql.size();
   if (At >= n) return At;
   const char c = Sql[At];
@@ -55,9 +64,9 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At,
     // E'...' (the E not ending a longer word) reads backslash escapes.
     const bool escapes = At > 0 && (Sql[At - 1] == 'E' || Sql[At - 1] == 'e') &&
                          (At < 2 || !IsWordByte(Sql[At - 2]));
-    return QuotedEnd(Sql, At, c, escapes);
+    return QuotedEnd(Sql, At, c, escapes, Closed);
   }
-  if (c == '"' || c == '`') return QuotedEnd(Sql, At, c, false);
+  if (c == '"' || c == '`') return QuotedEnd(Sql, At, c, false, Closed);
   if (c == '-' && At + 1 < n && Sql[At + 1] == '-') {
     const std::size_t end = Sql.find('\n', At);
     return end == std::string_view::npos ? n : end;
@@ -76,6 +85,7 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At,
         ++i;
       }
     }
+    Closed = false;
     return n;
   }
   if (c == '$' && !wordBefore) {
@@ -86,6 +96,7 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At,
     if (j < n && Sql[j] == '$') {
       const std::string_view tag = Sql.substr(At, j - At + 1);
       const std::size_t end = Sql.find(tag, j + 1);
+      Closed = end != std::string_view::npos;
       return end == std::string_view::npos ? n : end + tag.size();
     }
   }

@@ -17,5 +17,8 @@ const char* SkipBlanksAndComments(const char* P, std::string_view Also) noexcept
 // `...`, "--" to the end of the line, and "/* */", nested when NestedComments (PostgreSQL)
 // and not otherwise (SQLite). One left open runs to the end of the text.
 std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments) noexcept;
+// The same, with Closed false when what begins there runs to the end of Sql unclosed.
+std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments,
+                                bool& Closed) noexcept;
 
 }  // namespace Db::Engine

@@ -324,6 +324,7 @@ std::string TPgConnection::FromServer(std::string_view Text, const char* What) c
 std::unique_ptr<TCursor> TPgConnection::Prepare(const std::string& Sql) {
   // libpq takes the text as a C string and would send what comes before a NUL.
   if (Sql.find('\0') != std::string::npos) DatabaseError("The SQL statement holds a NUL character");
+  CheckNotCancelled();
   Claim(nullptr);
   if (FPendingDeallocations.size() >= kDeallocationBatch) FlushDeallocations();
   return std::make_unique<TPgCursor>(shared_from_this(), Sql);

@@ -254,6 +254,7 @@ void TSqliteConnection::Exec(const char* Sql) {
 std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
   // SQLite stops reading at a NUL, so the rest of the text would be dropped without a word.
   if (Sql.find('\0') != std::string::npos) DatabaseError("The SQL statement holds a NUL character");
+  CheckNotCancelled();
   TSqliteStmt stmt;
   const char* tail = nullptr;
   const std::string sql = ToSqliteText(FUtf8, Sql, "The statement");
