@@ -121,9 +121,11 @@ void TDataSet::DoOpen() {
           name = AnsiString(desc.Name) + "_" + Sysutils::IntToStr(k);
       // A declared integer field narrower than its column reads the column at its own width;
       // a value it cannot hold is an error of that row, not of the whole open.
+      // So does a declared date-time or time field on a column of times with a zone.
       TFieldType slotType = desc.DataType;
       if (const TField* declared = c >= p.Hidden ? FFields->FindField(name) : nullptr)
-        if (IsIntegerType(declared->GetDataType()) && IsIntegerType(desc.DataType))
+        if ((IsIntegerType(declared->GetDataType()) && IsIntegerType(desc.DataType)) ||
+            (desc.ZonedAs != ftUnknown && declared->GetDataType() == desc.ZonedAs))
           slotType = declared->GetDataType();
       p.Layout.Add(slotType, desc.Name);
       if (c >= p.Hidden)
@@ -238,7 +240,8 @@ void TDataSet::BindFields() {
   for (TField* field : FFields->FItems) {
     const TFieldDef* def = FFieldDefs->Find(field->GetFieldName());
     if (!def) DatabaseError("Field '" + field->GetFieldName() + "' not found", this);
-    if (def->GetDataType() != field->GetDataType() &&
+    const TFieldType slotType = FPrivate->Layout[FPrivate->Hidden + def->GetFieldNo() - 1].DataType;
+    if (def->GetDataType() != field->GetDataType() && slotType != field->GetDataType() &&
         !(IsIntegerType(def->GetDataType()) && IsIntegerType(field->GetDataType())))
       DatabaseError("Type mismatch for field '" + field->GetFieldName() +
                         "', expecting: " + FieldTypeName(field->GetDataType()) +

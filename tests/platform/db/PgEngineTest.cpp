@@ -157,6 +157,40 @@ TEST_F(PgEngineTest, TimesKeepTheirOffsetAndMicroseconds) {
       (RawRows{{"2024-02-29 22:00:00.654321", "2024-02-29 13:45:30.000002", "23:59:59.999999"}}));
 }
 
+// A stored form that declares a date-time field for a timestamptz (a time field for a timetz)
+// opens: the field holds the instant in the session's time zone (a timetz's time at its own
+// offset), and a value written through it is taken in that zone.
+TEST_F(PgEngineTest, DeclaredDateTimeFieldsReadZonedTimesInTheSessionsZone) {
+  db->Exec("CREATE TABLE zt (id integer PRIMARY KEY, zoned timestamptz, atz timetz)");
+  db->Exec(
+      "INSERT INTO zt VALUES (1, '2024-02-29 13:45:30.5+00', '13:45:30+02'), (2, 'infinity', "
+      "NULL)");
+  const std::string name =
+      voskel::test::WithPgOption(voskel::test::PgServerName(), "options",
+                                 "-c search_path=" + db->Schema() + " -c TimeZone=Asia/Kolkata");
+  const std::string form = "object Table1: TTable\n  DatabaseName = '" + name +
+                           "'\n  TableName = 'zt'\n  Active = True\n"
+                           "  object Table1zoned: TDateTimeField\n    FieldName = 'zoned'\n  end\n"
+                           "  object Table1atz: TTimeField\n    FieldName = 'atz'\n  end\nend\n";
+  std::unique_ptr<TComponent> root(ReadComponentText(form.c_str(), nullptr));
+  auto* t = dynamic_cast<TTable*>(root.get());
+  ASSERT_NE(t, nullptr);
+  TField* zoned = t->FieldByName("zoned");
+  EXPECT_EQ(zoned->GetAsString(), "2024-02-29 19:15:30.500");
+  EXPECT_DOUBLE_EQ(zoned->GetAsDateTime(), 45351.0 + (19 * 3600 + 15 * 60 + 30.5) / 86400.0);
+  EXPECT_EQ(t->FieldByName("atz")->GetAsString(), "13:45:30");
+  t->Edit();
+  zoned->SetAsString("2024-03-01 10:00:00");
+  t->Post();
+  EXPECT_EQ(db->ServerQuery("SELECT zoned AT TIME ZONE 'UTC', atz FROM zt WHERE id = 1"),
+            (RawRows{{"2024-03-01 04:30:00", "13:45:30+02"}}));
+  t->Next();
+  EXPECT_EQ(zoned->GetValueState(), vsUnreadable);  // no instant of the years 1 to 9999
+  // Without a declared field the column keeps its offset.
+  auto q = Open("SELECT zoned FROM zt WHERE id = 1");
+  EXPECT_TRUE(q->FieldByName("zoned")->InheritsFrom(TStringField::StaticClass()));
+}
+
 TEST_F(PgEngineTest, ValuesWrittenThroughFieldsReachTheServerExactly) {
   db->Exec(
       "CREATE TABLE t (id integer PRIMARY KEY, price numeric(12,4), cash money, rate double "

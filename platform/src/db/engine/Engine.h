@@ -102,6 +102,9 @@ struct TColumnDesc {
   // The places a BCD column declares, or -1 when it declares none (values keep theirs).
   int Scale = -1;
   bool Required = false;
+  // A time with a zone, read as text (ftString) by default: ftDateTime or ftTime when a declared
+  // field of that type may read it, without its offset, as the engine's text gives it.
+  TFieldType ZonedAs = ftUnknown;
 };
 
 // How a table's rows are found again for updates and deletes.

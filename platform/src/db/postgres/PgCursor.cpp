@@ -120,6 +120,15 @@ bool MoneyText(std::string_view Text, std::string& Plain, int& Significant) {
   return true;
 }
 
+// "2024-02-29 19:15:30.5+05:30" as "2024-02-29 19:15:30.5": the offset after the time of a
+// timestamptz or timetz cut off; any other text as it is.
+std::string_view WithoutOffset(std::string_view Text) noexcept {
+  const std::size_t colon = Text.find(':');
+  if (colon == std::string_view::npos) return Text;
+  const std::size_t sign = Text.find_first_of("+-", colon);
+  return sign == std::string_view::npos ? Text : Text.substr(0, sign);
+}
+
 bool HexDigit(char c, int& v) noexcept {
   if (c >= '0' && c <= '9')
     v = c - '0';
@@ -258,7 +267,10 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
       default:
         break;
     }
-    col.Kind = col.Type == kMoney ? ckMoney : col.Type == kBytea ? ckBytea : ckPlain;
+    col.Kind = col.Type == kMoney              ? ckMoney
+               : col.Type == kBytea            ? ckBytea
+               : col.Desc.ZonedAs != ftUnknown ? ckZoned
+                                               : ckPlain;
     if (col.Table != InvalidOid) tables.push_back(col.Table);
     FColumns.push_back(std::move(col));
   }
@@ -538,6 +550,11 @@ void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
       Record.Data[Slot.Offset] = 1;
       return;
     }
+    case ckZoned:
+      // A date-time or time field takes the time as the server wrote it, without the offset.
+      if (Slot.DataType == ftDateTime || Slot.DataType == ftTime)
+        return StoreText(Slot, Record, WithoutOffset(Text));
+      break;
     case ckPlain:
       // Text arrives in UTF-8 when the session speaks it; what is not ASCII is put in the
       // framework's code page before it is stored or quoted in a message, '?' standing for a

@@ -34,7 +34,7 @@ class TPgCursor final : public TCursor {
 
  private:
   // How a column's text is read.
-  enum TKind { ckPlain, ckMoney, ckBytea };
+  enum TKind { ckPlain, ckMoney, ckBytea, ckZoned };
   struct TColumn {
     TColumnDesc Desc;
     Oid Type = InvalidOid;

@@ -128,8 +128,10 @@ TColumnDesc MapPgType(Oid Type, int TypeMod) {
     case kTimestamptz:
     case kTimetz:
       // A TDateTime has no zone: the server's text keeps the offset (in the session's time
-      // zone) and every digit of the second.
+      // zone) and every digit of the second. A declared date-time field reads the instant in
+      // the session's time zone, a time field a timetz's time at its own offset.
       d.DataType = ftString;
+      d.ZonedAs = Type == kTimestamptz ? ftDateTime : ftTime;
       break;
     case kBpchar:
     case kVarchar:
