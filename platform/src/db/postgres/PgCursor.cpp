@@ -1,6 +1,7 @@
 // Preparing, binding and executing PostgreSQL statements and reading their rows as text.
 #include "PgCursor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +54,16 @@ bool StartsWithWord(const char* p, const char* word) noexcept {
   const char next = p[i];
   return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
            (next >= '0' && next <= '9') || next == '_');
+}
+
+bool IsIntegerType(Oid Type) noexcept {
+  return Type == kInt2 || Type == kInt4 || Type == kInt8;
+}
+
+// Whether a BCD or currency value is a whole number.
+bool IntegralValue(const TBindValue& Value) noexcept {
+  return Value.Kind == TBindValue::bkCurrency ? Value.Int % 10000 == 0
+                                              : Bde::FMTBCDIsIntegral(Value.Bcd);
 }
 
 bool IsNumericType(Oid Type) noexcept {
@@ -202,7 +213,8 @@ void TPgCursor::PrepareStatement() {
   PGconn* conn = FConnection->Handle();
   const std::string name = FConnection->NewStatementName();
   const std::string sql = FConnection->ToServer(FSql, "The SQL statement");
-  TPgResult prepared{PQprepare(conn, name.c_str(), sql.c_str(), 0, nullptr)};
+  TPgResult prepared{PQprepare(conn, name.c_str(), sql.c_str(),
+                               static_cast<int>(FDeclaredTypes.size()), FDeclaredTypes.data())};
   if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
     const std::string reason =
         PgErrorText(conn, prepared.get(), FConnection->Secrets(), FConnection->Utf8());
@@ -276,9 +288,24 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
   }
 }
 
+void TPgCursor::Retype(int Index, Oid Type) {
+  FDeclaredTypes.resize(FParamTypes.size(), InvalidOid);
+  FDeclaredTypes[static_cast<std::size_t>(Index)] = Type;
+  std::vector<TParam> bound = std::move(FParams);
+  FConnection->Deallocate(FName, FSession);
+  FName.clear();
+  PrepareStatement();
+  FParams = std::move(bound);
+}
+
 void TPgCursor::Bind(int Index, const TBindValue& Value) {
   if (Index < 0 || Index >= ParamCount())
     DatabaseError("Parameter " + AnsiString(std::to_string(Index + 1)) + " is out of range");
+  // The server takes a parameter for an integer from where it stands (":X + 1"); a decimal
+  // that is no integer goes as the numeric it is.
+  if ((Value.Kind == TBindValue::bkBcd || Value.Kind == TBindValue::bkCurrency) &&
+      IsIntegerType(FParamTypes[static_cast<std::size_t>(Index)]) && !IntegralValue(Value))
+    Retype(Index, kNumeric);
   TParam& p = FParams[static_cast<std::size_t>(Index)];
   p.Null = Value.Kind == TBindValue::bkNull;
   p.Binary = false;
@@ -313,6 +340,14 @@ std::string TPgCursor::ParamText(int Index, const TBindValue& Value) const {
     case TBindValue::bkText:
     case TBindValue::bkBlob:
       return Value.Text;
+    case TBindValue::bkBcd:
+    case TBindValue::bkCurrency: {
+      std::string text = BindValueText(Value);
+      // A whole number for an integer parameter, which takes no places ("2.00").
+      if (IsIntegerType(type) && IntegralValue(Value))
+        text.erase(std::min(text.find('.'), text.size()));
+      return text;
+    }
     default:
       return BindValueText(Value);
   }

@@ -51,6 +51,8 @@ class TPgCursor final : public TCursor {
   };
 
   void PrepareStatement();
+  // Prepares the statement again with parameter Index declared as Type, keeping what is bound.
+  void Retype(int Index, Oid Type);
   // The columns of a statement's description; the tables they come from in Tables.
   void ReadColumns(const PGresult* Description, std::vector<Oid>& Tables);
   bool FetchRow();
@@ -73,6 +75,7 @@ class TPgCursor final : public TCursor {
   bool FOnlyReads = false;    // a SELECT, which may be cancelled when abandoned
   bool FCancellable = false;  // the running statement may be cancelled
   std::vector<Oid> FParamTypes;
+  std::vector<Oid> FDeclaredTypes;  // the types the statement is prepared with (0: the server's)
   std::vector<TParam> FParams;
   std::vector<TColumn> FColumns;
   // A row received ahead of its reading, kept compactly (a result of one row is kilobytes).
