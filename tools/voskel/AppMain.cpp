@@ -14,6 +14,7 @@
 #include "FormCommand.h"
 #include "QueryCommand.h"
 #include "TableCommand.h"
+#include "VerifyCommand.h"
 #include "vcl/Classes.h"
 #include "voskel/DecimalQuery.h"
 #include "voskel/DecimalTable.h"
@@ -36,6 +37,7 @@ int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
   if (Command == "exec") return cli::RunExec(Args);
   if (Command == "table") return cli::RunTable(Args);
   if (Command == "form") return cli::RunForm(Args);
+  if (Command == "verify") return cli::RunVerify(Args);
   throw cli::UsageError("unknown command '" + Command + "' (see 'voskel --help')");
 }
 

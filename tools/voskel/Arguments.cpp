@@ -142,7 +142,7 @@ ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<st
     }
     throw UsageError("missing " + what + "; usage: " + UsageLine(Syntax));
   }
-  if (pos.size() > wanted)
+  if (pos.size() > wanted && Syntax.MorePositionals.empty())
     throw UsageError("unexpected argument '" + pos[wanted] + "'; usage: " + UsageLine(Syntax));
   return parsed;
 }
@@ -150,6 +150,7 @@ ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<st
 std::string UsageLine(const CommandSyntax& Syntax) {
   std::string line = "voskel " + Syntax.Name;
   for (const std::string& p : Syntax.Positionals) line += " " + p;
+  if (!Syntax.MorePositionals.empty()) line += " [" + Syntax.MorePositionals + "...]";
   if (!Syntax.Options.empty()) line += " [options]";
   return line;
 }

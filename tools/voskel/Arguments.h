@@ -47,6 +47,9 @@ struct CommandSyntax {
   // an option. The option named here (a file to read it from) stands in for it.
   bool VerbatimLastPositional = false;
   std::string LastPositionalOption = {};
+  // When set, any number of further positionals may follow the required ones, each one of
+  // these ("TABLE": usage "voskel verify DATABASE [TABLE...]").
+  std::string MorePositionals = {};
 };
 
 class ParsedArguments {

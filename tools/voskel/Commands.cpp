@@ -10,6 +10,7 @@ const std::vector<CommandInfo>& AllCommands() {
       {"exec", "Run SQL statements or a script that change data (ExecSQL).", true},
       {"table", "Show (or append to) a table through TDecimalTable.", true},
       {"form", "Read a stored form, open its datasets and print their grids.", true},
+      {"verify", "Report the stored values that do not fit their columns.", true},
       {"calc", "Evaluate an expression with Decimal and show the exact result.", true},
       {"example", "Create the example shop database from the bundled SQL script.", false},
   };

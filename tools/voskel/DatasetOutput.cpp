@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
 #include <ostream>
 
+#include "Arguments.h"
+#include "ColumnTotal.h"
 #include "Console.h"
 #include "DatabaseName.h"
 #include "Encoding.h"
@@ -101,10 +104,23 @@ bool StoredText(const Db::TField* Field, AnsiString& Text) {
   return true;
 }
 
+// The visible column Name (as typed) names; UsageError when there is none.
+std::size_t TotalColumn(const std::vector<Db::TField*>& Fields, const std::string& Name) {
+  const AnsiString wanted = FromTerminal(Name, "--total");
+  for (std::size_t c = 0; c < Fields.size(); ++c)
+    if (SameText(Fields[c]->GetFieldName(), wanted)) return c;
+  throw UsageError("--total " + Name + ": the grid has no column of that name");
+}
+
 class RecordPrinter {
  public:
   RecordPrinter(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out)
       : FFields(VisibleFields(DataSet)), FOptions(Options) {
+    for (const std::string& name : Options.Totals) {
+      const std::size_t column = TotalColumn(FFields, name);
+      FTotals.emplace_back(column,
+                           ColumnTotal(FFields[column], name, Options.Raw, Options.EditTexts));
+    }
     std::vector<std::string> names;
     for (Db::TField* f : FFields) names.push_back(ToUtf8(f->GetFieldName()));
     if (Options.NullText) {
@@ -126,6 +142,7 @@ class RecordPrinter {
 
   void Row() {
     ++FRow;
+    for (auto& t : FTotals) t.second.Add(FRow);
     if (FJson) {
       std::vector<JsonValue> values;
       for (std::size_t c = 0; c < FFields.size(); ++c) {
@@ -157,6 +174,7 @@ class RecordPrinter {
   }
 
   std::size_t Finish() {
+    if (!FTotals.empty()) Totals();
     if (FJson) FJson->Finish();
     if (FTable) FTable->Finish();
     if (FUnshowable > kWarningsShown) {
@@ -168,6 +186,40 @@ class RecordPrinter {
   std::size_t Rows() const noexcept { return FRow; }
 
  private:
+  void Totals() {
+    std::vector<std::string> cells(FFields.size());
+    std::vector<bool> totaled(FFields.size());
+    std::vector<std::pair<std::size_t, JsonValue>> json;
+    std::vector<std::string> warnings;
+    for (const auto& [column, total] : FTotals) {
+      if (totaled[column]) continue;  // named twice
+      totaled[column] = true;
+      bool shown = true;
+      const AnsiString text = total.Text(shown);
+      if (!shown) Unshowable(FFields[column], text, "the total");
+      cells[column] = FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
+      json.push_back({column,
+                      {cells[column],
+                       shown && IsNumber(FFields[column]) && JsonWriter::IsNumber(cells[column])}});
+      const std::string warning = total.Warning();
+      if (!warning.empty()) warnings.push_back(warning);
+    }
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (totaled[c]) continue;
+      cells[c] = "total";
+      break;
+    }
+    std::sort(json.begin(), json.end(),
+              [](const auto& A, const auto& B) { return A.first < B.first; });
+    if (FJson)
+      FJson->WriteTotal(json);
+    else if (FCsv)
+      FCsv->WriteRow(cells);
+    else
+      FTable->AddTotal(std::move(cells), totaled);
+    for (const std::string& w : warnings) PrintNote("warning: " + w);
+  }
+
   // The cell's text in the output encoding; Shown false (and the marker text) for a value that
   // cannot be shown.
   std::string Cell(std::size_t Column, bool& Shown) {
@@ -192,10 +244,11 @@ class RecordPrinter {
     return FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
   }
 
-  void Unshowable(const Db::TField* Field, const AnsiString& Marker) {
+  void Unshowable(const Db::TField* Field, const AnsiString& Marker,
+                  const std::string& Where = std::string()) {
     ++FUnshowable;
     if (!FOptions.Export() || FUnshowable > kWarningsShown) return;
-    PrintNote("warning: row " + std::to_string(FRow) + ", column " +
+    PrintNote("warning: " + (Where.empty() ? "row " + std::to_string(FRow) : Where) + ", column " +
               ToTerminal(Field->GetFieldName()) + ": the value cannot be shown (written as '" +
               ToTerminal(Marker) + "')");
   }
@@ -208,9 +261,16 @@ class RecordPrinter {
   std::unique_ptr<JsonWriter> FJson;
   std::size_t FRow = 0;
   std::size_t FUnshowable = 0;
+  std::vector<std::pair<std::size_t, ColumnTotal>> FTotals;
 };
 
 }  // namespace
+
+void CheckTotals(Db::TDataSet& DataSet, const GridOptions& Options) {
+  const std::vector<Db::TField*> fields = VisibleFields(DataSet);
+  for (const std::string& name : Options.Totals)
+    ColumnTotal(fields[TotalColumn(fields, name)], name, Options.Raw, Options.EditTexts);
+}
 
 std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
   RecordPrinter printer(DataSet, Options, Out);

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vcl/Db.h"
 
@@ -24,9 +25,16 @@ struct GridOptions {
   // How a null shows in the table and in CSV (as typed, in the terminal's encoding); JSON writes
   // null.
   std::optional<std::string> NullText = std::nullopt;
+  // Columns (names as typed) whose exact total follows the rows: a line of the table, the last
+  // row of CSV (its first column that is not totaled reads "total"), the last JSON element
+  // {"total": {COLUMN: VALUE, ...}}.
+  std::vector<std::string> Totals = {};
 
   bool Export() const noexcept { return Csv || Json || JsonLines; }
 };
+
+// UsageError unless every column Options totals is a visible number column of DataSet (open).
+void CheckTotals(Db::TDataSet& DataSet, const GridOptions& Options);
 
 // Prints every record from the current one to the end, with a counter on stderr for long reads.
 // The rows stream in every format. Returns the number of values that could not be shown (each

@@ -6,6 +6,12 @@
 
 namespace cli {
 
+OptionDef TotalOption() {
+  return {"total", OptionKind::Repeated, "COLUMN",
+          "after the rows, the exact total of the number column COLUMN,\n"
+          "shown as the column shows its values (repeatable)"};
+}
+
 std::vector<OptionDef> FieldOptions::Definitions() {
   return {
       {"precision", OptionKind::Value, "N", "set Precision (0 to 4) of every TDecimalField"},
@@ -28,6 +34,7 @@ std::vector<OptionDef> FieldOptions::Definitions() {
       {"null", OptionKind::Value, "TEXT",
        "show a null as TEXT (table and CSV; JSON writes null); in\nCSV a text equal to it is "
        "quoted, as an empty text is"},
+      TotalOption(),
   };
 }
 
@@ -56,6 +63,7 @@ FieldOptions FieldOptions::FromArguments(const ParsedArguments& Args) {
   g.Raw = Args.Has("raw");
   if (g.Raw && g.EditTexts) throw UsageError("give --raw or --edit, not both");
   g.Header = !Args.Has("no-header");
+  g.Totals = Args.Values("total");
   if (const std::string* n = Args.Value("null")) {
     FromTerminal(*n, "--null");
     // Written bare in CSV, so that a text equal to it, which is quoted, reads apart from it.

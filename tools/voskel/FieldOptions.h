@@ -12,6 +12,9 @@
 
 namespace cli {
 
+// --total COLUMN, which form takes too.
+OptionDef TotalOption();
+
 struct FieldOptions {
   std::optional<unsigned int> Precision;
   std::optional<AnsiString> DisplayFormat;

@@ -20,6 +20,7 @@
 #include "DatabaseName.h"
 #include "DatasetOutput.h"
 #include "Encoding.h"
+#include "FieldOptions.h"
 #include "vcl/DBTables.h"
 
 namespace cli {
@@ -37,11 +38,14 @@ const CommandSyntax& Syntax() {
        {"dataset", OptionKind::Value, "NAME", "print only the dataset of this name"},
        {"edit", OptionKind::Flag, "", "print the edit texts instead of the display texts"},
        {"csv", OptionKind::Flag, "", "print CSV (UTF-8; one dataset only)"},
+       TotalOption(),
        {"write", OptionKind::Flag, "", "print the form back in text form instead of opening it"}},
       "FILE is a form in text form (object Name: TClass ... end) in the 8-bit code page, whose\n"
       "root and nested objects may be any registered classes: the datasets TDecimalQuery,\n"
       "TDecimalTable, TQuery and TTable with their persistent fields, TDecimalField among them.\n"
       "It must be a regular file of at most 16 MiB.\n"
+      "--total totals the column in each dataset printed, which must all have it\n"
+      "(choose one with --dataset NAME).\n"
       "\n"
       "  voskel form examples/Invoices.dfm --database shop.db\n"};
   return syntax;
@@ -207,11 +211,16 @@ int RunForm(const std::vector<std::string>& Args) {
     throw UsageError("the form holds " + std::to_string(sets.size()) +
                      " datasets; choose one for CSV with --dataset NAME");
 
-  const GridOptions grid{csv, args.Has("edit")};
+  GridOptions grid{csv, args.Has("edit")};
+  grid.Totals = args.Values("total");
+  // Every dataset is open, and the totals checked, before the first grid is printed.
+  for (Db::TDataSet* s : sets) {
+    Open(*s, database);
+    CheckTotals(*s, grid);
+  }
   bool first = true;
   std::size_t unshowable = 0;
   for (Db::TDataSet* s : sets) {
-    Open(*s, database);
     if (!csv) {
       std::cout << (first ? "" : "\n") << ToTerminal(s->GetName()) << ": "
                 << ToTerminal(s->ClassName()) << "\n";

@@ -77,6 +77,23 @@ void TableWriter::AddRow(std::vector<std::string> Cells) {
   if (FHeld.size() >= BufferRows || FHeldBytes >= BufferBytes) Start();
 }
 
+void TableWriter::AddTotal(std::vector<std::string> Cells, const std::vector<bool>& Totaled) {
+  Cells.resize(FColumns.size());
+  for (std::string& c : Cells) c = VisibleText(c);
+  if (!FStarted) {
+    for (std::size_t c = 0; c < Cells.size(); ++c)
+      FWidths[c] = std::max(FWidths[c], DisplayWidth(Cells[c]));
+    Start();
+  }
+  if (FHeader) {
+    std::vector<std::string> rule;
+    for (std::size_t c = 0; c < FColumns.size(); ++c)
+      rule.emplace_back(c < Totaled.size() && Totaled[c] ? FWidths[c] : 0, '-');
+    Line(rule);
+  }
+  Line(Cells);
+}
+
 void TableWriter::Start() {
   FStarted = true;
   if (FHeader) {
@@ -150,6 +167,20 @@ void JsonWriter::WriteRow(const std::vector<JsonValue>& Values) {
     FOut << FKeys[i] << ':' << (Values[i].Literal ? Values[i].Text : Quote(Values[i].Text));
   }
   FOut << (FLines ? "}\n" : "}");
+}
+
+void JsonWriter::WriteTotal(const std::vector<std::pair<std::size_t, JsonValue>>& Values) {
+  if (!FLines) FOut << (FRows == 0 ? "\n" : ",\n");
+  ++FRows;
+  FOut << "{\"total\":{";
+  bool first = true;
+  for (const auto& [column, value] : Values) {
+    if (column >= FKeys.size()) continue;
+    FOut << (first ? "" : ",") << FKeys[column] << ':'
+         << (value.Literal ? value.Text : Quote(value.Text));
+    first = false;
+  }
+  FOut << (FLines ? "}}\n" : "}}");
 }
 
 void JsonWriter::Finish() {

@@ -29,6 +29,9 @@ class TableWriter {
   TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header = true);
   // Cells in the output encoding, one per column; an empty text shows as an empty cell.
   void AddRow(std::vector<std::string> Cells);
+  // The total line after the rows, under a rule over the columns Totaled marks (with the
+  // header); it is no row of the count.
+  void AddTotal(std::vector<std::string> Cells, const std::vector<bool>& Totaled);
   std::size_t RowCount() const noexcept { return FRowCount; }
   // Writes what is held back and, with the header, "(N rows)".
   void Finish();
@@ -74,6 +77,8 @@ class JsonWriter {
   // Lines: one object a line (JSON Lines) instead of one array.
   JsonWriter(std::vector<std::string> Names, std::ostream& Out, bool Lines);
   void WriteRow(const std::vector<JsonValue>& Values);
+  // The last element: {"total": {...}} with the values of the columns at these indexes.
+  void WriteTotal(const std::vector<std::pair<std::size_t, JsonValue>>& Values);
   // Closes the array.
   void Finish();
   // The text as a JSON string, quotes included.

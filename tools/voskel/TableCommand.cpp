@@ -92,6 +92,8 @@ int RunTable(const std::vector<std::string>& Args) {
   table.SetDatabaseName(AnsiString(database));
   table.SetTableName(tableName);
   const std::vector<std::string>& values = args.Values("append");
+  if (!values.empty() && !options.Grid.Totals.empty())
+    throw UsageError("give --total or --append, not both");
   table.SetUniDirectional(true);  // an append reads none of the rows
   table.Open();
   options.ApplyTo(table);

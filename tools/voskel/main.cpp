@@ -30,9 +30,10 @@ void PrintOverview() {
                "\nErrors are reported as one line on stderr. The exit code is 0 on success, 1 on\n"
                "failure, 2 for a usage error (a bad option value included) and 3 when a CSV or\n"
                "JSON export was written with values that could not be shown (each named in a\n"
-               "warning on stderr; output that could not be written is 1 all the same). Ctrl-C\n"
-               "or SIGTERM during a database command cancels the running statement: the\n"
-               "command then says what stays done and exits 130 or 143.\n";
+               "warning on stderr; output that could not be written is 1 all the same) or when\n"
+               "verify found values that do not fit their columns. Ctrl-C or SIGTERM during a\n"
+               "database command cancels the running statement: the command then says what\n"
+               "stays done and exits 130 or 143.\n";
 }
 
 int Run(const std::vector<std::string>& Args) {

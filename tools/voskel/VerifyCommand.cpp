@@ -1,0 +1,522 @@
+// The verify command: reads every decimal, money and date column of the database's tables as
+// the platform types it and reports each stored value that does not fit its column. The
+// database is opened read-only (SQLite) or its session made read-only (PostgreSQL), so the
+// check cannot change what it reads.
+#include "VerifyCommand.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "Console.h"
+#include "DatabaseName.h"
+#include "Encoding.h"
+#include "GridOutput.h"
+#include "Progress.h"
+#include "vcl/DBTables.h"
+
+namespace cli {
+
+namespace {
+
+const CommandSyntax& Syntax() {
+  static const CommandSyntax syntax = [] {
+    CommandSyntax s{
+        "verify",
+        CommandSummary("verify"),
+        {"DATABASE"},
+        false,
+        {},
+        "Reads every DECIMAL/NUMERIC, money and date column of the tables (all of them, or\n"
+        "those named) with the types the datasets give them: DECIMAL(p,s) holds s places\n"
+        "and p - s integer digits, a bare DECIMAL or NUMERIC 4 places (as its field shows\n"
+        "them) and 28 integer digits, NUMERIC(p) no places; money 4 places within the\n"
+        "Currency range. Views and virtual tables are skipped, and said so.\n"
+        "Each stored value that does not fit is one line on standard output:\n"
+        "\n"
+        "  TABLE.COLUMN [KEY] VALUE: REASON\n"
+        "\n"
+        "KEY is the rowid (SQLite), the primary key (a WITHOUT ROWID table, PostgreSQL) or\n"
+        "the ctid; VALUE is the stored value (text quoted, a REAL's shortest text). REASON\n"
+        "is one or more of: more places than the scale, more integer digits than the\n"
+        "precision leaves, text that is no number (or date), binary data, a REAL whose\n"
+        "15-digit text (which the datasets read) reads back as another double, beyond\n"
+        "the Currency range, or a marker the field shows (\"BCD Overflow\", \"Invalid\n"
+        "Value\"). A summary goes to stderr. The exit code is 3 when any value does not\n"
+        "fit, 0 when all do. SQLite files are opened read-only, and a PostgreSQL session\n"
+        "is made read-only: nothing is written.\n"
+        "\n"
+        "  voskel verify shop.db INVOICES\n"};
+    s.MorePositionals = "TABLE";
+    return s;
+  }();
+  return syntax;
+}
+
+// "name" with quotes doubled, as both engines quote an identifier.
+std::string Quoted(const std::string& Name) {
+  std::string out = "\"";
+  for (char c : Name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+// The name of an SQLite file as a URI that opens it read-only; other names as they are.
+std::string ReadOnlyName(const std::string& Name) {
+  if (KindOf(Name) != DatabaseKind::SqliteFile) return Name;
+  std::string uri;
+  std::string query;
+  if (Name.rfind("file:", 0) == 0) {
+    const std::size_t mark = Name.find_first_of("?#");
+    uri = Name.substr(0, mark);
+    if (mark != std::string::npos && Name[mark] == '?')
+      query = Name.substr(mark + 1, Name.find('#', mark) - mark - 1);
+  } else {
+    static const char hex[] = "0123456789ABCDEF";
+    uri = "file:";
+    for (const unsigned char c : Name) {
+      if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+        uri += '%';
+        uri += hex[c >> 4];
+        uri += hex[c & 15];
+      } else {
+        uri += static_cast<char>(c);
+      }
+    }
+  }
+  // SQLite takes the first of a parameter given twice.
+  return uri + "?mode=ro" + (query.empty() ? "" : "&" + query);
+}
+
+class Verifier {
+ public:
+  explicit Verifier(const std::string& Database)
+      : FName(ReadOnlyName(Database)), FPostgres(KindOf(Database) == DatabaseKind::PostgreSql) {
+    // Messages name the database as the user did.
+    if (FName != Database) AddMaskedText(FName, Database);
+    FDatabase.SetDatabaseName(AnsiString(FName));
+    FDatabase.Open();
+    // Every query below shares this connection.
+    if (FPostgres) Exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+  }
+
+  // Returns the number of values that do not fit.
+  std::size_t Run(const std::vector<std::string>& Tables) {
+    std::vector<TableRef> refs;
+    if (Tables.empty()) {
+      refs = AllTables();
+    } else {
+      for (const std::string& t : Tables) refs.push_back(NamedTable(t));
+    }
+    std::size_t tables = 0;
+    for (const TableRef& t : refs) {
+      if (!t.Skipped.empty()) {
+        PrintNote(ToTerminal(t.Shown) + " is " + t.Skipped + ": skipped");
+        continue;
+      }
+      ++tables;
+      VerifyTable(t);
+    }
+    PrintNote(std::to_string(FColumns) + (FColumns == 1 ? " column" : " columns") + " in " +
+              std::to_string(tables) + (tables == 1 ? " table" : " tables") + " read (" +
+              std::to_string(FRows) + (FRows == 1 ? " row" : " rows") + "): " +
+              (FFound == 0 ? "every value fits"
+                           : std::to_string(FFound) + (FFound == 1 ? " value does" : " values do") +
+                                 " not fit"));
+    return FFound;
+  }
+
+ private:
+  struct TableRef {
+    AnsiString Shown;             // the name as reports give it
+    AnsiString Sql;               // the table in SQL, quoted
+    std::string Skipped;          // "a view" when it is not read
+    std::vector<AnsiString> Key;  // key expressions: rowid, the primary key's columns
+    std::vector<AnsiString> KeyNames;
+  };
+
+  std::unique_ptr<Dbtables::TQuery> Query(const std::string& Sql,
+                                          const std::vector<AnsiString>& Params = {}) {
+    auto q = std::make_unique<Dbtables::TQuery>(nullptr);
+    q->SetDatabaseName(AnsiString(FName));
+    q->GetSQL()->SetText(AnsiString(Sql));
+    for (std::size_t i = 0; i < Params.size(); ++i)
+      q->ParamByName("P" + Sysutils::IntToStr(static_cast<int>(i)))->SetAsString(Params[i]);
+    q->SetUniDirectional(true);
+    q->Open();
+    return q;
+  }
+
+  void Exec(const std::string& Sql) {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(AnsiString(FName));
+    q.GetSQL()->SetText(AnsiString(Sql));
+    q.ExecSQL();
+  }
+
+  std::vector<TableRef> AllTables() {
+    std::vector<TableRef> refs;
+    auto q = FPostgres ? Query(std::string(kPgTables) + " ORDER BY n.nspname, c.relname")
+                       : Query(std::string(kSqliteTables) + " ORDER BY name");
+    for (; !q->GetEof(); q->Next()) refs.push_back(Describe(*q));
+    return refs;
+  }
+
+  TableRef NamedTable(const std::string& Name) {
+    const AnsiString name = FromTerminal(Name, "the table name");
+    auto q = FPostgres
+                 ? Query(std::string(kPgNamed) +
+                             " WHERE c.oid = coalesce(pg_catalog.to_regclass("
+                             "pg_catalog.quote_ident(:P0)), pg_catalog.to_regclass(:P0))",
+                         {name})
+                 : Query(std::string(kSqliteTables) + " AND name = :P0 COLLATE NOCASE", {name});
+    if (q->GetEof()) throw Failure("no table named " + Name);
+    return Describe(*q);
+  }
+
+  TableRef Describe(Db::TDataSet& Row) {
+    TableRef t;
+    const AnsiString name = Row.FieldByName("NAME")->GetAsString();
+    const std::string kind = Row.FieldByName("KIND")->GetAsString().str();
+    if (FPostgres) {
+      const AnsiString schema = Row.FieldByName("SCHEMA_NAME")->GetAsString();
+      const bool visible = Row.FieldByName("VISIBLE")->GetAsBoolean();
+      t.Shown = visible ? name : schema + "." + name;
+      t.Sql = AnsiString(Quoted(schema.str()) + "." + Quoted(name.str()));
+      if (kind == "v") t.Skipped = "a view";
+      if (kind == "m") t.Skipped = "a materialized view";
+      if (kind == "f") t.Skipped = "a foreign table";
+      if (t.Skipped.empty() && kind != "r" && kind != "p") t.Skipped = "not a table";
+      if (!t.Skipped.empty()) return t;
+      const AnsiString oid = Row.FieldByName("ID")->GetAsString();
+      auto key = Query(
+          "SELECT a.attname AS NAME FROM pg_catalog.pg_index i CROSS JOIN LATERAL "
+          "pg_catalog.unnest(i.indkey::pg_catalog.int2[]) WITH ORDINALITY AS k(attnum, n) "
+          "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+          "WHERE i.indrelid = CAST(:P0 AS pg_catalog.oid) AND i.indisprimary ORDER BY k.n",
+          {oid});
+      for (; !key->GetEof(); key->Next()) {
+        t.KeyNames.push_back(key->FieldByName("NAME")->GetAsString());
+        t.Key.push_back(AnsiString(Quoted(t.KeyNames.back().str())));
+      }
+      if (t.Key.empty()) {
+        // A partitioned table's rows are found by their partition and their place in it.
+        if (kind == "p") {
+          t.KeyNames.push_back("partition");
+          t.Key.push_back("tableoid::pg_catalog.regclass::text");
+        }
+        t.KeyNames.push_back("ctid");
+        t.Key.push_back("ctid::text");
+      }
+      return t;
+    }
+    t.Shown = name;
+    t.Sql = AnsiString(Quoted(name.str()));
+    if (kind == "view") t.Skipped = "a view";
+    if (kind == "virtual") t.Skipped = "a virtual table";
+    if (!t.Skipped.empty()) return t;
+    std::vector<AnsiString> columns, primaryKey;
+    auto info =
+        Query("SELECT name AS NAME, pk AS PK FROM pragma_table_info(:P0) ORDER BY pk", {name});
+    for (; !info->GetEof(); info->Next()) {
+      columns.push_back(info->FieldByName("NAME")->GetAsString());
+      if (info->FieldByName("PK")->GetAsInteger() > 0) primaryKey.push_back(columns.back());
+    }
+    if (Row.FieldByName("WITHOUT_ROWID")->GetAsInteger() == 0) {
+      // The row's identity under a name no column hides.
+      for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+        bool taken = false;
+        for (const AnsiString& c : columns) taken = taken || SameText(c, alias);
+        if (taken) continue;
+        t.KeyNames.push_back("rowid");
+        t.Key.push_back(alias);
+        return t;
+      }
+    }
+    for (const AnsiString& c : primaryKey) {
+      t.KeyNames.push_back(c);
+      t.Key.push_back(AnsiString(Quoted(c.str())));
+    }
+    return t;
+  }
+
+  static bool Checked(Db::TFieldType Type) {
+    return Type == Db::ftBCD || Type == Db::ftCurrency || Type == Db::ftDate ||
+           Type == Db::ftTime || Type == Db::ftDateTime;
+  }
+
+  // The SQL of the two columns beside each checked column C: what the stored value is (SQLite:
+  // its storage class, a REAL's round trip, a text's or blob's bytes; PostgreSQL: the text of a
+  // value no field reads) and, for SQLite, a REAL's exact double.
+  std::string Companions(const std::string& Column, Db::TFieldType Type) const {
+    if (FPostgres) {
+      std::string text = "CAST(NULL AS text)";
+      if (Type == Db::ftBCD)
+        text =
+            "CASE WHEN abs(" + Column + ") < 1e15 THEN NULL ELSE CAST(" + Column + " AS text) END";
+      else if (Type == Db::ftDate || Type == Db::ftDateTime)
+        text = "CASE WHEN pg_catalog.isfinite(" + Column + ") THEN NULL ELSE CAST(" + Column +
+               " AS text) END";
+      return text + ", CAST(0 AS float8)";
+    }
+    return "CASE typeof(" + Column + ") WHEN 'real' THEN CASE WHEN CAST(CAST(" + Column +
+           " AS TEXT) AS REAL) = " + Column + " THEN 'r' ELSE 'x' END WHEN 'text' THEN 't' || " +
+           Column + " WHEN 'blob' THEN 'b' || hex(" + Column + ") ELSE substr(typeof(" + Column +
+           "), 1, 1) END, CASE WHEN typeof(" + Column + ") = 'real' THEN " + Column +
+           " ELSE 0.0 END";
+  }
+
+  void VerifyTable(const TableRef& Table) {
+    std::vector<Db::TFieldType> types;
+    std::vector<AnsiString> names;
+    std::vector<int> precision, scale;
+    {
+      auto shape = Query("SELECT * FROM " + Table.Sql.str() + " LIMIT 0");
+      Db::TFields& fields = *shape->GetFields();
+      for (int i = 0; i < fields.GetCount(); ++i) {
+        Db::TField* f = fields[i];
+        if (!Checked(f->GetDataType())) continue;
+        types.push_back(f->GetDataType());
+        names.push_back(f->GetFieldName());
+        const auto* bcd = dynamic_cast<const Db::TBCDField*>(f);
+        precision.push_back(bcd ? bcd->GetPrecision() : 0);
+        scale.push_back(bcd ? bcd->GetSize() : 0);
+      }
+    }
+    if (names.empty()) return;
+    FColumns += names.size();
+    std::string sql = "SELECT ";
+    for (const AnsiString& k : Table.Key) sql += k.str() + ", ";
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      const std::string column = Quoted(names[c].str());
+      sql += (c ? ", " : "") + column + ", " + Companions(column, types[c]);
+    }
+    sql += " FROM " + Table.Sql.str();
+    auto q = Query(sql);
+    Db::TFields& fields = *q->GetFields();
+    const int first = static_cast<int>(Table.Key.size());
+    Progress progress("rows of " + ToTerminal(Table.Shown) + " read");
+    std::size_t rows = 0;
+    for (; !q->GetEof(); q->Next()) {
+      ++rows;
+      progress.Update(rows);
+      for (std::size_t c = 0; c < names.size(); ++c) {
+        const int at = first + static_cast<int>(c) * 3;
+        const Column column{names[c], types[c], precision[c], scale[c]};
+        std::string value;
+        const std::string reasons =
+            Reasons(column, *fields[at], *fields[at + 1], *fields[at + 2], value);
+        if (reasons.empty()) continue;
+        ++FFound;
+        progress.Done();
+        std::cout << VisibleText(ToTerminal(Table.Shown + "." + names[c])) << " ["
+                  << VisibleText(KeyText(Table, fields, rows)) << "] " << VisibleText(value) << ": "
+                  << reasons << "\n";
+      }
+    }
+    FRows += rows;
+  }
+
+  struct Column {
+    AnsiString Name;
+    Db::TFieldType Type;
+    int Precision;
+    int Scale;
+  };
+
+  std::string KeyText(const TableRef& Table, Db::TFields& Fields, std::size_t Row) const {
+    if (Table.Key.empty()) return "row " + std::to_string(Row);
+    std::string out;
+    for (std::size_t k = 0; k < Table.Key.size(); ++k) {
+      const Db::TField* f = Fields[static_cast<int>(k)];
+      out += (k ? ", " : "") + ToTerminal(Table.KeyNames[k]) + " " +
+             (f->IsNull() ? std::string("null") : ToTerminal(ValueText(*f)));
+    }
+    return out;
+  }
+
+  // A field's stored value exactly (a BCD value's digits); its text otherwise.
+  static AnsiString ValueText(const Db::TField& Field) {
+    if (Field.GetValueState() != Db::vsValue) return Field.GetDisplayText();
+    if (Field.InheritsFrom(Db::TBCDField::StaticClass())) {
+      Bde::FMTBcd bcd{};
+      char digits[Bde::MaxFMTBcdTextLength];
+      if (Field.GetData(&bcd))
+        return AnsiString(digits, static_cast<int>(Bde::FMTBCDToChars(bcd, digits)));
+    }
+    if (Field.InheritsFrom(Db::TFloatField::StaticClass())) {
+      double v = 0;
+      if (Field.GetData(&v)) return AnsiString(ShortestText(v));
+    }
+    return Field.GetAsString();
+  }
+
+  static std::string ShortestText(double Value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+  }
+
+  static std::string FifteenDigits(double Value) {
+    char buffer[32];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+  }
+
+  // Places (trailing zeros not counted) and integer digits (leading zeros not counted) of
+  // plain decimal text.
+  static void Count(const std::string& Text, int& Places, int& Integers) {
+    const std::size_t point = Text.find('.');
+    std::size_t last = Text.size();
+    if (point != std::string::npos)
+      while (last > point + 1 && Text[last - 1] == '0') --last;
+    Places = point == std::string::npos ? 0 : static_cast<int>(last - point - 1);
+    const std::string whole = Text.substr(0, point);
+    const std::size_t lead = whole.find_first_not_of("-0");
+    Integers = lead == std::string::npos ? 0 : static_cast<int>(whole.size() - lead);
+  }
+
+  static std::string Plural(int N, const char* One, const char* Many) {
+    return std::to_string(N) + " " + (N == 1 ? One : Many);
+  }
+
+  static std::string SqlQuoted(const std::string& Text) {
+    std::string out = "'";
+    for (char c : Text) {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    return out + "'";
+  }
+
+  // Why the current row's value of Column does not fit, or empty when it does; Value is set to
+  // the stored value's text for the report.
+  std::string Reasons(const Column& Column, const Db::TField& Field, const Db::TField& Kind,
+                      const Db::TField& Real, std::string& Value) const {
+    const std::string kind = Kind.IsNull() ? std::string() : Kind.GetAsString().str();
+    const char storage = FPostgres || kind.empty() ? 0 : kind[0];
+    if (Field.IsNull() && storage != 't' && storage != 'b') return "";
+    double real = 0;
+    if (storage == 'r' || storage == 'x') {
+      if (Real.InheritsFrom(Db::TFloatField::StaticClass())) {
+        real = Real.GetAsFloat();
+      } else {
+        const std::string text = Real.GetAsString().str();
+        std::from_chars(text.data(), text.data() + text.size(), real);
+      }
+    }
+    const bool number = Column.Type == Db::ftBCD || Column.Type == Db::ftCurrency;
+    std::vector<std::string> reasons;
+    const Db::TValueState state = Field.GetValueState();
+    if (state == Db::vsUnreadable) {
+      if (storage == 't')
+        reasons.push_back(number ? "text that is no number" : "text that is no date or time");
+      else if (storage == 'b')
+        reasons.push_back("binary data");
+      reasons.push_back(std::string("shown as \"") + Db::UnreadableValueText + "\"");
+    } else if (state == Db::vsOverflow) {
+      reasons.push_back("more than 64 integer digits, shown as \"" +
+                        std::string(Db::BcdOverflowText) + "\"");
+    }
+    if (storage == 'x' && std::isfinite(real))
+      reasons.push_back("a REAL whose 15-digit text " + FifteenDigits(real) +
+                        " reads back as another double");
+    if (state == Db::vsValue && number) {
+      std::string digits;
+      if (Column.Type == Db::ftBCD) {
+        Bde::FMTBcd bcd{};
+        char text[Bde::MaxFMTBcdTextLength];
+        Field.GetData(&bcd);
+        digits.assign(text, Bde::FMTBCDToChars(bcd, text));
+        Currency money;
+        if (!Bde::FMTBCDToCurr(bcd, money))
+          reasons.push_back("beyond the Currency range, shown as \"" +
+                            std::string(Db::BcdOverflowText) + "\"");
+      } else {
+        const double v = Field.GetAsFloat();
+        digits = FifteenDigits(v);
+        if (!(std::fabs(v) < 922337203685477.5807)) reasons.push_back("beyond the Currency range");
+        Bde::FMTBcd bcd{};
+        char text[Bde::MaxFMTBcdTextLength];
+        if (Bde::TextToFMTBCD(digits, bcd)) digits.assign(text, Bde::FMTBCDToChars(bcd, text));
+      }
+      int places = 0, integers = 0;
+      Count(digits, places, integers);
+      const int scale = Column.Type == Db::ftBCD ? Column.Scale : 4;
+      if (places > scale)
+        reasons.push_back(Plural(places, "place", "places") + ", more than the " +
+                          (Column.Type == Db::ftBCD ? "column's scale, " + std::to_string(scale)
+                                                    : std::string("4 of money")));
+      if (Column.Type == Db::ftBCD && integers > Column.Precision - Column.Scale)
+        reasons.push_back(Plural(integers, "integer digit", "integer digits") + ", more than the " +
+                          std::to_string(Column.Precision - Column.Scale) +
+                          " of the column's precision " + std::to_string(Column.Precision) +
+                          " and scale " + std::to_string(Column.Scale));
+    }
+    if (reasons.empty()) return "";
+    // The stored value as it is: text quoted, a blob's bytes, a REAL's shortest text.
+    if (storage == 't')
+      Value = ToTerminal(AnsiString(SqlQuoted(kind.substr(1))));
+    else if (storage == 'b')
+      Value = "X'" + kind.substr(1) + "'";
+    else if (storage == 'r' || storage == 'x')
+      Value = ShortestText(real);
+    else if (FPostgres && !kind.empty())
+      Value = ToTerminal(AnsiString(kind));
+    else
+      Value = ToTerminal(ValueText(Field));
+
+    std::string out;
+    for (const std::string& r : reasons) out += (out.empty() ? "" : "; ") + r;
+    return out;
+  }
+
+  static constexpr const char* kSqliteTables =
+      "SELECT name AS NAME, type AS KIND, wr AS WITHOUT_ROWID FROM pragma_table_list "
+      "WHERE schema = 'main' AND type IN ('table', 'view', 'virtual') AND "
+      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+  static constexpr const char* kPgNamed =
+      "SELECT CAST(c.oid AS pg_catalog.int8) AS ID, n.nspname AS SCHEMA_NAME, c.relname AS NAME, "
+      "CAST(c.relkind AS pg_catalog.text) AS KIND, pg_catalog.pg_table_is_visible(c.oid) AS "
+      "VISIBLE FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+      "n.oid = c.relnamespace";
+  static constexpr const char* kPgTables =
+      "SELECT CAST(c.oid AS pg_catalog.int8) AS ID, n.nspname AS SCHEMA_NAME, c.relname AS NAME, "
+      "CAST(c.relkind AS pg_catalog.text) AS KIND, pg_catalog.pg_table_is_visible(c.oid) AS "
+      "VISIBLE FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+      "n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND NOT "
+      "c.relispartition AND pg_catalog.pg_table_is_visible(c.oid) AND n.nspname NOT IN "
+      "('pg_catalog', 'information_schema')";
+
+  std::string FName;
+  bool FPostgres;
+  Dbtables::TDatabase FDatabase{nullptr};
+  std::size_t FColumns = 0;
+  std::size_t FRows = 0;
+  std::size_t FFound = 0;
+};
+
+}  // namespace
+
+int RunVerify(const std::vector<std::string>& Args) {
+  const ParsedArguments args = ParseArguments(Syntax(), Args);
+  if (args.HelpRequested()) {
+    std::cout << HelpText(Syntax());
+    return ExitOk;
+  }
+  const std::string& database = args.Positional(0);
+  RegisterSecrets(database);
+  CheckDatabaseExists(database);
+  const std::vector<std::string> tables(args.Positionals().begin() + 1, args.Positionals().end());
+  Verifier verifier(database);
+  return verifier.Run(tables) > 0 ? ExitIncomplete : ExitOk;
+}
+
+}  // namespace cli
