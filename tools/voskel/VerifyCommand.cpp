@@ -251,9 +251,10 @@ class Verifier {
            Type == Db::ftTime || Type == Db::ftDateTime;
   }
 
-  // The SQL of the two columns beside each checked column C: what the stored value is (SQLite:
-  // its storage class, a REAL's round trip, a text's or blob's bytes; PostgreSQL: the text of a
-  // value no field reads) and, for SQLite, a REAL's exact double.
+  // The SQL of the two text columns beside each checked column C: what the stored value is
+  // (SQLite: its storage class, a REAL's round trip, a text's or blob's bytes; PostgreSQL: the
+  // text of a value no field reads) and, for SQLite, a REAL's 17 significant digits, which read
+  // back as the stored double.
   std::string Companions(const std::string& Column, Db::TFieldType Type) const {
     if (FPostgres) {
       std::string text = "CAST(NULL AS text)";
@@ -263,13 +264,13 @@ class Verifier {
       else if (Type == Db::ftDate || Type == Db::ftDateTime)
         text = "CASE WHEN pg_catalog.isfinite(" + Column + ") THEN NULL ELSE CAST(" + Column +
                " AS text) END";
-      return text + ", CAST(0 AS float8)";
+      return text + ", CAST(NULL AS text)";
     }
     return "CASE typeof(" + Column + ") WHEN 'real' THEN CASE WHEN CAST(CAST(" + Column +
            " AS TEXT) AS REAL) = " + Column + " THEN 'r' ELSE 'x' END WHEN 'text' THEN 't' || " +
            Column + " WHEN 'blob' THEN 'b' || hex(" + Column + ") ELSE substr(typeof(" + Column +
-           "), 1, 1) END, CASE WHEN typeof(" + Column + ") = 'real' THEN " + Column +
-           " ELSE 0.0 END";
+           "), 1, 1) END, CASE WHEN typeof(" + Column + ") = 'real' THEN printf('%!.17g', " +
+           Column + ") END";
   }
 
   void VerifyTable(const TableRef& Table) {
@@ -405,12 +406,8 @@ class Verifier {
     if (Field.IsNull() && storage != 't' && storage != 'b') return "";
     double real = 0;
     if (storage == 'r' || storage == 'x') {
-      if (Real.InheritsFrom(Db::TFloatField::StaticClass())) {
-        real = Real.GetAsFloat();
-      } else {
-        const std::string text = Real.GetAsString().str();
-        std::from_chars(text.data(), text.data() + text.size(), real);
-      }
+      const std::string text = Real.GetAsString().str();
+      std::from_chars(text.data(), text.data() + text.size(), real);
     }
     const bool number = Column.Type == Db::ftBCD || Column.Type == Db::ftCurrency;
     std::vector<std::string> reasons;
