@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/ExactColumn.h"
 #include "platform/db/TestDatabase.h"
 #include "vcl/Bde.h"
 #include "vcl/DBTables.h"
@@ -15,29 +16,9 @@
 namespace {
 
 using voskel::test::RawRows;
+using voskel::test::ScaledText;
 using voskel::test::SqliteRaw;
 using voskel::test::SqliteTestDatabase;
-
-// "12.50" and "12.5" alike: trailing zeros of the fraction and a bare point dropped.
-std::string Normal(std::string Text) {
-  if (Text.find('.') != std::string::npos) {
-    while (Text.back() == '0') Text.pop_back();
-    if (Text.back() == '.') Text.pop_back();
-  }
-  return Text == "-0" ? "0" : Text;
-}
-
-// Raw (in units of 10^-Places) as text at Places places, normalized.
-std::string Text(std::int64_t Raw, int Places) {
-  const bool negative = Raw < 0;
-  std::string digits = std::to_string(negative ? -Raw : Raw);
-  if (Places > 0) {
-    if (static_cast<int>(digits.size()) <= Places)
-      digits.insert(0, static_cast<std::size_t>(Places) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<std::size_t>(Places), 1, '.');
-  }
-  return Normal((negative ? "-" : "") + digits);
-}
 
 class SqliteExactSqlTest : public ::testing::Test {
  protected:
@@ -61,31 +42,8 @@ class SqliteExactSqlTest : public ::testing::Test {
     sqlite3_finalize(stmt);
     raw.Exec("COMMIT");
   }
-  // Column of every row as the dataset reads it: a BCD value's exact text, normalized, the text
-  // of any other, "NULL"; or "error: " and the message.
-  std::vector<std::string> Column(const std::string& Sql, int Index = 0) {
-    std::vector<std::string> out;
-    try {
-      TQuery q(nullptr);
-      q.SetDatabaseName(db.DatabaseName());
-      q.GetSQL()->SetText(Sql.c_str());
-      q.Open();
-      for (; !q.GetEof(); q.Next()) {
-        TField* f = q.GetFields()->GetField(Index);
-        if (f->IsNull()) {
-          out.push_back("NULL");
-        } else if (f->GetDataType() == ftBCD) {
-          FMTBcd bcd;
-          f->GetData(&bcd);
-          out.push_back(Normal(FMTBCDToText(bcd).str()));
-        } else {
-          out.push_back(f->GetAsString().str());
-        }
-      }
-    } catch (const Exception& e) {
-      out = {"error: " + std::string(e.Message.str())};
-    }
-    return out;
+  std::vector<std::string> Column(const std::string& Sql) {
+    return voskel::test::ExactColumn(db.DatabaseName(), Sql);
   }
   std::string One(const std::string& Sql) {
     const std::vector<std::string> column = Column(Sql);
@@ -122,7 +80,7 @@ TEST_F(SqliteExactSqlTest, WindowsOfAnyFrameAreExact) {
     const std::int64_t v =
         (static_cast<std::int64_t>(random() % 2000000001) - 1000000000) / step * step;
     const int g = static_cast<int>(random() % 7);
-    rows.push_back({g, Text(v, 4)});
+    rows.push_back({g, ScaledText(v, 4)});
     raw.push_back(v);
     int own = 4;  // the value's own places
     for (std::int64_t r = v; own > 0 && r % 10 == 0; r /= 10) --own;
@@ -151,10 +109,10 @@ TEST_F(SqliteExactSqlTest, WindowsOfAnyFrameAreExact) {
   std::vector<std::int64_t> byGroup(7, 0);
   for (int i = 0; i < n; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    EXPECT_EQ(running[u], Text(frameSum(0, i), 4)) << i;
-    EXPECT_EQ(sliding[u], Text(frameSum(i - 5, i + 2), 4)) << i;
+    EXPECT_EQ(running[u], ScaledText(frameSum(0, i), 4)) << i;
+    EXPECT_EQ(sliding[u], ScaledText(frameSum(i - 5, i + 2), 4)) << i;
     byGroup[static_cast<std::size_t>(groups[u])] += raw[u];
-    EXPECT_EQ(groupRuns[u], Text(byGroup[static_cast<std::size_t>(groups[u])], 4)) << i;
+    EXPECT_EQ(groupRuns[u], ScaledText(byGroup[static_cast<std::size_t>(groups[u])], 4)) << i;
     // avg: the quotient at four places more than the frame's values have, half away from zero.
     int most = 0, count = 0;
     for (int k = i - 3 < 0 ? 0 : i - 3; k <= i; ++k, ++count)
@@ -165,7 +123,7 @@ TEST_F(SqliteExactSqlTest, WindowsOfAnyFrameAreExact) {
     std::int64_t q = scaled / count, r = scaled % count;
     if (2 * r >= count) ++q;
     if (-2 * r >= count) --q;
-    EXPECT_EQ(averages[u], Text(q, at)) << i;
+    EXPECT_EQ(averages[u], ScaledText(q, at)) << i;
   }
 }
 
