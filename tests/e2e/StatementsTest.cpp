@@ -172,6 +172,20 @@ TEST_F(Statements, ScriptTransactionControlIsReportedAsTheFileHoldsIt) {
   }
 }
 
+// A stray quote on line 1 of a long script leaves the rest one unclosed text: the script fails
+// as one statement, and the error quotes at most 80 characters of it.
+TEST_F(Statements, AStrayQuoteFailsWithAShortMessage) {
+  std::string script = "select 'x;\n";
+  for (int i = 0; i < 200000; ++i)
+    script += "insert into CUSTOMERS (ID) values (" + std::to_string(i + 100) + ");\n";
+  const RunResult r = Run({"exec", "DB", "-f", Write("stray.sql", script)});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(
+      r.Err,
+      "voskel: unrecognized token: \"'x; insert into CUSTOMERS (ID) values (100); insert into "
+      "CUSTOMERS (ID) values (...\"\n");
+}
+
 TEST_F(Statements, SqlComesFromTheArgumentAFileOrStandardInput) {
   const std::string sql = "-- the amounts\n/* of two */ select ID from INVOICES where ID < 3";
   const std::string file = Write("q.sql", "\xEF\xBB\xBF" + sql + ";\n");

@@ -1,6 +1,10 @@
 // TDatabase's transactions over several queries, and splitting scripts where each engine ends a
 // statement.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <iterator>
+#include <random>
 
 #include "platform/db/TestDatabase.h"
 #include "vcl/DBTables.h"
@@ -177,6 +181,35 @@ TEST(SplitSqlScript, PostgresKnowsItsOwnQuotingAndBodies) {
   };
   for (const SplitCase& c : cases)
     EXPECT_EQ(Split("postgresql://localhost/x", c.Script), c.Statements) << c.Script;
+}
+
+// Random scripts of the tokens sqlite3_complete cares about: each statement ends at the first
+// ';' at which sqlite3_complete takes the text from its start as complete, as SQLite itself
+// reads it.
+TEST(SplitSqlScript, SqliteEndsAStatementWhereSqlite3CompleteDoes) {
+  const char* const pieces[] = {
+      "create ", "CREATE ", "trigger ", "temp ", "temporary ", "end ", "end", "END ", "explain ",
+      "x",       "$y ",     ";",        ";",     "; ",         " ",    "\n",  "'",    "\"",
+      "`",       "[",       "]",        "--",    "/*",         "*/",   "/",   "-",    "\xd0\xb6"};
+  std::mt19937 rng(20251);
+  for (int round = 0; round < 50000; ++round) {
+    std::string script;
+    const int length = std::uniform_int_distribution<int>(1, 16)(rng);
+    for (int i = 0; i < length; ++i)
+      script += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(rng)];
+    const std::vector<TSqlStatement> statements = SplitSqlScript("shop.db", script);
+    for (std::size_t s = 0; s < statements.size(); ++s) {
+      const std::string& text = statements[s].Text.str();
+      // No earlier ';' completes it; the one it ends with does, unless the script ends first.
+      for (std::size_t semi = text.find(';'); semi != std::string::npos && semi + 1 < text.size();
+           semi = text.find(';', semi + 1)) {
+        EXPECT_FALSE(sqlite3_complete(text.substr(0, semi + 1).c_str())) << script << " | " << text;
+      }
+      if (s + 1 < statements.size()) {
+        EXPECT_TRUE(sqlite3_complete(text.c_str())) << script;
+      }
+    }
+  }
 }
 
 // PostgreSQL refuses a comment left open; a /* inside one needs its own */. SQLite reads an

@@ -103,4 +103,12 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool Neste
   return At;
 }
 
+std::string ShortenQuotedText(std::string Message, std::size_t Limit) {
+  const std::size_t open = Message.find('"');
+  const std::size_t close = Message.rfind('"');
+  if (open == std::string::npos || close - open - 1 <= Limit + 3) return Message;
+  Message.replace(open + 1 + Limit, close - open - 1 - Limit, "...");
+  return Message;
+}
+
 }  // namespace Db::Engine

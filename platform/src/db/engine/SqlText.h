@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace Db::Engine {
@@ -20,5 +21,10 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool Neste
 // The same, with Closed false when what begins there runs to the end of Sql unclosed.
 std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments,
                                 bool& Closed) noexcept;
+
+// Message with the part between its first and last double quote cut to its first Limit bytes
+// and "...": an engine quotes the text near an error, which after a quote left open is the rest
+// of the script.
+std::string ShortenQuotedText(std::string Message, std::size_t Limit = 80);
 
 }  // namespace Db::Engine

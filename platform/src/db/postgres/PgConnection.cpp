@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../engine/SqlText.h"
 #include "PgCursor.h"
 
 namespace Db::Engine {
@@ -272,7 +273,7 @@ TPgResult TPgConnection::Check(TPgResult Result) const {
   try {
     return CheckPg(FConn, std::move(Result), FOptions.Secrets, Utf8());
   } catch (EDatabaseError& e) {
-    e.SetMessage(AnsiString(WithNotice(e.Message.str())));
+    e.SetMessage(AnsiString(ShortenQuotedText(WithNotice(e.Message.str()))));
     throw;
   }
 }

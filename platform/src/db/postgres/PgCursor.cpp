@@ -219,7 +219,9 @@ void TPgCursor::PrepareStatement() {
     const std::string reason =
         PgErrorText(conn, prepared.get(), FConnection->Secrets(), FConnection->Utf8());
     const std::string state = PgSqlState(prepared.get());
-    PgError("Only one SQL statement can be run at a time (" + AnsiString(reason) + ")", state);
+    PgError("Only one SQL statement can be run at a time (" +
+                AnsiString(ShortenQuotedText(reason)) + ")",
+            state);
   }
   FConnection->Check(std::move(prepared));
   FName = name;

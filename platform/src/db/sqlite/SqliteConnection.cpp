@@ -258,7 +258,8 @@ std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
   TSqliteStmt stmt;
   const char* tail = nullptr;
   const std::string sql = ToSqliteText(FUtf8, Sql, "The statement");
-  CheckSqlite(FDb, PrepareSqlite(FDb, sql.c_str(), static_cast<int>(sql.size()) + 1, stmt, &tail));
+  const int rc = PrepareSqlite(FDb, sql.c_str(), static_cast<int>(sql.size()) + 1, stmt, &tail);
+  if (rc != SQLITE_OK) SqliteError(rc, AnsiString(ShortenQuotedText(ErrorMessage(rc).str())));
   if (!stmt) DatabaseError("The SQL statement is empty");
   auto cursor = std::make_unique<TSqliteCursor>(shared_from_this(), std::move(stmt));
   if (tail && *SkipBlanksAndComments(tail, ";"))

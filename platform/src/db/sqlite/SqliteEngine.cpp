@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "SqliteConnection.h"
+#include "SqliteScript.h"
 #include "SqliteText.h"
 
 namespace Db::Engine {
@@ -25,15 +26,9 @@ class TSqliteEngine : public TEngine {
     return std::make_shared<TSqliteConnection>(DatabaseName);
   }
   // SQLite's own reading: the statement is complete at the first ';' that sqlite3_complete
-  // accepts, so a trigger's body stays whole.
+  // would accept, so a trigger's body stays whole.
   std::size_t StatementEnd(std::string_view Script, std::size_t From) const override {
-    std::string text;
-    for (std::size_t semi = Script.find(';', From); semi != std::string_view::npos;
-         semi = Script.find(';', semi + 1)) {
-      text.assign(Script.substr(From, semi + 1 - From));
-      if (sqlite3_complete(text.c_str())) return semi + 1;
-    }
-    return Script.size();
+    return SqliteStatementEnd(Script, From);
   }
   bool NestedComments() const noexcept override { return false; }
 };
