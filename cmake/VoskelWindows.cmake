@@ -23,6 +23,16 @@ set_target_properties(voskel_sqlite3 PROPERTIES C_VISIBILITY_PRESET hidden)
 target_compile_options(voskel_sqlite3 PRIVATE -g0)
 add_library(SQLite::SQLite3 ALIAS voskel_sqlite3)
 
+if(VOSKEL_BUILD_TESTS AND EXISTS ${VOSKEL_SQLITE_AMALGAMATION}/shell.c)
+  # The engine's own sqlite3 program, from the same sources, for the tests that share files with
+  # it (Windows has none of its own).
+  add_executable(voskel_sqlite3_shell ${VOSKEL_SQLITE_AMALGAMATION}/shell.c)
+  target_link_libraries(voskel_sqlite3_shell PRIVATE voskel_sqlite3)
+  target_compile_definitions(voskel_sqlite3_shell PRIVATE SQLITE_OMIT_LOAD_EXTENSION)
+  target_compile_options(voskel_sqlite3_shell PRIVATE -g0)
+  set_target_properties(voskel_sqlite3_shell PROPERTIES OUTPUT_NAME sqlite3)
+endif()
+
 if(VOSKEL_BUILD_TESTS)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -193,8 +193,13 @@ TEST_F(VoskelResourceTest, VersionRecordCarriesVersionOneAndEmptyStrings) {
 }
 
 // Voskel.rc, compiled by a resource compiler from the generator's files, gives the resources
-// that the module carries.
+// that the module carries. Under wine std::system has only cmd.exe: there the host compiles the
+// script, in the CTest step package.ResourceScriptCompiles, before this test runs.
 TEST_F(VoskelResourceTest, ResourceScriptDescribesTheSameResources) {
+#if defined(_WIN32)
+  if (std::string(VOSKEL_RC_RES).empty()) GTEST_SKIP() << "no resource compiler (llvm-rc) installed";
+  const std::string out = VOSKEL_RC_RES;
+#else
   if (std::string(LLVM_RC).empty()) GTEST_SKIP() << "no resource compiler (llvm-rc) installed";
   const std::string out = ::testing::TempDir() + "voskel-" + std::to_string(getpid()) + ".res";
   // Dash options and "--": llvm-rc also reads "/x" as an option, so an absolute input path
@@ -203,9 +208,13 @@ TEST_F(VoskelResourceTest, ResourceScriptDescribesTheSameResources) {
                               " -no-preprocess -I " VOSKEL_RC_INPUTS " -FO " + out +
                               " -- " VOSKEL_RC " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+#endif
   std::ifstream file(out, std::ios::binary);
+  ASSERT_TRUE(file) << "no compiled resource script " << out;
   const Bytes res((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+#if !defined(_WIN32)
   std::remove(out.c_str());
+#endif
 
   std::map<std::pair<unsigned, std::u16string>, Bytes> byName;
   std::map<unsigned, Bytes> icons;

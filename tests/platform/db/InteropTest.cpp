@@ -39,6 +39,19 @@ const SharedText kTexts[] = {
     {"emoji", "Paid \xf0\x9f\x98\x80", "Paid ?"},
 };
 
+#if defined(_WIN32)
+// Windows has no sqlite3 program of its own: the build makes one from the sources the engine is
+// compiled from. cmd.exe runs the command, which takes double quotes.
+std::string FindProgram(const char* Name) {
+#if defined(VOSKEL_SQLITE_SHELL)
+  if (std::string(Name) == "sqlite3") return VOSKEL_SQLITE_SHELL;
+#endif
+  (void)Name;
+  return "";
+}
+
+std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+#else
 std::string FindProgram(const char* Name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
@@ -58,6 +71,7 @@ std::string Quoted(const std::string& Text) {
   for (char c : Text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
+#endif
 
 class InteropTest : public DatabaseTest {
  protected:
@@ -65,9 +79,14 @@ class InteropTest : public DatabaseTest {
     DatabaseTest::SetUp();
     const bool sqlite = db->Engine() == "SQLite";
     const std::string program = FindProgram(sqlite ? "sqlite3" : "psql");
+#if defined(_WIN32)
+    if (program.empty())
+      GTEST_SKIP() << "no sqlite3.exe: the SQLite sources of scripts/deps win32 hold no shell.c";
+#else
     if (program.empty())
       GTEST_SKIP() << (sqlite ? "sqlite3" : "psql") << " is not installed (Debian package "
                    << (sqlite ? "sqlite3" : "postgresql-client") << ")";
+#endif
     FCommand = sqlite ? Quoted(program) + " -batch -bail " + Quoted(db->DatabaseName().str())
                       : "PGCLIENTENCODING=UTF8 " + Quoted(program) +
                             " -X -q -A -t -v ON_ERROR_STOP=1 " + Quoted(db->DatabaseName().str());
@@ -78,7 +97,12 @@ class InteropTest : public DatabaseTest {
   std::string Program(const std::string& Sql) {
     const std::string file = (FDir.Path() / "input.sql").string();
     std::ofstream(file, std::ios::binary) << Sql << "\n";
-    FILE* pipe = popen((FCommand + " < " + Quoted(file) + " 2>&1").c_str(), "r");
+    std::string command = FCommand + " < " + Quoted(file) + " 2>&1";
+#if defined(_WIN32)
+    // cmd.exe /c drops the first and the last quote of a line that starts with one.
+    command = "\"" + command + "\"";
+#endif
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot run " + FCommand);
     std::string out;
     char buf[512];
