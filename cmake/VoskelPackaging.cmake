@@ -92,4 +92,12 @@ arithmetic and BCD fields rounded to a chosen number of places.
 
 This package holds the headers, the CMake package (find_package(Voskel)) and
 the pkg-config file (voskel.pc).")
+if(WIN32)
+  # The Windows distribution: one ZIP of the install tree, runtime DLLs included
+  # (cmake/VoskelWindows.cmake), under a folder of the same name.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME voskel-${PROJECT_VERSION}-win32)
+  set(CPACK_PACKAGING_INSTALL_PREFIX "")
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+endif()
 include(CPack)

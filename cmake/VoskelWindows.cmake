@@ -44,3 +44,32 @@ if(VOSKEL_BUILD_TESTS)
     endif()
   endforeach()
 endif()
+
+# The runtime DLLs the modules import: the GCC, C++ and winpthread runtimes and zlib. They are
+# shipped beside voskel.exe rather than linked statically into each module: an exception thrown in
+# one DLL and caught in another needs the one unwinder (libgcc_s_dw2) and the one C++ runtime they
+# share. The build puts them beside its programs too, so that its tests run what a user unpacks.
+set(VOSKEL_WINDOWS_RUNTIME "")
+foreach(_dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll zlib1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+                  OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} finds no ${_dll}: run scripts/deps win32")
+  endif()
+  get_filename_component(_path "${_path}" REALPATH)
+  list(APPEND VOSKEL_WINDOWS_RUNTIME "${_path}")
+endforeach()
+if(PROJECT_IS_TOP_LEVEL)
+  file(COPY ${VOSKEL_WINDOWS_RUNTIME} DESTINATION ${PROJECT_BINARY_DIR}/bin)
+endif()
+if(VOSKEL_INSTALL)
+  install(FILES ${VOSKEL_WINDOWS_RUNTIME} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  # Their licences, as Debian's packages of them state them.
+  foreach(_doc gcc-mingw-w64-base mingw-w64-common libz-mingw-w64)
+    if(EXISTS /usr/share/doc/${_doc}/copyright)
+      install(FILES /usr/share/doc/${_doc}/copyright
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/voskel/runtime RENAME ${_doc}.copyright
+              COMPONENT runtime)
+    endif()
+  endforeach()
+endif()
