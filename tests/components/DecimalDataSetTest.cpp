@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "components/ComponentTesting.h"
 #include "platform/db/TestDatabase.h"
@@ -113,6 +115,22 @@ TEST_P(DecimalDataSetTest, EveryBcdColumnGetsATDecimalFieldAtPrecisionTwoTheRest
     decimal->Close();
     EXPECT_EQ(decimal->GetComponentCount(), 0);
   }
+}
+
+// A computed total of a BCD column is BCD on both engines (SQLite types the column by its
+// numbers, PostgreSQL's sum(numeric) is numeric), so the field's precision applies to it.
+TEST_P(DecimalDataSetTest, ATotalOfABcdColumnGetsATDecimalField) {
+  db->Exec("INSERT INTO ITEMS (ID, PRICE) VALUES (2, 3), (3, 0.005)");
+  TDecimalQuery q(nullptr);
+  q.SetDatabaseName(db->DatabaseName());
+  q.GetSQL()->SetText(
+      "SELECT ID, sum(PRICE) AS S, avg(PRICE) AS A FROM ITEMS GROUP BY ID ORDER BY ID");
+  q.Open();
+  for (const char* name : {"S", "A"})
+    EXPECT_EQ(q.FieldByName(name)->ClassType(), TDecimalField::StaticClass()) << name;
+  std::vector<std::string> shown;
+  for (; !q.GetEof(); q.Next()) shown.push_back(q.FieldByName("S")->GetDisplayText().str());
+  EXPECT_EQ(shown, (std::vector<std::string>{"1.23", "3", "0.01"}));
 }
 
 // A table with a DECIMAL(12,4) column written through SetAsDecimal and AsCurrency, posted, closed

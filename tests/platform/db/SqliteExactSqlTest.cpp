@@ -173,6 +173,13 @@ TEST_F(SqliteExactSqlTest, ResultTypesAndLimits) {
       {"SELECT total(x) = 1e19 FROM (SELECT 5000000000000000000 x UNION ALL "
        "SELECT 5000000000000000000)",
        "1"},
+      // REALs the digits of whose bits are not certain, read from SQLite's own text.
+      {"SELECT sum(x) FROM (SELECT 0.00001 x UNION ALL SELECT 0.00002)", "0.00003"},
+      {"SELECT sum(x) FROM (SELECT 1.000000000000005 x)", "1.00000000000001"},
+      {"SELECT sum(x) = 2e15 FROM (SELECT 1e15 x UNION ALL SELECT 1e15)", "1"},
+      {"SELECT sum(x) FROM (SELECT 1e15 x UNION ALL SELECT 0.5)",
+       "error: sum(): the exact result 1000000000000000.5 has more than 15 significant digits, "
+       "which a REAL would round"},
       {"SELECT sum(x) FROM (SELECT NULL x UNION ALL SELECT 0.5)", "0.5"},
       {"SELECT sum(x) FROM (SELECT 'abc' x)", "error: sum(): 'abc' is not a number"},
       {"SELECT total(x) FROM (SELECT x'00ff' x)",
