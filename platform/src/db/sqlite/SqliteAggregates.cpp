@@ -159,11 +159,7 @@ bool Quotient(const TExactNumber& Sum, std::int64_t Count, int Places, Int128& R
   } else {
     d = d * Pow10Wide(Sum.Places - Places);  // below 2^63 * 10^18
   }
-  Int128 q = n / d;
-  const Int128 r = n % d;
-  if (r * 2 >= d) q += 1;
-  if (r * -2 >= d) q -= 1;
-  Result = q;
+  Result = DivideRounded(n, d);
   return true;
 }
 

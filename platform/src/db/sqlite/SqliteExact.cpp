@@ -155,6 +155,14 @@ bool ScaleWide(Int128& A, int N) noexcept {
   return true;
 }
 
+Int128 DivideRounded(Int128 Dividend, Int128 Divisor) noexcept {
+  Int128 q = Dividend / Divisor;
+  const Int128 rest = Dividend % Divisor;
+  if (rest * 2 >= Divisor) q += 1;
+  if (rest * -2 >= Divisor) q -= 1;
+  return q;
+}
+
 void Normalize(TExactNumber& Number) noexcept {
   while (Number.Places > 0 && Number.Coefficient % 10 == 0) {
     Number.Coefficient /= 10;

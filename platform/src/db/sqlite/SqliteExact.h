@@ -52,6 +52,9 @@ System::Int128 Pow10Wide(int N) noexcept;
 bool AddWide(System::Int128& A, System::Int128 B) noexcept;
 // A *= 10^N (N 0 to 38), or false (A untouched) beyond the 128-bit range.
 bool ScaleWide(System::Int128& A, int N) noexcept;
+// Dividend / Divisor (above 0) rounded half away from zero; |Dividend| and 2 * Divisor below
+// 2^127.
+System::Int128 DivideRounded(System::Int128 Dividend, System::Int128 Divisor) noexcept;
 // Drops trailing zeros of the fraction.
 void Normalize(TExactNumber& Number) noexcept;
 // Digits from the first non-zero one to the last non-zero one (0 for zero): 1200 and 0.0012

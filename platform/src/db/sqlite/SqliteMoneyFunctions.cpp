@@ -147,11 +147,7 @@ void Round(sqlite3_context* Context, int, sqlite3_value** Arguments) {
   // Rounded once, from the exact value; Result's rounding at the same places keeps it.
   Int128 raw = x.Coefficient;
   if (x.Places > places) {
-    const Int128 step = Pow10Wide(x.Places - places);
-    const Int128 rest = raw % step;
-    raw = raw / step;
-    if (rest * 2 >= step) raw += 1;
-    if (rest * -2 >= step) raw -= 1;
+    raw = DivideRounded(raw, Pow10Wide(x.Places - places));
     x.Places = places;
   }
   if (!ScaleWide(raw, kMoneyPlaces - x.Places))
