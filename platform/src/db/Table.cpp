@@ -151,17 +151,32 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
   const TTableState& t = *Table.FTable;
   const Engine::TRecordLayout& layout = Table.Private().Layout;
   const int hidden = Table.Private().Hidden;
+  // A record posted without the values the engine stored (an INSTEAD rule's table) keeps none.
   const std::string* originals = layout.Originals(Record);
+  if (originals && originals->empty()) originals = nullptr;
   std::string where;
   auto add = [&](const std::string& condition) {
     where += (where.empty() ? "" : " AND ") + condition;
   };
-  // A column's old value exactly as the engine returned it; false when it cannot be compared.
-  auto compare = [&](int slot, const std::string& column) {
+  // A column's old value exactly as the engine returned it; false when the record keeps none.
+  // A key is compared by '=' too, which its index serves.
+  auto compare = [&](int slot, const std::string& column, bool key) {
+    if (!originals) return false;
     Engine::TBindValue old;
-    if (!originals || !Engine::OriginalBindValue(*originals, slot, old)) return false;
-    add(old.Kind == Engine::TBindValue::bkNull ? column + " IS NULL"
-                                               : column + " = " + w.Next(std::move(old)));
+    Engine::TCompareForm form = Engine::cfEquals;
+    if (!Engine::OriginalBindValue(*originals, slot, old, &form))
+      Db::DatabaseError("Column '" + AnsiString(layout[slot].Name) +
+                        "' holds a value that cannot be compared exactly, so the record cannot "
+                        "be found again to be written");
+    if (old.Kind == Engine::TBindValue::bkNull) {
+      add(column + " IS NULL");
+    } else if (key && form != Engine::cfEquals) {
+      const std::string first = w.Next(old);
+      add("(" + column + " = " + first + " AND " +
+          w.Connection.ExactlyEquals(column, w.Next(std::move(old)), form) + ")");
+    } else {
+      add(w.Connection.ExactlyEquals(column, w.Next(std::move(old)), form));
+    }
     return true;
   };
   std::vector<bool> isKey(static_cast<std::size_t>(layout.GetCount()), false);
@@ -175,7 +190,7 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
     if (slot < 0) Db::DatabaseError("Key column '" + AnsiString(k) + "' is not selected");
     isKey[static_cast<std::size_t>(slot)] = true;
     const std::string column = w.Connection.QuoteIdentifier(k);
-    if (!compare(slot, column))
+    if (!compare(slot, column, true))
       add(column + " = " + w.Next(Engine::SlotBindValue(layout[slot], Record)));
   }
   // Without a key, and without a row version that tells a reused row identity apart (SQLite
@@ -189,7 +204,7 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
     if (isKey[static_cast<std::size_t>(i)]) continue;
     if (mode == Db::upWhereChanged && !(Changed && (*Changed)[static_cast<std::size_t>(i)]))
       continue;
-    compare(i, w.Connection.QuoteIdentifier(layout[i].Name));
+    compare(i, w.Connection.QuoteIdentifier(layout[i].Name), false);
   }
   if (where.empty())
     Db::DatabaseError(
@@ -208,11 +223,12 @@ std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TReco
   for (int i = Table.Private().Hidden; AsRead && i < record.GetCount(); ++i) {
     if (!(*Changed)[static_cast<std::size_t>(i)]) continue;
     Engine::TBindValue old;
-    if (!originals || !Engine::OriginalBindValue(*originals, i, old)) return -1;
+    Engine::TCompareForm form = Engine::cfEquals;
+    if (!originals || !Engine::OriginalBindValue(*originals, i, old, &form)) return -1;
     const std::string column = w.Connection.QuoteIdentifier(record[i].Name);
     where += old.Kind == Engine::TBindValue::bkNull
                  ? " AND " + column + " IS NULL"
-                 : " AND " + column + " = " + w.Next(std::move(old)) + " COLLATE BINARY";
+                 : " AND " + w.Connection.ExactlyEquals(column, w.Next(std::move(old)), form);
   }
   std::unique_ptr<Engine::TCursor> cursor =
       w.Prepare("SELECT count(*) FROM " + Table.FTable->Quoted + " WHERE " + where);

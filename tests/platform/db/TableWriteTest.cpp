@@ -272,6 +272,77 @@ TEST_P(TableWriteTest, UpdateModeNamesTheOldValuesAWriteCompares) {
   EXPECT_EQ(TTable(nullptr).GetUpdateMode(), upWhereAll);
 }
 
+// Another user's change that the column's '=' takes for no change (a case-blind collation or
+// type, 1.0 against 1.00, -0 against 0, '1 day' against '24:00:00') is seen all the same, by
+// the edit that leaves the column alone (upWhereAll) and by the one that sets it
+// (upWhereChanged): every column is compared exactly, by its text where '=' is not exact.
+TEST_P(TableWriteTest, AChangeTheColumnsEqualityWouldMissIsSeen) {
+  struct Case {
+    const char* engine;
+    const char* type;
+    const char* stored;
+    const char* other;  // another user's value, '=' to the stored one or not
+    const char* mine;
+  };
+  const Case cases[] = {
+      {"SQLite", "TEXT COLLATE NOCASE", "'abc'", "'ABC'", "x"},
+      {"SQLite", "TEXT COLLATE RTRIM", "'abc'", "'abc '", "x"},
+      {"SQLite", "BLOB", "X'01'", "X'02'", "x"},
+      {"PostgreSQL", "public.citext", "'abc'", "'ABC'", "x"},
+      {"PostgreSQL", "text COLLATE blind", "'abc'", "'ABC'", "x"},
+      {"PostgreSQL", "varchar(9) COLLATE blind", "'abc'", "'ABC'", "x"},
+      {"PostgreSQL", "numeric", "1.0", "1.00", "5"},
+      {"PostgreSQL", "float8", "0", "'-0'", "5"},
+      {"PostgreSQL", "real", "'-0'", "0", "5"},
+      {"PostgreSQL", "interval", "'1 day'", "'24:00:00'", "2 days"},
+      {"PostgreSQL", "jsonb", "'{\"a\": 1}'", "'{\"a\": 2}'", "{}"},
+      {"PostgreSQL", "json", "'{\"a\": 1}'", "'{\"a\":1}'", "{}"},
+      {"PostgreSQL", "integer[]", "'{1,2}'", "'{1,3}'", "{9}"},
+      {"PostgreSQL", "inet", "'10.0.0.1'", "'10.0.0.2'", "10.0.0.9"},
+      {"PostgreSQL", "mood", "'sad'", "'happy'", "calm"},
+      {"PostgreSQL", "bytea", "'\\x01'", "'\\x02'", "x"},
+  };
+  if (Pg()) {
+    db->Exec("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public");
+    db->Exec(
+        "CREATE COLLATION blind (provider = icu, locale = 'und-u-ks-level2', deterministic = "
+        "false); CREATE TYPE mood AS ENUM ('sad', 'happy', 'calm')");
+  }
+  for (const Case& c : cases) {
+    if (c.engine != db->Engine()) continue;
+    for (TUpdateMode mode : {upWhereAll, upWhereChanged}) {
+      SCOPED_TRACE(std::string(c.type) + (mode == upWhereAll ? " / all" : " / changed"));
+      db->Exec("DROP TABLE IF EXISTS X");
+      db->Exec(std::string("CREATE TABLE X (ID INTEGER NOT NULL PRIMARY KEY, V ") + c.type +
+               ", NOTE VARCHAR(9))");
+      db->Exec(std::string("INSERT INTO X VALUES (1, ") + c.stored + ", 'n')");
+      const RawRows changed = db->Query("SELECT CAST(V AS TEXT) FROM X");
+      auto t = Open("X", mode);
+      db->Exec(std::string("UPDATE X SET V = ") + c.other);
+      const RawRows theirs = db->Query("SELECT CAST(V AS TEXT), NOTE FROM X");
+      ASSERT_NE(db->Query("SELECT CAST(V AS TEXT) FROM X"), changed);
+      t->Edit();
+      t->FieldByName(mode == upWhereAll ? "NOTE" : "V")->SetAsString(c.mine);
+      EXPECT_NE(ErrorOf([&] { t->Post(); }).find("another user"), std::string::npos);
+      EXPECT_EQ(db->Query("SELECT CAST(V AS TEXT), NOTE FROM X"), theirs);
+    }
+  }
+  // Unchanged, every such column finds its row.
+  for (const Case& c : cases) {
+    if (c.engine != db->Engine()) continue;
+    SCOPED_TRACE(c.type);
+    db->Exec("DROP TABLE IF EXISTS X");
+    db->Exec(std::string("CREATE TABLE X (ID INTEGER NOT NULL PRIMARY KEY, V ") + c.type +
+             ", NOTE VARCHAR(9))");
+    db->Exec(std::string("INSERT INTO X VALUES (1, ") + c.stored + ", 'n')");
+    auto t = Open("X");
+    t->Edit();
+    t->FieldByName("NOTE")->SetAsString("mine");
+    EXPECT_EQ(ErrorOf([&] { t->Post(); }), "");
+    EXPECT_EQ(db->Query("SELECT NOTE FROM X"), (RawRows{{"mine"}}));
+  }
+}
+
 // A key is compared as stored: a timestamp with microseconds, which the field shows to the
 // millisecond, does not send the write to the row keyed by its millisecond value.
 TEST_P(TableWriteTest, AKeyIsComparedExactlyAsStored) {
@@ -380,15 +451,16 @@ TEST(SqliteTableWrite, OldValuesAreComparedInTheFormTheEngineStoredThem) {
   EXPECT_EQ(db.Query("SELECT D, typeof(A), A = 0.1 + 0.2, F = 0.1 + 0.2, hex(T), hex(B), NOTE "
                      "FROM R"),
             (RawRows{{"2024-01-15T10:30:00", "real", "1", "1", "610062", "00FF", "edited"}}));
-  // Another user's change to the text with the NUL is seen; the BLOB is left out.
-  db.Exec("UPDATE R SET B = X'01'");
-  t.Edit();
-  t.FieldByName("NOTE")->SetAsString("again");
-  t.Post();
-  db.Exec("UPDATE R SET T = 'a'");
-  t.Edit();
-  t.FieldByName("NOTE")->SetAsString("lost");
-  EXPECT_NE(ErrorOf([&] { t.Post(); }).find("another user"), std::string::npos);
+  // Another user's change to the BLOB, or to the text with the NUL, is seen.
+  for (const char* other : {"UPDATE R SET B = X'01'", "UPDATE R SET T = 'a'"}) {
+    t.Close();
+    t.Open();
+    db.Exec(other);
+    t.Edit();
+    t.FieldByName("NOTE")->SetAsString("lost");
+    EXPECT_NE(ErrorOf([&] { t.Post(); }).find("another user"), std::string::npos) << other;
+  }
+  EXPECT_EQ(db.Query("SELECT NOTE FROM R"), (RawRows{{"edited"}}));
 }
 
 // A keyless table is written by rowid, which SQLite hands to the next row once the highest is

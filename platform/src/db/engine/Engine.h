@@ -179,6 +179,11 @@ struct TTransactionState {
   std::uint64_t Rollbacks = 0;
 };
 
+// How a value kept to find a row again is compared with its column: with the engine's '='
+// where that is exact (integers, dates), with '=' under a byte-wise collation (text), or by the
+// column's text (numbers whose '=' takes 1.0 for 1.00, case-blind types, JSON, intervals).
+enum TCompareForm : std::uint8_t { cfEquals, cfCollated, cfText };
+
 class TConnection {
  public:
   TConnection() = default;
@@ -193,6 +198,10 @@ class TConnection {
   virtual std::string Placeholder(int Number) const = 0;
   // "name" with embedded quotes doubled.
   virtual std::string QuoteIdentifier(const std::string& Name) const;
+  // A condition true only where Column holds exactly the value of Placeholder, a value the
+  // engine handed out for it and kept in Form.
+  virtual std::string ExactlyEquals(const std::string& Column, const std::string& Placeholder,
+                                    TCompareForm Form) const = 0;
   // EDatabaseError when the table does not exist.
   virtual TTableInfo DescribeTable(const std::string& Table) = 0;
   // A write transaction; Rollback never raises.

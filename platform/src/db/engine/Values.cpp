@@ -383,8 +383,9 @@ bool SameSlotValue(const TSlot& Slot, const TRecordBuffer& A, const TRecordBuffe
 
 namespace {
 
-// The tag before each kept value; text carries a 32-bit length.
-enum TOriginalTag : char { otNull, otInteger, otFloat, otText, otIncomparable };
+// The tag before each kept value; text and blobs carry a 32-bit length, text its compare form
+// after the tag.
+enum TOriginalTag : char { otNull, otInteger, otFloat, otText, otIncomparable, otBlob };
 
 template <class T>
 void AppendBits(std::string& Row, const T& Value) {
@@ -416,22 +417,31 @@ void AppendOriginalFloat(std::string& Row, double Value) {
   AppendBits(Row, Value);
 }
 
-void AppendOriginalText(std::string& Row, std::string_view Text) {
+void AppendOriginalText(std::string& Row, std::string_view Text, TCompareForm Form) {
   if (Text.size() > UINT32_MAX) return AppendOriginalIncomparable(Row);
   Row += otText;
+  Row += static_cast<char>(Form);
   AppendBits(Row, static_cast<std::uint32_t>(Text.size()));
   Row.append(Text.data(), Text.size());
+}
+
+void AppendOriginalBlob(std::string& Row, std::string_view Bytes) {
+  if (Bytes.size() > UINT32_MAX) return AppendOriginalIncomparable(Row);
+  Row += otBlob;
+  AppendBits(Row, static_cast<std::uint32_t>(Bytes.size()));
+  Row.append(Bytes.data(), Bytes.size());
 }
 
 void AppendOriginalIncomparable(std::string& Row) {
   Row += otIncomparable;
 }
 
-bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value) {
+bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value, TCompareForm* Form) {
   std::size_t at = 0;
   for (int c = 0;; ++c) {
     if (at >= Row.size()) return false;
     const char tag = Row[at++];
+    TCompareForm form = cfEquals;
     std::size_t size = 0;
     switch (tag) {
       case otInteger:
@@ -439,6 +449,10 @@ bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value) {
         size = 8;
         break;
       case otText:
+        form = static_cast<TCompareForm>(Row[at++]);
+        size = 4 + ReadBits<std::uint32_t>(Row, at);
+        break;
+      case otBlob:
         size = 4 + ReadBits<std::uint32_t>(Row, at);
         break;
       default:
@@ -449,6 +463,7 @@ bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value) {
       continue;
     }
     Value = TBindValue();
+    if (Form) *Form = form;
     switch (tag) {
       case otNull:
         return true;
@@ -462,6 +477,10 @@ bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value) {
         return true;
       case otText:
         Value.Kind = TBindValue::bkEngineText;
+        Value.Text.assign(Row, at + 4, size - 4);
+        return true;
+      case otBlob:
+        Value.Kind = TBindValue::bkBlob;
         Value.Text.assign(Row, at + 4, size - 4);
         return true;
       default:

@@ -95,16 +95,18 @@ std::string BindValueText(const TBindValue& Value);
 
 // A row's values exactly as the engine handed them out, kept beside a record to find the row
 // again: one entry per column, appended in column order. An integer or a double keeps its bits,
-// text its bytes in the engine's own encoding; a value equality cannot find (a BLOB, a type
-// without '=') is kept as incomparable.
+// text its bytes in the engine's own encoding with the form it is compared in, a blob its
+// bytes; a value nothing can find again (beyond 4 GiB) is kept as incomparable.
 void AppendOriginalNull(std::string& Row);
 void AppendOriginalInteger(std::string& Row, std::int64_t Value);
 void AppendOriginalFloat(std::string& Row, double Value);
-void AppendOriginalText(std::string& Row, std::string_view Text);
+void AppendOriginalText(std::string& Row, std::string_view Text, TCompareForm Form = cfCollated);
+void AppendOriginalBlob(std::string& Row, std::string_view Bytes);
 void AppendOriginalIncomparable(std::string& Row);
-// Entry Column of Row as a bind value (bkNull, bkInteger, bkFloat or bkEngineText); false when
-// it is incomparable or Row has no such entry.
-bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value);
+// Entry Column of Row as a bind value (bkNull, bkInteger, bkFloat, bkEngineText or bkBlob) and
+// the form it is compared in; false when it is incomparable or Row has no such entry.
+bool OriginalBindValue(const std::string& Row, int Column, TBindValue& Value,
+                       TCompareForm* Form = nullptr);
 
 [[noreturn]] void ColumnError(const TSlot& Slot, const std::string& Message);
 

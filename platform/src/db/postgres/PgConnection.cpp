@@ -335,6 +335,21 @@ std::string TPgConnection::Placeholder(int Number) const {
   return "$" + std::to_string(Number);
 }
 
+std::string TPgConnection::ExactlyEquals(const std::string& Column, const std::string& Placeholder,
+                                         TCompareForm Form) const {
+  switch (Form) {
+    case cfEquals:
+      return Column + " = " + Placeholder;
+    case cfCollated:
+      return Column + " = " + Placeholder + " COLLATE pg_catalog.\"C\"";
+    case cfText:
+      break;
+  }
+  // The text the server wrote the value in, made again by the type's output function (concat
+  // calls it, where a cast to text may not: inet's shows its mask).
+  return "pg_catalog.concat(" + Column + ") COLLATE pg_catalog.\"C\" = " + Placeholder;
+}
+
 std::string TPgConnection::QuoteIdentifier(const std::string& Name) const {
   if (Name.find('\0') != std::string::npos)
     DatabaseError("The name '" + AnsiString(Name.c_str()) + "...' holds a NUL character");

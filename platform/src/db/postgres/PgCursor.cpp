@@ -252,33 +252,28 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
     // A name with a character the code page lacks reads with '?'; a table with such a column
     // is not edited (DescribeTable refuses it), so the name never picks a column to write.
     col.Desc.Name = FConnection->Utf8() ? Utf8ToAnsi(PQfname(d, c)) : std::string(PQfname(d, c));
-    // Types whose text reads back as the same value and that '=' compares exactly; bytea,
-    // json, geometric types and the rest are left out of a row's comparison.
+    // Types whose '=' is exact compare with it (text under a byte-wise collation); every other
+    // type by its text, where '=' may take 1.0 for 1.00, -0 for 0, '24:00:00' for '1 day' or
+    // 'A' for 'a' (citext, an enum's order, a nondeterministic collation, JSON, arrays).
     switch (col.Type) {
       case kBool:
-      case kChar:
-      case kName:
       case kInt8:
       case kInt2:
       case kInt4:
-      case kText:
       case kOid:
-      case kFloat4:
-      case kFloat8:
-      case kMoney:
+      case kDate:
+      case kUuid:
+        col.Compare = cfEquals;
+        break;
+      case kText:
+      case kName:
+      case kChar:
       case kBpchar:
       case kVarchar:
-      case kDate:
-      case kTime:
-      case kTimestamp:
-      case kTimestamptz:
-      case kInterval:
-      case kTimetz:
-      case kNumeric:
-      case kUuid:
-        col.Comparable = true;
+        col.Compare = cfCollated;
         break;
       default:
+        col.Compare = cfText;
         break;
     }
     col.Kind = col.Type == kMoney              ? ckMoney
@@ -608,10 +603,8 @@ void TPgCursor::ReadOriginals(std::string& Row) const {
     std::string_view text;
     if (!CurrentText(c, text))
       AppendOriginalNull(Row);
-    else if (FColumns[static_cast<std::size_t>(c)].Comparable)
-      AppendOriginalText(Row, text);  // in the session's encoding, as it is sent back
-    else
-      AppendOriginalIncomparable(Row);
+    else  // in the session's encoding, as it is sent back
+      AppendOriginalText(Row, text, FColumns[static_cast<std::size_t>(c)].Compare);
   }
 }
 

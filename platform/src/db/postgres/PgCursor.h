@@ -42,7 +42,7 @@ class TPgCursor final : public TCursor {
     Oid Table = InvalidOid;
     int TableColumn = 0;
     TKind Kind = ckPlain;
-    bool Comparable = false;  // its text, sent back, finds the value with '='
+    TCompareForm Compare = cfText;  // how its text, sent back, finds the value exactly
   };
   struct TParam {
     bool Null = true;

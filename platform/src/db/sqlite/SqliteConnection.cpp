@@ -271,6 +271,14 @@ std::string TSqliteConnection::Placeholder(int Number) const {
   return "?" + std::to_string(Number);
 }
 
+std::string TSqliteConnection::ExactlyEquals(const std::string& Column,
+                                             const std::string& Placeholder,
+                                             TCompareForm Form) const {
+  // A value keeps the storage class it was read in, so '=' compares it exactly once a text
+  // column's own collation (NOCASE, RTRIM) gives way to the bytes.
+  return Column + " = " + Placeholder + (Form == cfEquals ? "" : " COLLATE BINARY");
+}
+
 TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
   TSqliteStmt stmt;
   CheckSqlite(FDb, PrepareSqlite(FDb, "SELECT name, pk FROM pragma_table_info(?1)", -1, stmt));

@@ -22,6 +22,8 @@ class TSqliteConnection : public TConnection,
 
   std::unique_ptr<TCursor> Prepare(const std::string& Sql) override;
   std::string Placeholder(int Number) const override;
+  std::string ExactlyEquals(const std::string& Column, const std::string& Placeholder,
+                            TCompareForm Form) const override;
   TTableInfo DescribeTable(const std::string& Table) override;
   void StartTransaction() override;
   void Commit() override;

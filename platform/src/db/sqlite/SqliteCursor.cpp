@@ -169,8 +169,7 @@ TColumnDesc TSqliteCursor::Describe(int Column) const {
           d.Precision = 32;  // as a bare DECIMAL column
           d.Size = 4;
         } else {
-          d.DataType =
-              sqlite3_column_type(FStmt, Column) == SQLITE_INTEGER ? ftLargeint : ftFloat;
+          d.DataType = sqlite3_column_type(FStmt, Column) == SQLITE_INTEGER ? ftLargeint : ftFloat;
         }
         break;
       case SQLITE_BLOB:
@@ -273,9 +272,13 @@ void TSqliteCursor::ReadOriginals(std::string& Row) const {
         AppendOriginalText(Row, std::string_view(text ? text : "", static_cast<std::size_t>(n)));
         break;
       }
-      default:
-        AppendOriginalIncomparable(Row);
+      default: {
+        const void* bytes = sqlite3_column_blob(FStmt, c);
+        const int n = sqlite3_column_bytes(FStmt, c);
+        AppendOriginalBlob(
+            Row, std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(n)));
         break;
+      }
     }
   }
 }
