@@ -44,6 +44,30 @@ TEST(Text, AnOldWindows1251FileIsNamedOnceAndReadsWithTheOption) {
   EXPECT_NE(missing.Err.find("does not exist"), std::string::npos) << missing.Err;
 }
 
+// A --raw export promises what reads back as stored: text with a character Windows-1251 lacks
+// (an emoji, U+2028, a byte order mark), written with '?', is named in a warning and exits 3.
+TEST(Text, ARawExportOfTextTheCodePageLacksWarnsAndExits3) {
+  TempDir dir;
+  const std::string file = dir / "wide.db";
+  Exec(file, "create table T (ID integer primary key, NAME text)");
+  Exec(file,
+       "insert into T values (1, 'plain'), (2, 'smile ' || char(128512)), (3, char(8232)), "
+       "(4, char(65279) || 'bom')");
+  const std::string sql = "select ID, NAME from T order by ID";
+  for (const char* format : {"--csv", "--json"}) {
+    SCOPED_TRACE(format);
+    const RunResult raw = RunVoskel({"query", file, sql, format, "--raw"});
+    EXPECT_EQ(raw.ExitCode, 3) << raw.Err;
+    std::string expected;
+    for (int row : {2, 3, 4})
+      expected += "voskel: warning: row " + std::to_string(row) +
+                  ", column NAME: the text holds characters Windows-1251 lacks, written as '?'\n";
+    EXPECT_EQ(raw.Err, expected);
+    const RunResult shown = RunVoskel({"query", file, sql, format});
+    EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
+  }
+}
+
 TEST(Text, AppendedTextIsStoredAsUtf8AndEngineMessagesReachTheTerminal) {
   TempDir dir;
   const std::string file = dir / "new.db";

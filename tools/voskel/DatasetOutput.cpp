@@ -235,6 +235,17 @@ class RecordPrinter {
     } else if (FOptions.Raw) {
       Shown = StoredText(f, text);
       if (!Shown) text = std::string(Db::UnreadableValueText);
+      // What the framework's code page lacks reached the field as '?': the export would not
+      // read back as stored.
+      if (Shown && f->GetTextLoss() != Sysutils::tlNone) {
+        ++FUnshowable;
+        if (FUnshowable <= kWarningsShown)
+          PrintNote("warning: row " + std::to_string(FRow) + ", column " +
+                    ToTerminal(f->GetFieldName()) +
+                    (f->GetTextLoss() == Sysutils::tlNotUtf8
+                         ? ": the text is not UTF-8, written with '?'"
+                         : ": the text holds characters Windows-1251 lacks, written as '?'"));
+      }
     } else {
       text = FOptions.EditTexts ? f->GetEditText() : f->GetDisplayText();
       // A BCD value beyond the Currency range has no display text of its own.

@@ -291,6 +291,8 @@ TEST_P(TableWriteTest, AChangeTheColumnsEqualityWouldMissIsSeen) {
       {"PostgreSQL", "public.citext", "'abc'", "'ABC'", "x"},
       {"PostgreSQL", "text COLLATE blind", "'abc'", "'ABC'", "x"},
       {"PostgreSQL", "varchar(9) COLLATE blind", "'abc'", "'ABC'", "x"},
+      {"PostgreSQL", "\"char\"", "'a'", "'b'", "x"},
+      {"PostgreSQL", "char(4)", "'a'", "'b'", "x"},
       {"PostgreSQL", "numeric", "1.0", "1.00", "5"},
       {"PostgreSQL", "float8", "0", "'-0'", "5"},
       {"PostgreSQL", "real", "'-0'", "0", "5"},

@@ -263,11 +263,11 @@ void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
       case kOid:
       case kDate:
       case kUuid:
+      case kChar:  // "char", one byte without a collation
         col.Compare = cfEquals;
         break;
       case kText:
       case kName:
-      case kChar:
       case kBpchar:
       case kVarchar:
         col.Compare = cfCollated;
