@@ -222,7 +222,9 @@ TEST_F(Statements, BadSqlSourcesAreRefused) {
        2,
        "voskel: missing SQL (give it, or - for standard input, or --file FILE); usage: voskel "
        "exec DATABASE SQL [options]\n"},
-      {{"exec", "DB", "-f", nul}, 1, "voskel: " + nul + " holds a NUL byte on line 2\n"},
+      {{"exec", "DB", "-f", nul},
+       1,
+       "voskel: " + nul + " holds a NUL byte at offset 18 (line 2)\n"},
       {{"query", "DB", "-f", FDb.Path()},
        1,
        "voskel: cannot read " + FDb.Path() + ": it is a directory\n"},
@@ -244,6 +246,20 @@ TEST_F(Statements, BadSqlSourcesAreRefused) {
     EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Err;
     EXPECT_EQ(r.Err, c.Err);
   }
+#if !defined(_WIN32)
+  // Read up to the first NUL, not to the end of an endless source.
+  const RunResult zero = Run({"exec", "DB", "-f", "/dev/zero"});
+  EXPECT_EQ(zero.ExitCode, 1);
+  EXPECT_EQ(zero.Err, "voskel: /dev/zero holds a NUL byte at offset 0 (line 1)\n");
+#endif
+  // Every statement's parameters are checked before the first runs.
+  const RunResult late =
+      Run({"exec", "DB", "delete from INVOICES;\ndelete from CUSTOMERS where ID = :ID"});
+  EXPECT_EQ(late.ExitCode, 2);
+  EXPECT_EQ(late.Err,
+            "voskel: statement 2 (line 2) has the parameter :ID; give it a value with --param "
+            "ID=VALUE\n");
+  EXPECT_EQ(Value("select count(*) from INVOICES"), "7");
 }
 
 }  // namespace

@@ -124,9 +124,16 @@ std::string ToUtf8(const AnsiString& Text) {
 }
 
 AnsiString FromTerminal(const std::string& Text, const std::string& What) {
-  if (IsAscii(Text) || SameCodeset(Codeset(), kFrameworkCodePage)) return AnsiString(Text);
+  return FromTerminal(std::string(Text), What);
+}
+
+AnsiString FromTerminal(std::string&& Text, const std::string& What) {
+  if (IsAscii(Text) || SameCodeset(Codeset(), kFrameworkCodePage))
+    return AnsiString(std::move(Text));
   static Converter converter(kFrameworkCodePage, Codeset());
   std::string out;
+  // No character takes more bytes in the 8-bit code page, so the text is never held a third time.
+  out.reserve(Text.size());
   if (!converter.Convert(Text, out, false))
     throw UsageError(What + " has characters that the 8-bit code page (Windows-1251) cannot hold");
   return AnsiString(std::move(out));

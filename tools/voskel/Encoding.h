@@ -31,5 +31,7 @@ std::string ToUtf8(const AnsiString& Text);
 // Text the user typed, for the framework. Strict: UsageError naming What when the text is not
 // valid in the terminal's codeset or has characters Windows-1251 cannot hold.
 AnsiString FromTerminal(const std::string& Text, const std::string& What);
+// The same, taking Text over: a large text is not held twice where it needs no conversion.
+AnsiString FromTerminal(std::string&& Text, const std::string& What);
 
 }  // namespace cli

@@ -154,6 +154,11 @@ std::string ToUtf8(const AnsiString& Text) {
   return Convert(table, Text.str());
 }
 
+AnsiString FromTerminal(std::string&& Text, const std::string& What) {
+  if (IsAscii(Text) || Pages().Output == kFrameworkCodePage) return AnsiString(std::move(Text));
+  return FromTerminal(static_cast<const std::string&>(Text), What);
+}
+
 AnsiString FromTerminal(const std::string& Text, const std::string& What) {
   const UINT from = Pages().Output;
   if (IsAscii(Text) || from == kFrameworkCodePage) return AnsiString(Text);

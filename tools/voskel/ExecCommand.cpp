@@ -70,13 +70,22 @@ std::string StayDone(std::size_t Count, const char* Before) {
          " done";
 }
 
+// "the SQL" when it is one statement, else "statement 2 (line 5)".
+std::string StatementName(std::size_t Count, std::size_t Index, int Line) {
+  return Count == 1
+             ? std::string("the SQL")
+             : "statement " + std::to_string(Index + 1) + " (line " + std::to_string(Line) + ")";
+}
+
 // Runs the statements one after another on one connection, following the engine's own account
 // of its transaction after each, so that what is reported stored is what the file holds.
 class ScriptRun {
  public:
-  ScriptRun(const std::vector<TSqlStatement>& Statements, QueryParameters& Parameters,
+  // Script holds Count statements.
+  ScriptRun(const AnsiString& Script, std::size_t Count, QueryParameters& Parameters,
             TDecimalQuery& Query, TDatabase& Connection, bool Transaction)
-      : FStatements(Statements),
+      : FScript(Script),
+        FCount(Count),
         FParameters(Parameters),
         FQuery(Query),
         FConnection(Connection),
@@ -85,12 +94,13 @@ class ScriptRun {
   // The rows the statements changed that are stored.
   std::int64_t Run() {
     if (FTransaction) FConnection.StartTransaction();
-    for (std::size_t i = 0; i < FStatements.size(); ++i) {
+    TSqlScriptReader reader(FConnection.GetDatabaseName(), FScript);
+    for (std::size_t i = 0; i < FCount && reader.Next(FCurrent); ++i) {
       if (InterruptSignal()) Fail(i, std::string(InterruptText()) + " before " + Where(i) + " ran");
       const TDatabase::TTransactionState before = FConnection.GetTransactionState();
       std::int64_t rows = 0;
       try {
-        FQuery.GetSQL()->SetText(FStatements[i].Text);
+        FQuery.GetSQL()->SetText(FCurrent.Text);
         FParameters.BindTo(FQuery, Where(i));
         FQuery.ExecSQL();
         rows = std::max(0, FQuery.GetRowsAffected());
@@ -98,26 +108,24 @@ class ScriptRun {
         const std::string reason = ToTerminal(e.Message);
         Fail(i, InterruptSignal()
                     ? std::string(InterruptText()) + " during " + Where(i) + ": " + reason
-                    : (FStatements.size() > 1 ? Where(i) + " failed: " : "") + reason);
+                    : (FCount > 1 ? Where(i) + " failed: " : "") + reason);
       }
       Followed(i, before, FConnection.GetTransactionState(), rows);
     }
     if (FTransaction) {
       // An interrupt that came once every statement had run still stops the commit.
-      if (InterruptSignal())
-        Fail(FStatements.size(), std::string(InterruptText()) + " before the commit");
+      if (InterruptSignal()) Fail(FCount, std::string(InterruptText()) + " before the commit");
       FConnection.Commit();
       return FPending;
     }
     if (FOpenedAt != kNone) {
       FConnection.Rollback();
       std::string message =
-          FStatements.size() == 1
-              ? "the SQL opens a transaction and does not end it; it was "
-                "rolled back, nothing was changed"
-              : "the script ends inside the transaction that " + Where(FOpenedAt) +
-                    " began, without a COMMIT; it was rolled back, so the " +
-                    Statements(FStatements.size() - FOpenedAt) + " from there on changed nothing";
+          FCount == 1 ? "the SQL opens a transaction and does not end it; it was "
+                        "rolled back, nothing was changed"
+                      : "the script ends inside the transaction that " + FOpenedWhere +
+                            " began, without a COMMIT; it was rolled back, so the " +
+                            Statements(FCount - FOpenedAt) + " from there on changed nothing";
       if (FOpenedAt > 0) message += "; " + StayDone(FOpenedAt, "that");
       throw Failure(message);
     }
@@ -127,11 +135,10 @@ class ScriptRun {
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // The current statement, or past the last the commit.
   std::string Where(std::size_t Index) const {
-    if (Index >= FStatements.size()) return "the commit";
-    return FStatements.size() == 1 ? std::string("the SQL")
-                                   : "statement " + std::to_string(Index + 1) + " (line " +
-                                         std::to_string(FStatements[Index].Line) + ")";
+    if (Index >= FCount) return "the commit";
+    return StatementName(FCount, Index, FCurrent.Line);
   }
 
   // What statement Index did to the transaction, from the engine's state before and after it.
@@ -156,13 +163,13 @@ class ScriptRun {
       else
         message += rolledBack ? " with a rollback: nothing was changed"
                               : ": what it changed is not stored";
-      const std::size_t rest = FStatements.size() - Index - 1;
+      const std::size_t rest = FCount - Index - 1;
       if (rest > 0) message += "; the " + Statements(rest) + " after it did not run";
       throw Failure(message);
     }
     if (!Before.Open) {
       if (After.Open) {
-        FOpenedAt = Index;
+        Opened(Index);
         FPending = Changed;
       } else {
         FStored += Changed;
@@ -180,7 +187,12 @@ class ScriptRun {
     if (!After.Open)
       FOpenedAt = kNone;
     else if (committed || rolledBack)
-      FOpenedAt = Index;  // AND CHAIN: a new transaction begins with it
+      Opened(Index);  // AND CHAIN: a new transaction begins with it
+  }
+
+  void Opened(std::size_t Index) {
+    FOpenedAt = Index;
+    FOpenedWhere = Where(Index);
   }
 
   // Statement Index failed (or, past the last, the commit): what is open is rolled back, and
@@ -189,10 +201,10 @@ class ScriptRun {
     const bool openedByScript = !FTransaction && FOpenedAt != kNone;
     FConnection.Rollback();
     if (FTransaction) {
-      Message += FStatements.size() > 1 ? "; the transaction was rolled back, nothing was changed"
-                                        : "; the transaction was rolled back";
+      Message += FCount > 1 ? "; the transaction was rolled back, nothing was changed"
+                            : "; the transaction was rolled back";
     } else if (openedByScript) {
-      Message += "; the transaction that " + Where(FOpenedAt) + " began was rolled back";
+      Message += "; the transaction that " + FOpenedWhere + " began was rolled back";
       if (FOpenedAt > 0) Message += "; " + StayDone(FOpenedAt, "that");
     } else if (Index > 0) {
       Message += "; " + StayDone(Index, "it");
@@ -200,12 +212,15 @@ class ScriptRun {
     throw Failure(Message);
   }
 
-  const std::vector<TSqlStatement>& FStatements;
+  const AnsiString& FScript;
+  const std::size_t FCount;
+  TSqlStatement FCurrent;
   QueryParameters& FParameters;
   TDecimalQuery& FQuery;
   TDatabase& FConnection;
   const bool FTransaction;
   std::size_t FOpenedAt = kNone;  // the statement that began the script's open transaction
+  std::string FOpenedWhere;
   std::int64_t FStored = 0;
   std::int64_t FPending = 0;  // rows changed in the open transaction
 };
@@ -222,18 +237,24 @@ int RunExec(const std::vector<std::string>& Args) {
   RegisterSecrets(database);
   QueryParameters parameters(args);
   const AnsiString sql = ReadSql(args, 1);
-  const std::vector<TSqlStatement> statements = SplitSqlScript(AnsiString(database), sql);
-  if (statements.empty()) throw Failure("the SQL holds no statement to run");
-
-  // Every statement's parameters are checked before the first runs.
+  // The script is read a statement at a time, three times over, rather than held a second time
+  // as statements: to count them, to check every statement's parameters before the first runs,
+  // and to run them.
+  std::size_t count = 0;
+  {
+    TSqlScriptReader reader(AnsiString(database), sql);
+    for (TSqlStatement s; reader.Next(s);) ++count;
+  }
+  if (count == 0) throw Failure("the SQL holds no statement to run");
   TDecimalQuery query(nullptr);
   query.SetDatabaseName(AnsiString(database));
-  for (std::size_t i = 0; i < statements.size(); ++i) {
-    query.GetSQL()->SetText(statements[i].Text);
-    parameters.BindTo(query, statements.size() == 1
-                                 ? std::string("the SQL")
-                                 : "statement " + std::to_string(i + 1) + " (line " +
-                                       std::to_string(statements[i].Line) + ")");
+  {
+    TSqlScriptReader reader(AnsiString(database), sql);
+    TSqlStatement s;
+    for (std::size_t i = 0; reader.Next(s); ++i) {
+      query.GetSQL()->SetText(s.Text);
+      parameters.BindTo(query, StatementName(count, i, s.Line));
+    }
   }
   parameters.CheckAllUsed();
   CheckDatabaseExists(database);
@@ -246,9 +267,9 @@ int RunExec(const std::vector<std::string>& Args) {
   connection.SetDatabaseName(AnsiString(database));
   connection.Open();
   const std::int64_t changed =
-      ScriptRun(statements, parameters, query, connection, args.Has("transaction")).Run();
+      ScriptRun(sql, count, parameters, query, connection, args.Has("transaction")).Run();
   std::string report = Rows(changed) + " changed";
-  if (statements.size() > 1) report = Statements(statements.size()) + ", " + report;
+  if (count > 1) report = Statements(count) + ", " + report;
   std::cout << report << "\n";
   // The changes are stored whatever becomes of the output: a retry would make them twice.
   if (!std::cout.flush())

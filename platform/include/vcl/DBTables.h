@@ -122,6 +122,26 @@ struct VCLDB_API TSqlStatement {
 VCLDB_API std::vector<TSqlStatement> SplitSqlScript(const AnsiString& DatabaseName,
                                                     const AnsiString& Script);
 
+// The statements of a script one at a time, as SplitSqlScript splits them, for a script too
+// large to hold a second time as statements. The script is kept by reference: it must outlive
+// the reader. EDatabaseError as SplitSqlScript raises it (a NUL byte from the constructor).
+//
+//   TSqlScriptReader reader("shop.db", script);
+//   for (TSqlStatement s; reader.Next(s);) run(s.Text);
+class VCLDB_API TSqlScriptReader {
+ public:
+  TSqlScriptReader(const AnsiString& DatabaseName, const AnsiString& Script);
+  ~TSqlScriptReader();
+  TSqlScriptReader(const TSqlScriptReader&) = delete;
+  TSqlScriptReader& operator=(const TSqlScriptReader&) = delete;
+  // The next statement into Statement; false after the last.
+  bool Next(TSqlStatement& Statement);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
 // Whether a dataset takes DatabaseName for an SQLite database (a file's path or ":memory:") rather
 // than a PostgreSQL URI or libpq keyword string: the choice TDBDataSet makes when it connects.
 VCLDB_API bool IsSqliteDatabaseName(const AnsiString& DatabaseName);

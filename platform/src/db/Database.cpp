@@ -82,4 +82,21 @@ std::vector<TSqlStatement> SplitSqlScript(const AnsiString& DatabaseName,
   return statements;
 }
 
+struct TSqlScriptReader::TState {
+  Engine::TScriptSplitter Splitter;
+  Engine::TScriptStatement Statement;
+};
+
+TSqlScriptReader::TSqlScriptReader(const AnsiString& DatabaseName, const AnsiString& Script)
+    : FState(new TState{Engine::TScriptSplitter(DatabaseName.str(), Script.str()), {}}) {}
+
+TSqlScriptReader::~TSqlScriptReader() = default;
+
+bool TSqlScriptReader::Next(TSqlStatement& Statement) {
+  if (!FState->Splitter.Next(FState->Statement)) return false;
+  Statement.Text = AnsiString(FState->Statement.Text);
+  Statement.Line = FState->Statement.Line;
+  return true;
+}
+
 }  // namespace Dbtables

@@ -242,6 +242,21 @@ struct TScriptStatement {
   std::string Text;
   int Line = 0;
 };
+// The statements of Script one at a time, as SplitScript returns them, so that a large script
+// is not held twice; Script must outlive it. EDatabaseError for a NUL byte (naming its line), as
+// SplitScript raises it, and from Next for a comment the engine refuses.
+class TScriptSplitter {
+ public:
+  TScriptSplitter(std::string_view DatabaseName, std::string_view Script);
+  // The next statement into Statement; false after the last.
+  bool Next(TScriptStatement& Statement);
+
+ private:
+  const TEngine& FEngine;
+  std::string_view FText;
+  std::size_t FAt = 0;
+  int FLine = 1;
+};
 // The statements of Script as the engine of DatabaseName ends them (StatementEnd); blanks,
 // comments and empty statements between them are dropped. EDatabaseError, naming the line, for
 // a NUL byte, which no engine reads as part of a statement.

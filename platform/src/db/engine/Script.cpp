@@ -39,27 +39,34 @@ std::size_t NextStatement(std::string_view Text, std::size_t At, bool NestedComm
 
 }  // namespace
 
-std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::string_view Script) {
+TScriptSplitter::TScriptSplitter(std::string_view DatabaseName, std::string_view Script)
+    : FEngine(EngineFor(DatabaseName)), FText(Script) {
   const std::size_t nul = Script.find('\0');
   if (nul != std::string_view::npos)
     DatabaseError("The SQL script holds a NUL byte on line " +
                   AnsiString(std::to_string(LinesIn(Script.substr(0, nul)) + 1)));
-  const TEngine& engine = EngineFor(DatabaseName);
-  const std::string_view text = Script;
+}
+
+bool TScriptSplitter::Next(TScriptStatement& Statement) {
+  const std::string_view text = FText;
+  const std::size_t begin = NextStatement(text, FAt, FEngine.NestedComments(), FLine);
+  FLine += LinesIn(text.substr(FAt, begin - FAt));
+  FAt = begin;
+  if (begin >= text.size()) return false;
+  const std::size_t end = std::max(begin + 1, FEngine.StatementEnd(text, begin));
+  std::size_t last = end;
+  while (last > begin && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+  Statement.Text.assign(text.substr(begin, last - begin));
+  Statement.Line = FLine;
+  FLine += LinesIn(text.substr(begin, end - begin));
+  FAt = end;
+  return true;
+}
+
+std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::string_view Script) {
+  TScriptSplitter splitter(DatabaseName, Script);
   std::vector<TScriptStatement> statements;
-  int line = 1;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t begin = NextStatement(text, at, engine.NestedComments(), line);
-    line += LinesIn(text.substr(at, begin - at));
-    if (begin >= text.size()) break;
-    const std::size_t end = std::max(begin + 1, engine.StatementEnd(text, begin));
-    std::size_t last = end;
-    while (last > begin && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
-    statements.push_back({std::string(text.substr(begin, last - begin)), line});
-    line += LinesIn(text.substr(begin, end - begin));
-    at = end;
-  }
+  for (TScriptStatement s; splitter.Next(s);) statements.push_back(std::move(s));
   return statements;
 }
 
