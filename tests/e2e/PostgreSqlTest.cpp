@@ -274,6 +274,7 @@ class Background {
   ~Background() {
     if (FPid > 0) Wait();
   }
+  pid_t Pid() const { return FPid; }
   bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0; }
   void Signal(int Number) { ::kill(FPid, Number); }
   RunResult Wait() {
@@ -354,6 +355,34 @@ TEST_F(PostgreSql, AnInterruptCancelsTheRunningStatement) {
               c.Stored + "\r\n");
     Exec("delete from " + FSchema + ".t");
   }
+}
+
+// A password in a database name leaves the process list once the arguments are read.
+TEST_F(PostgreSql, APasswordIsBlankedInTheProcessList) {
+  const char* env = std::getenv("PGPASSWORD");
+  const std::string password = env && *env ? env : "s3cret-pw";
+  const std::string marker = "blank_" + FSchema;
+  Background tool(
+      {"query", FUri + "&password=" + password, "select pg_sleep(60), '" + marker + "'"});
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (bool seen = false; !seen && tool.Running() && std::chrono::steady_clock::now() < giveUp;) {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(FAdmin.c_str());
+    q.GetSQL()->SetText(("select count(*) as N from pg_stat_activity where state = 'active' and "
+                         "query like '%" +
+                         marker + "''%' and pid <> pg_backend_pid()")
+                            .c_str());
+    q.Open();
+    seen = q.FieldByName("N")->GetAsInteger() > 0;
+    if (!seen) ::usleep(10000);
+  }
+  std::string cmdline = ReadFileBytes("/proc/" + std::to_string(tool.Pid()) + "/cmdline");
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait().ExitCode, 130);
+  EXPECT_NE(cmdline.find(marker), std::string::npos) << "the query never ran";
+  EXPECT_EQ(cmdline.find(password), std::string::npos) << cmdline;
+  EXPECT_NE(cmdline.find("&password=" + std::string(password.size(), '*')), std::string::npos)
+      << cmdline;
 }
 
 }  // namespace

@@ -118,21 +118,37 @@ DatabaseKind KindOf(const std::string& Name) {
   return DatabaseKind::SqliteFile;
 }
 
-std::string MaskedDatabaseName(const std::string& Name) {
-  if (KindOf(Name) != DatabaseKind::PostgreSql) return Name;
+namespace {
+
+// Where the passwords of a PostgreSQL name stand; none for any other name.
+std::vector<Range> Passwords(const std::string& Name) {
+  if (KindOf(Name) != DatabaseKind::PostgreSql) return {};
   const std::size_t first = Name.find_first_not_of(" \t\r\n\f\v");
   const std::string head = Lower(Name.substr(first == std::string::npos ? 0 : first, 13));
-  std::vector<Range> passwords;
-  if (head.rfind("postgresql://", 0) == 0)
-    passwords = UriPasswords(Name, first + 13);
-  else if (head.rfind("postgres://", 0) == 0)
-    passwords = UriPasswords(Name, first + 11);
-  else
-    passwords = KeywordPasswords(Name);
+  if (head.rfind("postgresql://", 0) == 0) return UriPasswords(Name, first + 13);
+  if (head.rfind("postgres://", 0) == 0) return UriPasswords(Name, first + 11);
+  return KeywordPasswords(Name);
+}
+
+}  // namespace
+
+std::string MaskedDatabaseName(const std::string& Name) {
+  const std::vector<Range> passwords = Passwords(Name);
   std::string masked = Name;
   for (auto it = passwords.rbegin(); it != passwords.rend(); ++it)
     masked.replace(it->first, it->second - it->first, "***");
   return masked;
+}
+
+void BlankPasswords(int Argc, char** Argv) {
+  for (int i = 1; i < Argc; ++i) {
+    std::string arg = Argv[i];
+    // "--database=NAME" as well as NAME on its own.
+    const std::size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::size_t start = eq == std::string::npos ? 0 : eq + 1;
+    for (const Range& r : Passwords(arg.substr(start)))
+      for (std::size_t at = start + r.first; at < start + r.second; ++at) Argv[i][at] = '*';
+  }
 }
 
 void RegisterSecrets(const std::string& Name) {

@@ -18,6 +18,11 @@ DatabaseKind KindOf(const std::string& Name);
 // included. Nothing else changes; a name without a password comes back as it is.
 std::string MaskedDatabaseName(const std::string& Name);
 
+// Overwrites with '*' each password of a database name among the program's arguments, in
+// place, so that the process list (/proc/PID/cmdline) no longer shows it once the arguments
+// are copied. Where the system keeps the command line elsewhere (Windows), that copy stays.
+void BlankPasswords(int Argc, char** Argv);
+
 // Makes every message voskel prints show Name as MaskedDatabaseName(Name).
 void RegisterSecrets(const std::string& Name);
 

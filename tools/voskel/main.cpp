@@ -9,6 +9,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Console.h"
+#include "DatabaseName.h"
 #include "Encoding.h"
 #include "ExampleCommand.h"
 #include "PaletteCommand.h"
@@ -59,7 +60,11 @@ int Run(const std::vector<std::string>& Args) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   cli::InitializeEncoding();
-  const int code = cli::RunReportingErrors([&] { return Run(cli::ProgramArguments(argc, argv)); });
+  const int code = cli::RunReportingErrors([&] {
+    const std::vector<std::string> args = cli::ProgramArguments(argc, argv);
+    cli::BlankPasswords(argc, argv);
+    return Run(args);
+  });
   // Output that never arrived (a full disk, a closed descriptor) is a failure, not a success.
   std::cout.flush();
   if (!std::cout) {

@@ -158,7 +158,10 @@ TPgConn TPgConnection::Connect(const std::vector<const char*>& Keywords,
       wait = left > 0 ? static_cast<int>(std::min<long long>(left, INT32_MAX)) : 0;
     }
     const int ready = p.fd < 0 ? 1 : ::poll(&p, 1, wait);
-    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 && errno == EINTR) {
+      if (CancelRequested()) DatabaseError("Connecting to PostgreSQL was cancelled");
+      continue;
+    }
     if (ready == 0) {
       DatabaseError("Cannot connect to PostgreSQL (" + AnsiString(FOptions.Description) +
                     "): no answer within connect_timeout (" + AnsiString(std::to_string(seconds)) +
