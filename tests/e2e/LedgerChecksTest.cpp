@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,102 @@ void Exec(const std::string& Database, const std::string& Sql) {
     q.SetDatabaseName(AnsiString(Database));
     q.GetSQL()->SetText(s.Text);
     q.ExecSQL();
+  }
+}
+
+using Int128 = __int128;
+
+// A count of millionths as plain text with Places places.
+std::string MillionthsText(Int128 Value, int Places) {
+  const bool negative = Value < 0;
+  Int128 m = negative ? -Value : Value;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    m /= 10;
+  } while (m > 0);
+  if (digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
+  digits.insert(digits.size() - 6, ".");
+  digits.resize(digits.size() - static_cast<std::size_t>(6 - Places));
+  if (Places == 0) digits.pop_back();
+  return (negative ? "-" : "") + digits;
+}
+
+// Plain decimal text at exactly six places, or the text itself when it has non-zero digits
+// beyond them.
+std::string Millionths(std::string Text) {
+  std::size_t point = Text.find('.');
+  if (point == std::string::npos) {
+    point = Text.size();
+    Text += '.';
+  }
+  const std::size_t places = Text.size() - point - 1;
+  if (places < 6) return Text + std::string(6 - places, '0');
+  if (Text.find_first_not_of('0', point + 7) != std::string::npos) return Text;
+  return Text.substr(0, point + 7);
+}
+
+// Millionths rounded half away from zero to Places places (still in millionths).
+Int128 RoundedMillionths(Int128 Value, int Places) {
+  Int128 step = 1;
+  for (int i = Places; i < 6; ++i) step *= 10;
+  const Int128 m = Value < 0 ? -Value : Value;
+  const Int128 r = (m + step / 2) / step * step;
+  return Value < 0 ? -r : r;
+}
+
+// The last line (without its line end) of Text.
+std::string LastLine(const std::string& Text) {
+  std::string t = Text;
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+  return t.substr(t.rfind('\n') + 1);
+}
+
+// Random ledgers of both signs, 0 to 6 places and up to 15 significant digits (so that a REAL
+// keeps each exactly), against an exact model: the --raw total exact, the shown total rounded
+// half away from zero once, and the warning exactly where the rounded rows do not add up.
+void CheckRandomTotals(const std::string& Database, const std::string& Decimal) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937_64 random(seed);
+    Exec(Database, "drop table if exists R; create table R (A " + Decimal + ")");
+    std::string insert = "insert into R (A) values ";
+    Int128 total = 0, shown = 0;
+    const int rows = 1500;
+    for (int i = 0; i < rows; ++i) {
+      const int places = static_cast<int>(random() % 7);
+      // Up to 15 digits in all; a few rows large, most of them ledger-sized.
+      const int digits = i % 50 == 0 ? 15 : 1 + static_cast<int>(random() % 8);
+      Int128 units = 1;
+      for (int d = 0; d < digits; ++d) units *= 10;
+      Int128 v = static_cast<Int128>(random() % static_cast<std::uint64_t>(units));
+      for (int d = places; d < 6; ++d) v *= 10;
+      if (random() % 2) v = -v;
+      total += v;
+      shown += RoundedMillionths(v, 2);
+      insert += (i ? ", (" : "(") + MillionthsText(v, places) + ")";
+    }
+    Exec(Database, insert + ", (null)");
+    const RunResult raw =
+        RunVoskel({"query", Database, "select A from R", "--total", "A", "--raw", "--csv"});
+    ASSERT_EQ(raw.ExitCode, 0) << raw.Err;
+    // The exact total, with as many places as the most any stored value has (a REAL's text may
+    // write a trailing zero: 7.0e-06).
+    EXPECT_EQ(Millionths(LastLine(raw.Out)), MillionthsText(total, 6)) << "seed " << seed;
+
+    const RunResult grid =
+        RunVoskel({"query", Database, "select A from R", "--total", "A", "--csv"});
+    const Int128 rounded = RoundedMillionths(total, 2);
+    const bool beyond = (rounded < 0 ? -rounded : rounded) > Int128{922337203685477} * 1000000;
+    if (beyond) {
+      EXPECT_EQ(LastLine(grid.Out), "BCD Overflow");
+      continue;
+    }
+    std::string text = MillionthsText(rounded, 2);
+    while (text.back() == '0') text.pop_back();  // the general format writes no trailing zeros
+    if (text.back() == '.') text.pop_back();
+    EXPECT_EQ(LastLine(grid.Out), text == "-0" ? "0" : text) << "seed " << seed;
+    EXPECT_EQ(grid.Err.find("add up to") != std::string::npos, shown != rounded)
+        << grid.Err << " seed " << seed;
   }
 }
 
@@ -176,6 +274,10 @@ TEST_F(Ledger, TotalsAreExactAtAnySize) {
   EXPECT_EQ(r.Out, "WIDE\r\nBCD Overflow\r\n2\r\nBCD Overflow\r\n");
 }
 
+TEST_F(Ledger, RandomLedgersTotalAsTheExactModelSays) {
+  CheckRandomTotals(FDb, "decimal(30,6)");
+}
+
 TEST(LedgerForm, FormTotalsTheDatasetItShows) {
   ShopDatabase shop;
   const std::string form = ExamplesDir() + "/Invoices.dfm";
@@ -227,6 +329,7 @@ TEST_F(LedgerPg, VerifyAndTotalsOnPostgreSql) {
             "voskel: 5 columns in 2 tables read (4 rows): 4 values do not fit\n");
   r = RunVoskel({"verify", FUri, "n"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  CheckRandomTotals(FUri, "numeric(30,6)");
 
   Exec(FUri,
        "create table t (g integer, amount numeric(12,3)); insert into t values "
