@@ -14,6 +14,7 @@
 
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
+#include "vcl/Int128.h"
 
 namespace e2e {
 namespace {
@@ -28,7 +29,7 @@ void Exec(const std::string& Database, const std::string& Sql) {
   }
 }
 
-using Int128 = __int128;
+using System::Int128;
 
 // A count of millionths as plain text with Places places.
 std::string MillionthsText(Int128 Value, int Places) {
