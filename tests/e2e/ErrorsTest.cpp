@@ -144,26 +144,30 @@ TEST(Errors, EachFailureIsOneLineAndAnExitCode) {
             "voskel: database 'rate=1.db' does not exist\n");
 }
 
-#if !defined(_WIN32)
-// What is not a regular file would block (a FIFO) or never end (/dev/zero), and a form is read
-// whole, so its size is bounded.
+// What is not a regular file would block (a FIFO) or never end (/dev/zero; NUL on Windows, which
+// has no FIFO in its file system), and a form is read whole, so its size is bounded.
 TEST(Errors, AFormOrPackageMustBeARegularFileAndAFormOfBoundedSize) {
   TempDir dir;
-  const std::string fifo = dir / "fifo.dfm", big = dir / "big.dfm", most = dir / "most.dfm";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = dir / "big.dfm", most = dir / "most.dfm";
   WriteFileBytes(big, "");
   WriteFileBytes(most, "");
-  ASSERT_EQ(::truncate(big.c_str(), (16 << 20) + 1), 0);
-  ASSERT_EQ(::truncate(most.c_str(), 16 << 20), 0);
+  std::filesystem::resize_file(big, (16 << 20) + 1);
+  std::filesystem::resize_file(most, 16 << 20);
+#if defined(_WIN32)
+  const std::string device = "NUL", special = dir.Path();
+#else
+  const std::string device = "/dev/zero", special = dir / "fifo.dfm";
+  ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0);
+#endif
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"form", fifo}, "voskel: cannot read form '" + fifo + "': it is not a regular file\n"},
-      {{"form", "/dev/zero"}, "voskel: cannot read form '/dev/zero': it is not a regular file\n"},
+      {{"form", special}, "voskel: cannot read form '" + special + "': it is not a regular file\n"},
+      {{"form", device}, "voskel: cannot read form '" + device + "': it is not a regular file\n"},
       {{"form", dir.Path()},
        "voskel: cannot read form '" + dir.Path() + "': it is not a regular file\n"},
       {{"form", big},
        "voskel: cannot read form '" + big +
            "': it is larger than 16 MiB, the most a form may hold\n"},
-      {{"palette", "--package", fifo}, "voskel: package '" + fifo + "' is not a file\n"},
+      {{"palette", "--package", special}, "voskel: package '" + special + "' is not a file\n"},
   };
   for (const auto& [args, err] : cases) {
     const RunResult r = RunVoskel(args);
@@ -176,6 +180,7 @@ TEST(Errors, AFormOrPackageMustBeARegularFileAndAFormOfBoundedSize) {
   EXPECT_EQ(r.Err.find("larger"), std::string::npos) << r.Err;
 }
 
+#if !defined(_WIN32)
 // Output that cannot be written is a failure, not a success.
 TEST(Errors, UnwritableOutputFails) {
   RunOptions full;
@@ -239,8 +244,10 @@ TEST(Errors, EveryCommandHasHelp) {
 }
 
 // The framework's messages are Windows-1251; the terminal gets them in its own codeset, which
-// for the C locale means a transliteration in plain ASCII.
+// for the C locale means a transliteration in plain ASCII. (On Windows the code page is the user
+// locale's, which LC_ALL does not choose.)
 TEST(Errors, FrameworkTextIsConvertedToTheTerminalsEncoding) {
+#if !defined(_WIN32)
   RunOptions ascii;
   ascii.Env["LC_ALL"] = "C";
   const RunResult c = RunVoskel({"calc", "1", "--precision", "9"}, ascii);
@@ -248,12 +255,14 @@ TEST(Errors, FrameworkTextIsConvertedToTheTerminalsEncoding) {
   for (unsigned char ch : c.Err) EXPECT_LT(ch, 0x80) << c.Err;
   EXPECT_EQ(c.Err.rfind("voskel: ", 0), 0u);
   EXPECT_EQ(c.Err.back(), '\n');
+#endif
 
   const RunResult utf8 = RunVoskel({"calc", "1", "--precision", "9"});
-  EXPECT_EQ(utf8.Err, "voskel: --precision: " + kBadPrecision + "\n");
+  EXPECT_EQ(utf8.Err, TerminalText("voskel: --precision: " + kBadPrecision + "\n"));
   const RunResult palette = RunVoskel({"palette"});
   // The package's description is Russian text.
-  EXPECT_NE(palette.Out.find("Description  Voskel: \xd1\x82"), std::string::npos) << palette.Out;
+  EXPECT_NE(palette.Out.find(TerminalText("Description  Voskel: \xd1\x82")), std::string::npos)
+      << palette.Out;
 }
 
 TEST(Errors, APasswordInTheDatabaseNameNeverShows) {

@@ -197,7 +197,8 @@ TEST_F(VoskelResourceTest, VersionRecordCarriesVersionOneAndEmptyStrings) {
 // script, in the CTest step package.ResourceScriptCompiles, before this test runs.
 TEST_F(VoskelResourceTest, ResourceScriptDescribesTheSameResources) {
 #if defined(_WIN32)
-  if (std::string(VOSKEL_RC_RES).empty()) GTEST_SKIP() << "no resource compiler (llvm-rc) installed";
+  if (std::string(VOSKEL_RC_RES).empty())
+    GTEST_SKIP() << "no resource compiler (llvm-rc) installed";
   const std::string out = VOSKEL_RC_RES;
 #else
   if (std::string(LLVM_RC).empty()) GTEST_SKIP() << "no resource compiler (llvm-rc) installed";

@@ -62,7 +62,13 @@ AnsiString ReadFile(const std::string& Path) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
   const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 #endif
-  if (fd < 0) throw Failure("cannot read form '" + Path + "': no such file or not readable");
+  if (fd < 0) {
+    // Windows opens no folder as a file: what is there is named for what it is.
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw Failure("cannot read form '" + Path + "': it is not a regular file");
+    throw Failure("cannot read form '" + Path + "': no such file or not readable");
+  }
   struct Closer {
     int Fd;
     ~Closer() { ::close(Fd); }

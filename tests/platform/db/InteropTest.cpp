@@ -50,7 +50,9 @@ std::string FindProgram(const char* Name) {
   return "";
 }
 
-std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+std::string Quoted(const std::string& Text) {
+  return "\"" + Text + "\"";
+}
 #else
 std::string FindProgram(const char* Name) {
   const char* path = std::getenv("PATH");
