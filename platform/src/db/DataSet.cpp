@@ -15,6 +15,10 @@ bool IsIntegerType(TFieldType Type) noexcept {
          Type == ftLargeint;
 }
 
+bool IsNumericType(TFieldType Type) noexcept {
+  return IsIntegerType(Type) || Type == ftFloat || Type == ftCurrency || Type == ftBCD;
+}
+
 }  // namespace
 
 VCL_IMPLEMENT_CLASS(TDataSet, Classes::TComponent) {
@@ -121,11 +125,13 @@ void TDataSet::DoOpen() {
           name = AnsiString(desc.Name) + "_" + Sysutils::IntToStr(k);
       // A declared integer field narrower than its column reads the column at its own width;
       // a value it cannot hold is an error of that row, not of the whole open.
-      // So does a declared date-time or time field on a column of times with a zone.
+      // So does a declared date-time or time field on a column of times with a zone, and a
+      // declared numeric field on a column whose type the engine guessed from its first value.
       TFieldType slotType = desc.DataType;
       if (const TField* declared = c >= p.Hidden ? FFields->FindField(name) : nullptr)
         if ((IsIntegerType(declared->GetDataType()) && IsIntegerType(desc.DataType)) ||
-            (desc.ZonedAs != ftUnknown && declared->GetDataType() == desc.ZonedAs))
+            (desc.ZonedAs != ftUnknown && declared->GetDataType() == desc.ZonedAs) ||
+            (desc.Untyped && IsNumericType(declared->GetDataType())))
           slotType = declared->GetDataType();
       p.Layout.Add(slotType, desc.Name);
       if (c >= p.Hidden)

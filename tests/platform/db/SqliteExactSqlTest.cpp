@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +298,20 @@ TEST_F(SqliteExactSqlTest, ComputedColumnsKeepOneTypeForAllRows) {
     for (; !q.GetEof(); q.Next()) shown.push_back(q.FieldByName("S")->GetDisplayText().str());
     EXPECT_EQ(shown, (std::vector<std::string>{"30", "5.35", "0.005"})) << sql;
   }
+  // A stored form's own numeric fields read such columns as their types, whatever the rows.
+  const std::string form =
+      "object Query1: TQuery\n  DatabaseName = '" + db.DatabaseName().str() +
+      "'\n  SQL.Strings = (\n    'SELECT G, count(*) AS C, sum(A) AS S FROM L GROUP BY G')\n"
+      "  Active = True\n  object Query1C: TLargeintField\n    FieldName = 'C'\n  end\n"
+      "  object Query1S: TFloatField\n    FieldName = 'S'\n  end\nend\n";
+  std::unique_ptr<TComponent> root(ReadComponentText(form.c_str(), nullptr));
+  auto* stored = dynamic_cast<TQuery*>(root.get());
+  ASSERT_NE(stored, nullptr);
+  std::vector<std::string> read;
+  for (; !stored->GetEof(); stored->Next())
+    read.push_back(stored->FieldByName("C")->GetAsString().str() + " " +
+                   stored->FieldByName("S")->GetAsString().str());
+  EXPECT_EQ(read, (std::vector<std::string>{"2 30", "1 5.35", "1 0.005"}));
   // A first value no BCD field could show keeps its own type.
   EXPECT_EQ(One("SELECT typeof(x) FROM (SELECT 9223372036854775807 x)"), "integer");
   TQuery q(nullptr);

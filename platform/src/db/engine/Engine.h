@@ -105,6 +105,9 @@ struct TColumnDesc {
   // A time with a zone, read as text (ftString) by default: ftDateTime or ftTime when a declared
   // field of that type may read it, without its offset, as the engine's text gives it.
   TFieldType ZonedAs = ftUnknown;
+  // No type is declared (an SQLite expression), so the type is the engine's guess from a value:
+  // a declared numeric field (integer, float, currency, BCD) reads the column as its own type.
+  bool Untyped = false;
 };
 
 // How a table's rows are found again for updates and deletes.

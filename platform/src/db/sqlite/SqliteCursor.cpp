@@ -156,6 +156,7 @@ TColumnDesc TSqliteCursor::Describe(int Column) const {
   TColumnDesc d = MapDeclaredType(sqlite3_column_decltype(FStmt, Column));
   d.Name = FromSqliteText(FConnection->Utf8(), sqlite3_column_name(FStmt, Column));
   if (d.DataType == ftUnknown) {
+    d.Untyped = true;
     switch (FHasRow ? sqlite3_column_type(FStmt, Column) : SQLITE_NULL) {
       case SQLITE_INTEGER:
       case SQLITE_FLOAT:
