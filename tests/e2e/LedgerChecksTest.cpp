@@ -166,7 +166,7 @@ TEST_F(Ledger, VerifyNamesEachValueThatDoesNotFitAndChangesNothing) {
             "L.AMOUNT [rowid 2] 'abc': text that is no number; shown as \"Invalid Value\"\n"
             "L.WHOLE [rowid 2] 123456: 6 integer digits, more than the 5 of the column's "
             "precision 5 and scale 0\n"
-            "L.M [rowid 2] 1e+20: beyond the Currency range\n"
+            "L.M [rowid 2] 1e+20: beyond the Currency range; shown as \"Invalid Value\"\n"
             "L.AMOUNT [rowid 3] 0.30000000000000004: a REAL whose 15-digit text 0.3 reads back "
             "as another double\n"
             "L.BARE [rowid 3] 1e+200: more than 64 integer digits, shown as \"BCD Overflow\"\n"

@@ -417,6 +417,8 @@ class Verifier {
         reasons.push_back(number ? "text that is no number" : "text that is no date or time");
       else if (storage == 'b')
         reasons.push_back("binary data");
+      else if (Column.Type == Db::ftCurrency && (storage == 'r' || storage == 'i'))
+        reasons.push_back("beyond the Currency range");
       reasons.push_back(std::string("shown as \"") + Db::UnreadableValueText + "\"");
     } else if (state == Db::vsOverflow) {
       reasons.push_back("more than 64 integer digits, shown as \"" +
@@ -437,7 +439,8 @@ class Verifier {
           reasons.push_back("beyond the Currency range, shown as \"" +
                             std::string(Db::BcdOverflowText) + "\"");
       } else {
-        const double v = Field.GetAsFloat();
+        // The field holds money at its 4 places; a REAL's own digits tell what is stored.
+        const double v = storage == 'r' || storage == 'x' ? real : Field.GetAsFloat();
         digits = FifteenDigits(v);
         if (!(std::fabs(v) < 922337203685477.5807)) reasons.push_back("beyond the Currency range");
         Bde::FMTBcd bcd{};

@@ -229,9 +229,12 @@ class VCLDB_API TField : public Classes::TComponent {
   // Messages name the field: "Field 'AMOUNT' ...".
   [[noreturn]] void FieldError(const AnsiString& Message) const;
 
-  // A fixed-size value's bytes in the active record (the layout GetData writes), or null when
-  // the value is null or there is no record; valid until the dataset moves or changes.
+  // A fixed-size value's bytes in the active record (the layout GetData writes; for ftCurrency
+  // the Currency's Val, which GetData gives as a double), or null when the value is null or there
+  // is no record; valid until the dataset moves or changes.
   const void* GetDataPointer() const;
+  // Stores an ftCurrency value exactly, where SetData takes a double.
+  void SetCurrencyData(Currency Value);
   // Variable-length values (strings, blobs) of the active record.
   bool GetStringData(std::string& Value) const;
   void SetStringData(const std::string* Value);
@@ -421,12 +424,27 @@ class VCLDB_API TFloatField : public TNumericField {
   int FPrecision = 15;
 };
 
-// Money kept as a double (ftCurrency), as the framework keeps MONEY columns: a TFloatField with
-// Currency set by default.
+// Money (ftCurrency): MONEY columns, a TFloatField with Currency set by default. The record
+// holds the exact Currency, as the engine stored it; GetData writes it as a double, and AsFloat
+// and SetAsFloat go through doubles, while AsCurrency, AsString, the texts and AsVariant are
+// exact (a PostgreSQL money of 123456789012345.63 reads and writes as that). SetAsString reads
+// the text exactly, rounding places beyond four half away from zero.
 class VCLDB_API TCurrencyField : public TFloatField {
   VCL_DECLARE_CLASS(TCurrencyField)
  public:
   explicit TCurrencyField(Classes::TComponent* AOwner);
+  Currency GetAsCurrency() const override;
+  void SetAsCurrency(Currency Value) override;
+  AnsiString GetAsString() const override;
+  void SetAsString(const AnsiString& Value) override;
+  Variant GetAsVariant() const override;
+
+ protected:
+  void SetVarValue(const Variant& Value) override;
+  void GetText(AnsiString& Text, bool DisplayText) const override;
+
+ private:
+  bool GetCurrencyValue(Currency& Value) const;
 };
 
 // BCD numbers (ftBCD): DECIMAL and NUMERIC columns. The record holds one FMTBcd; GetData writes
@@ -751,6 +769,7 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   // The getters' error for a value in state vsOverflow or vsUnreadable.
   [[noreturn, gnu::cold]] void NoValueError(const TField* Field) const;
   void SetFieldData(TField* Field, const void* Buffer);
+  void SetFieldCurrency(TField* Field, Currency Value);
   bool GetFieldString(const TField* Field, std::string& Value) const;
   void SetFieldString(TField* Field, const std::string* Value);
   std::size_t FieldStringLength(const TField* Field) const;

@@ -663,6 +663,10 @@ bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
       n = std::min(n, static_cast<std::size_t>(Field->GetSize()));
     std::memcpy(Buffer, s.data(), n);
     static_cast<char*>(Buffer)[n] = '\0';
+  } else if (slot.DataType == ftCurrency) {
+    const double value =
+        static_cast<double>(Currency::FromRaw(Engine::GetSlot<std::int64_t>(slot, *rec)));
+    std::memcpy(Buffer, &value, sizeof value);
   } else {
     std::memcpy(Buffer, Engine::SlotBytes(slot, *rec),
                 static_cast<std::size_t>(Engine::ValueSize(slot.DataType)));
@@ -692,6 +696,17 @@ void TDataSet::CheckFieldWritable(const TField* Field) const {
     DatabaseError("Field '" + Field->GetFieldName() + "' is not bound to a column", this);
 }
 
+void TDataSet::SetFieldCurrency(TField* Field, Currency Value) {
+  CheckFieldWritable(Field);
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  if (slot.DataType != ftCurrency) {
+    const double d = static_cast<double>(Value);
+    return SetFieldData(Field, &d);
+  }
+  Engine::PutSlot(slot, FPrivate->Edit, Value.Val);
+  FModified = true;
+}
+
 void TDataSet::SetFieldData(TField* Field, const void* Buffer) {
   CheckFieldWritable(Field);
   const Engine::TSlot& slot = FPrivate->SlotOf(Field);
@@ -701,6 +716,17 @@ void TDataSet::SetFieldData(TField* Field, const void* Buffer) {
   } else if (slot.StringIndex >= 0) {
     Engine::SlotString(slot, rec).assign(static_cast<const char*>(Buffer));
     rec.Data[slot.Offset] = 1;
+  } else if (slot.DataType == ftCurrency) {
+    double value;
+    std::memcpy(&value, Buffer, sizeof value);
+    Currency money;
+    try {
+      money = Currency(value);
+    } catch (const Sysutils::EInvalidOp&) {
+      DatabaseError("Field '" + Field->GetFieldName() + "': the value does not fit a Currency",
+                    this);
+    }
+    return SetFieldCurrency(Field, money);
   } else {
     if (slot.DataType == ftBCD && !Bde::IsValidFMTBcd(*static_cast<const Bde::FMTBcd*>(Buffer)))
       DatabaseError("Invalid BCD value for field '" + Field->GetFieldName() + "'", this);

@@ -110,6 +110,11 @@ void TField::SetData(const void* Buffer) {
   FDataSet->SetFieldData(this, Buffer);
 }
 
+void TField::SetCurrencyData(Currency Value) {
+  if (!FDataSet) FieldError("has no dataset");
+  FDataSet->SetFieldCurrency(this, Value);
+}
+
 bool TField::IsNull() const {
   return !GetData(nullptr);
 }

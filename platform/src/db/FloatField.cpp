@@ -1,5 +1,6 @@
 // TFloatField and TCurrencyField: doubles, with the framework's default texts.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "vcl/Db.h"
@@ -98,5 +99,57 @@ VCL_IMPLEMENT_CLASS(TCurrencyField, TFloatField) {}
 
 TCurrencyField::TCurrencyField(Classes::TComponent* AOwner)
     : TFloatField(AOwner, ftCurrency, true) {}
+
+bool TCurrencyField::GetCurrencyValue(Currency& Value) const {
+  if (!GetData(nullptr)) return false;  // null, or raises for a value that could not be read
+  std::int64_t raw;
+  std::memcpy(&raw, GetDataPointer(), sizeof raw);
+  Value = Currency::FromRaw(raw);
+  return true;
+}
+
+Currency TCurrencyField::GetAsCurrency() const {
+  Currency v;
+  return GetCurrencyValue(v) ? v : Currency();
+}
+
+void TCurrencyField::SetAsCurrency(Currency Value) {
+  SetCurrencyData(Value);
+}
+
+AnsiString TCurrencyField::GetAsString() const {
+  Currency v;
+  return GetCurrencyValue(v) ? Sysutils::CurrToStr(v) : AnsiString();
+}
+
+void TCurrencyField::SetAsString(const AnsiString& Value) {
+  if (Value.IsEmpty()) return Clear();
+  SetAsCurrency(Sysutils::StrToCurr(Value));
+}
+
+Variant TCurrencyField::GetAsVariant() const {
+  Currency v;
+  return GetCurrencyValue(v) ? Variant(v) : Variant::Null();
+}
+
+void TCurrencyField::SetVarValue(const Variant& Value) {
+  SetAsCurrency(Value.AsCurrency());
+}
+
+void TCurrencyField::GetText(AnsiString& Text, bool DisplayText) const {
+  Currency v;
+  if (!GetCurrencyValue(v)) {
+    Text = AnsiString();
+    return;
+  }
+  const AnsiString& format = TextFormat(DisplayText);
+  if (!format.IsEmpty())
+    Text = Sysutils::FormatCurr(format, v);
+  else if (GetCurrency())
+    Text = Sysutils::CurrToStrF(v, DisplayText ? Sysutils::ffCurrency : Sysutils::ffFixed,
+                                Sysutils::CurrencyDecimals);
+  else
+    Text = Sysutils::CurrToStr(v);
+}
 
 }  // namespace Db

@@ -209,6 +209,44 @@ TEST_F(PgEngineTest, DecimalParametersAreSentAsNumericsWhereTheServerInfersAnInt
   }
 }
 
+// Money travels as its exact digits: every value of the Currency range reads as the server
+// holds it (10^13 and beyond too) and is written back digit for digit; one beyond the range
+// shows the marker and the rows after it read on.
+TEST_F(PgEngineTest, MoneyReadsAndWritesItsExactDigits) {
+  db->Exec("CREATE TABLE cash (id integer PRIMARY KEY, m money)");
+  db->Exec(
+      "INSERT INTO cash SELECT g, (CASE g % 4 WHEN 0 THEN random() * 1e14 WHEN 1 THEN random() "
+      "* 1e12 WHEN 2 THEN -random() * 9e14 ELSE random() * 100 END)::numeric(20,2)::money "
+      "FROM generate_series(1, 500) g");
+  db->Exec("INSERT INTO cash VALUES (501, '92233720368547758.07'), (502, 891965073371.44)");
+  const RawRows expected = db->ServerQuery("SELECT m::numeric::text FROM cash ORDER BY id");
+  auto t = OpenTable("cash");
+  for (std::size_t row = 0; row < expected.size(); ++row, t->Next()) {
+    SCOPED_TRACE(*expected[row][0]);
+    TField* m = t->FieldByName("m");
+    if (row == 500) {
+      EXPECT_EQ(m->GetValueState(), vsUnreadable);
+      continue;
+    }
+    Currency parsed;
+    ASSERT_TRUE(TryStrToCurr(expected[row][0]->c_str(), parsed));
+    EXPECT_EQ(m->GetAsCurrency(), parsed);
+    EXPECT_EQ(m->GetAsString(), CurrToStr(parsed));
+  }
+  EXPECT_TRUE(t->GetEof());
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(600);
+  t->FieldByName("m")->SetAsCurrency(Currency::FromRaw(1234567890123456300));
+  t->Post();
+  t->Append();
+  t->FieldByName("id")->SetAsInteger(601);
+  t->FieldByName("m")->SetAsString("-922337203685477.58");
+  t->Post();
+  EXPECT_EQ(db->ServerQuery("SELECT m::numeric::text FROM cash WHERE id >= 600 ORDER BY id"),
+            (RawRows{{"123456789012345.63"}, {"-922337203685477.58"}}));
+  EXPECT_EQ(t->FieldByName("m")->GetAsCurrency(), Currency::FromRaw(-9223372036854775800));
+}
+
 TEST_F(PgEngineTest, ValuesWrittenThroughFieldsReachTheServerExactly) {
   db->Exec(
       "CREATE TABLE t (id integer PRIMARY KEY, price numeric(12,4), cash money, rate double "

@@ -404,6 +404,46 @@ TEST_F(SqliteEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
   EXPECT_EQ(db.Query("SELECT V, T FROM W WHERE ID = 6"), (RawRows{{"2.5", "seen"}}));
 }
 
+// A MONEY column holds the exact Currency SQLite stores: a value SQLite would round is refused,
+// never written; a stored number beyond the Currency range reads as the marker and the rest of
+// the table reads on.
+TEST_F(SqliteEngineTest, MoneyIsExactOrRefusedAndAValueBeyondCurrencyReadsAsAMarker) {
+  db.Exec("CREATE TABLE C (ID INTEGER PRIMARY KEY, M MONEY)");
+  db.Exec(
+      "INSERT INTO C VALUES (1, 0.1), (2, 1e20), (3, 922337203685478), (4, -922337203685477), "
+      "(5, '12.34567'), (6, 12345678901.2345)");
+  auto t = std::make_unique<TTable>(nullptr);
+  t->SetDatabaseName(db.DatabaseName());
+  t->SetTableName("C");
+  t->Open();
+  TField* m = t->FieldByName("M");
+  const std::pair<TValueState, std::int64_t> rows[] = {
+      {vsValue, 1000},   {vsUnreadable, 0},
+      {vsUnreadable, 0}, {vsValue, -9223372036854770000},
+      {vsValue, 123457}, {vsValue, 123456789012345},
+  };
+  for (const auto& [state, raw] : rows) {
+    SCOPED_TRACE(raw);
+    ASSERT_FALSE(t->GetEof());
+    EXPECT_EQ(m->GetValueState(), state);
+    if (state == vsValue)
+      EXPECT_EQ(m->GetAsCurrency(), Currency::FromRaw(raw));
+    else
+      EXPECT_EQ(m->GetDisplayText(), "Invalid Value");
+    t->Next();
+  }
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(7);
+  m->SetAsString("99999999999999.9999");
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  t->Cancel();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(8);
+  m->SetAsCurrency(Currency::FromRaw(999999999999999));  // 99999999999.9999: 15 digits
+  t->Post();
+  EXPECT_EQ(db.Query("SELECT ID, M FROM C WHERE ID > 6"), (RawRows{{"8", "99999999999.9999"}}));
+}
+
 TEST(SqliteFiles, AFileMadeHereIsInWalModeAndAnyOtherKeepsItsJournalMode) {
   voskel::test::TempDir dir;
   const std::string made = (dir.Path() / "made.db").string();

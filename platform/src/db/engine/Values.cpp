@@ -141,6 +141,15 @@ TWideNumber CutToFMTBCD(std::string_view Text, Bde::FMTBcd& Bcd) {
   return TWideNumber::Cut;
 }
 
+// Money held exactly, as a Currency's count of ten-thousandths, places beyond four rounded half
+// away from zero; a value beyond the Currency range is no value of the field.
+void StoreCurrency(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value) {
+  Currency c;
+  if (!Bde::IsValidFMTBcd(Value) || !Bde::FMTBCDToCurr(Value, c))
+    ColumnError(Slot, "the value does not fit a Currency");
+  PutSlot(Slot, Record, c.Val);
+}
+
 }  // namespace
 
 void ColumnError(const TSlot& Slot, const std::string& Message) {
@@ -161,8 +170,12 @@ void StoreInt64(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value) {
     case ftBoolean:
       return PutSlot(Slot, Record, static_cast<std::uint8_t>(Value != 0));
     case ftFloat:
-    case ftCurrency:
       return PutSlot(Slot, Record, static_cast<double>(Value));
+    case ftCurrency: {
+      Bde::FMTBcd b;
+      Bde::Int64ToFMTBCD(Value, b);
+      return StoreCurrency(Slot, Record, b);
+    }
     case ftBCD: {
       Bde::FMTBcd b;
       Bde::Int64ToFMTBCD(Value, b);
@@ -196,8 +209,8 @@ void StoreDouble(const TSlot& Slot, TRecordBuffer& Record, double Value) {
     case ftBoolean:
       return PutSlot(Slot, Record, static_cast<std::uint8_t>(Value != 0));
     case ftFloat:
-    case ftCurrency:
       return PutSlot(Slot, Record, Value);
+    case ftCurrency:
     case ftBCD: {
       // The engine's own text of a double: 15 significant digits.
       char buf[32];
@@ -239,8 +252,15 @@ void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) 
         if (EqualsNoCase(t, no)) return PutSlot(Slot, Record, std::uint8_t{0});
       ColumnError(Slot, Quoted(Text) + " is not a Boolean");
     }
-    case ftFloat:
     case ftCurrency: {
+      Bde::FMTBcd b;
+      if (Bde::TextToFMTBCD(Text, b) || CutToFMTBCD(Text, b) == TWideNumber::Cut)
+        return StoreCurrency(Slot, Record, b);
+      if (CutToFMTBCD(Text, b) == TWideNumber::TooLarge)
+        ColumnError(Slot, "the value does not fit a Currency");
+      ColumnError(Slot, Quoted(Text) + " is not a number");
+    }
+    case ftFloat: {
       double v;
       if (!ParseDouble(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not a number");
       return PutSlot(Slot, Record, v);
@@ -341,9 +361,12 @@ TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
       v.Int = GetSlot<std::uint8_t>(Slot, Record) ? 1 : 0;
       break;
     case ftFloat:
-    case ftCurrency:
       v.Kind = TBindValue::bkFloat;
       v.Float = GetSlot<double>(Slot, Record);
+      break;
+    case ftCurrency:
+      v.Kind = TBindValue::bkCurrency;
+      v.Int = GetSlot<std::int64_t>(Slot, Record);
       break;
     case ftBCD:
       v.Kind = TBindValue::bkBcd;

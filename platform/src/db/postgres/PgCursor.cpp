@@ -21,7 +21,7 @@ using namespace PgTypes;
 
 // Places a money value has in the session's 'C' monetary locale.
 constexpr int kMoneyPlaces = 2;
-// Significant digits a double holds exactly, for money read into a currency field.
+// Significant digits a double holds exactly, for money read into a float field.
 constexpr int kDoubleDigits = 15;
 
 // Skipped ahead of a statement: separators and the brackets of a bracketed query.
@@ -570,7 +570,7 @@ void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,
       int significant = 0;
       if (!MoneyText(Text, plain, significant))
         ColumnError(Slot, "'" + std::string(Text) + "' is not a money value in the 'C' locale");
-      if ((Slot.DataType == ftCurrency || Slot.DataType == ftFloat) && significant > kDoubleDigits)
+      if (Slot.DataType == ftFloat && significant > kDoubleDigits)
         ColumnError(Slot, "the value " + plain + " has more digits than a " +
                               FieldTypeName(Slot.DataType).str() + " field holds exactly");
       return StoreText(Slot, Record, plain);
