@@ -6,6 +6,15 @@
 
 namespace cli {
 
+const char* TotalHelp() {
+  return "--total COLUMN adds the exact total of a number column after the rows: a line\n"
+         "under a rule in the table, the last CSV row (its first column that is not\n"
+         "totaled reads 'total'), or a last JSON element {\"total\": {\"COLUMN\": VALUE}}.\n"
+         "The stored values are added exactly (NULLs skipped; no rows total 0) and the\n"
+         "total is shown as the column shows a value; --raw writes it exactly. Where the\n"
+         "values as shown do not add up to the total as shown, a warning says so.\n";
+}
+
 OptionDef TotalOption() {
   return {"total", OptionKind::Repeated, "COLUMN",
           "after the rows, the exact total of the number column COLUMN,\n"

@@ -12,8 +12,9 @@
 
 namespace cli {
 
-// --total COLUMN, which form takes too.
+// --total COLUMN, which form takes too, and the paragraph of help that describes it.
 OptionDef TotalOption();
+const char* TotalHelp();
 
 struct FieldOptions {
   std::optional<unsigned int> Precision;

@@ -45,9 +45,11 @@ const CommandSyntax& Syntax() {
       "TDecimalTable, TQuery and TTable with their persistent fields, TDecimalField among them.\n"
       "It must be a regular file of at most 16 MiB.\n"
       "--total totals the column in each dataset printed, which must all have it\n"
-      "(choose one with --dataset NAME).\n"
+      "(choose one with --dataset NAME); see below.\n"
       "\n"
-      "  voskel form examples/Invoices.dfm --database shop.db\n"};
+      "  voskel form examples/Invoices.dfm --database shop.db\n"
+      "\n" +
+          std::string(TotalHelp())};
   return syntax;
 }
 

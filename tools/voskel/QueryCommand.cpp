@@ -42,6 +42,7 @@ const CommandSyntax& Syntax() {
     s.Options.insert(s.Options.begin(),
                      {{"param", OptionKind::Repeated, "NAME=VALUE", "bind the parameter :NAME"},
                       SqlFileOption()});
+    s.Details += "\n" + std::string(TotalHelp());
     return s;
   }();
   return syntax;

@@ -37,6 +37,7 @@ const CommandSyntax& Syntax() {
         "      --append ID=8 CUSTOMER_ID=2 AMOUNT=10.125 NOTE='new'\n"};
     s.Options.push_back({"append", OptionKind::Assignments, "FIELD=VALUE",
                          "append a record with these values and show it"});
+    s.Details += "\n" + std::string(TotalHelp());
     return s;
   }();
   return syntax;

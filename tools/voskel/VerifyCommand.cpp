@@ -16,6 +16,7 @@
 #include "DatabaseName.h"
 #include "Encoding.h"
 #include "GridOutput.h"
+#include "Interrupts.h"
 #include "Progress.h"
 #include "vcl/DBTables.h"
 
@@ -305,6 +306,7 @@ class Verifier {
     Progress progress("rows of " + ToTerminal(Table.Shown) + " read");
     std::size_t rows = 0;
     for (; !q->GetEof(); q->Next()) {
+      if (InterruptSignal()) throw Failure(InterruptText());
       ++rows;
       progress.Update(rows);
       for (std::size_t c = 0; c < names.size(); ++c) {
@@ -515,6 +517,7 @@ int RunVerify(const std::vector<std::string>& Args) {
   RegisterSecrets(database);
   CheckDatabaseExists(database);
   const std::vector<std::string> tables(args.Positionals().begin() + 1, args.Positionals().end());
+  CatchInterrupts();
   Verifier verifier(database);
   return verifier.Run(tables) > 0 ? ExitIncomplete : ExitOk;
 }
