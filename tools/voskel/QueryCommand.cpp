@@ -34,6 +34,9 @@ const CommandSyntax& Syntax() {
         "with '--' or '/*' is SQL; - reads it from standard input.\n"
         "--param binds :NAME in the SQL: a whole number as an integer, a number with a\n"
         "'.' exactly as a decimal, anything else as text.\n"
+        "On SQLite, sum, total and avg are exact (an error instead of a rounded REAL\n"
+        "beyond 15 significant digits), and money_add, money_sub, money_mul, money_div,\n"
+        "money_round and money_cmp do Decimal's arithmetic; see the README.\n"
         "\n"
         "  voskel query shop.db 'select ID, AMOUNT from INVOICES where AMOUNT > :MIN' \\\n"
         "      --param MIN=1 --precision 3\n",
