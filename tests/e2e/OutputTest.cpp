@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "VoskelRun.h"
+#include "vcl/DBTables.h"
 
 namespace e2e {
 namespace {
@@ -151,6 +152,31 @@ TEST_F(Output, CsvNullsReadApartFromEveryText) {
   const RunResult r = Run({"query", "DB", sql, "--csv", "--null", "a,b"});
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_NE(r.Err.find("--null"), std::string::npos) << r.Err;
+}
+
+// Stored values no field can hold never cut an export short: each is its marker with a
+// warning, the rows after it are written, the JSON is whole, and the exit code is 3.
+TEST(OutputValues, StoredValuesNoFieldHoldsAreMarkedAndTheReadGoesOn) {
+  TempDir dir;
+  const std::string file = dir / "odd.db";
+  for (const char* sql :
+       {"create table T (ID integer primary key, TS timestamp, D date, TM time, M money)",
+        "insert into T values (1, '0001-01-01 00:00:01', 0.5, 0.5, 1e20), (2, 0.5, "
+        "'2024-02-29', '12:00:00', 922337203685478), (3, '2024-02-29 12:00:00', NULL, NULL, "
+        "1.5)"}) {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(file.c_str());
+    q.GetSQL()->SetText(sql);
+    q.ExecSQL();
+  }
+  const RunResult r = RunVoskel({"query", file, "select * from T order by ID", "--json"});
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  EXPECT_EQ(r.Out,
+            "[\n{\"ID\":1,\"TS\":\"0001-01-01 00:00:01\",\"D\":\"Invalid Value\",\"TM\":\"Invalid "
+            "Value\",\"M\":\"Invalid Value\"},\n{\"ID\":2,\"TS\":\"Invalid "
+            "Value\",\"D\":\"2024-02-29\",\"TM\":\"12:00:00\",\"M\":\"Invalid Value\"},\n{\"ID\":3,"
+            "\"TS\":\"2024-02-29 12:00:00\",\"D\":null,\"TM\":null,\"M\":\"$1.50\"}\n]\n");
+  EXPECT_NE(r.Err.find("row 2, column M: the value cannot be shown"), std::string::npos) << r.Err;
 }
 
 TEST_F(Output, AValueThatCannotBeShownWarnsInExportsOnly) {
