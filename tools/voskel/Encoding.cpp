@@ -103,6 +103,12 @@ std::vector<std::string> ProgramArguments(int Argc, char** Argv) {
   return std::vector<std::string>(Argv + (Argc > 0 ? 1 : 0), Argv + (Argc > 0 ? Argc : 0));
 }
 
+void UseConsoleStreams() {}
+
+std::string FileTextToTerminal(std::string&& Bytes) {
+  return std::move(Bytes);
+}
+
 const std::string& TerminalCodeset() {
   return Codeset();
 }

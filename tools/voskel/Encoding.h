@@ -11,6 +11,14 @@ namespace cli {
 
 // Reads the terminal's codeset; call once, after setlocale(LC_ALL, "").
 void InitializeEncoding();
+// Where the terminal is a Windows console (standard output and error both), the program's text
+// goes to it in Unicode: the console shows every character, whatever its code page. The
+// terminal's codeset is then UTF-8, and std::cout and std::cerr write to the console. Called by
+// the program only (its application module shares the streams); nothing to do elsewhere.
+void UseConsoleStreams();
+// Text read from a file or standard input, in the terminal's codeset: on a Windows console
+// written in Unicode, such text is still in the console's code page, and is converted.
+std::string FileTextToTerminal(std::string&& Bytes);
 // The program's arguments (without its name) in the terminal's codeset. On Windows they are read
 // as the system passed them, in Unicode; UsageError when one has a character that codeset lacks.
 std::vector<std::string> ProgramArguments(int Argc, char** Argv);

@@ -1,8 +1,10 @@
 // Conversions on Windows. The terminal's code page is the console's output code page
 // (GetConsoleOutputCP); a program without a console uses the ANSI one, as Windows programs do.
 // It holds for all the program reads and writes: the output, a SQL file or standard input, and
-// the arguments, which are read in Unicode and converted to it. The framework's code page has one
-// byte a character, so its 128 upper bytes are converted once, to a table.
+// the arguments, which are read in Unicode and converted to it. Where standard output and error
+// are both a console, the text is UTF-8 instead and reaches the console in Unicode, which shows
+// every character; the files read stay in the console's code page. The framework's code page has
+// one byte a character, so its 128 upper bytes are converted once, to a table.
 #if defined(_WIN32)
 #include <windows.h>
 // After windows.h, which it needs.
@@ -11,8 +13,13 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
 
 #include "Arguments.h"
 #include "Encoding.h"
@@ -26,6 +33,8 @@ constexpr UINT kFrameworkCodePage = 1251;
 struct CodePages {
   UINT Output = 20127;
   std::string Name = "ANSI_X3.4-1968";
+  UINT Files = 20127;    // of what files and standard input hold
+  bool Console = false;  // Output is UTF-8 for the console's streams
 };
 
 CodePages& Pages() {
@@ -84,6 +93,73 @@ std::string Convert(const std::array<std::string, 128>& Table, const std::string
   return out;
 }
 
+bool IsConsole(DWORD Which) {
+  const HANDLE h = GetStdHandle(Which);
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// UTF-8 text written to a console through WriteConsoleW. A line goes out when it ends; a
+// character whose bytes two writes split waits for the rest.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE Console) : FConsole(Console) {}
+
+ protected:
+  std::streamsize xsputn(const char* Text, std::streamsize Count) override {
+    FPending.append(Text, static_cast<std::size_t>(Count));
+    const bool line = std::memchr(Text, '\n', static_cast<std::size_t>(Count)) != nullptr;
+    if ((line || FPending.size() >= kChunk) && !Send()) return 0;
+    return Count;
+  }
+  int_type overflow(int_type C) override {
+    if (traits_type::eq_int_type(C, traits_type::eof()))
+      return Send() ? traits_type::not_eof(C) : traits_type::eof();
+    FPending += traits_type::to_char_type(C);
+    if ((FPending.back() == '\n' || FPending.size() >= kChunk) && !Send())
+      return traits_type::eof();
+    return C;
+  }
+  int sync() override { return Send() ? 0 : -1; }
+
+ private:
+  static constexpr std::size_t kChunk = 16384;
+
+  // The bytes up to the last whole character.
+  std::size_t Whole() const {
+    const std::size_t size = FPending.size();
+    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+      const unsigned char b = static_cast<unsigned char>(FPending[size - back]);
+      if ((b & 0xC0) == 0x80) continue;
+      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      return length > back ? size - back : size;
+    }
+    return size;
+  }
+
+  bool Send() {
+    const std::size_t whole = Whole();
+    if (whole == 0) return true;
+    const int length = static_cast<int>(whole);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, FPending.data(), length, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, FPending.data(), length, &wide[0], n);
+    for (std::size_t at = 0; at < wide.size();) {
+      DWORD written = 0;
+      const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, kChunk));
+      if (!WriteConsoleW(FConsole, wide.data() + at, ask, &written, nullptr) || written == 0)
+        return false;
+      at += written;
+    }
+    FPending.erase(0, whole);
+    return true;
+  }
+
+  HANDLE FConsole;
+  std::string FPending;
+};
+
 }  // namespace
 
 void InitializeEncoding() {
@@ -94,8 +170,36 @@ void InitializeEncoding() {
   _setmode(_fileno(stderr), _O_BINARY);
   CodePages& pages = Pages();
   const UINT console = GetConsoleOutputCP();
-  pages.Output = console != 0 ? console : GetACP();
+  pages.Files = console != 0 ? console : GetACP();
+  pages.Console = IsConsole(STD_OUTPUT_HANDLE) && IsConsole(STD_ERROR_HANDLE);
+  pages.Output = pages.Console ? CP_UTF8 : pages.Files;
   pages.Name = NameOf(pages.Output);
+}
+
+void UseConsoleStreams() {
+  if (!Pages().Console) return;
+  std::cout.flush();
+  std::cerr.flush();
+  // Never freed: the streams are flushed once more as the program ends.
+  std::cout.rdbuf(new ConsoleBuffer(GetStdHandle(STD_OUTPUT_HANDLE)));
+  std::cerr.rdbuf(new ConsoleBuffer(GetStdHandle(STD_ERROR_HANDLE)));
+}
+
+std::string FileTextToTerminal(std::string&& Bytes) {
+  const CodePages& pages = Pages();
+  if (pages.Files == pages.Output || IsAscii(Bytes) || Bytes.size() > 0x7FFFFFFF) return Bytes;
+  const int length = static_cast<int>(Bytes.size());
+  // Text the code page cannot read is left as it is, for FromTerminal to refuse.
+  const int n =
+      MultiByteToWideChar(pages.Files, MB_ERR_INVALID_CHARS, Bytes.data(), length, nullptr, 0);
+  if (n <= 0) return Bytes;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(pages.Files, MB_ERR_INVALID_CHARS, Bytes.data(), length, &wide[0], n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  if (m <= 0) return Bytes;
+  std::string out(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &out[0], m, nullptr, nullptr);
+  return out;
 }
 
 std::vector<std::string> ProgramArguments(int, char**) {

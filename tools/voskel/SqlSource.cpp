@@ -92,7 +92,10 @@ AnsiString ReadSql(const ParsedArguments& Args, std::size_t Position) {
   } else {
     text = Args.Positional(Position);
   }
-  if (what != "the SQL" && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (what != "the SQL") {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text = FileTextToTerminal(std::move(text));
+  }
   return FromTerminal(std::move(text), what);
 }
 

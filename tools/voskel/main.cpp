@@ -60,6 +60,7 @@ int Run(const std::vector<std::string>& Args) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   cli::InitializeEncoding();
+  cli::UseConsoleStreams();
   const int code = cli::RunReportingErrors([&] {
     const std::vector<std::string> args = cli::ProgramArguments(argc, argv);
     cli::BlankPasswords(argc, argv);
