@@ -85,7 +85,8 @@ class VCLDB_API TDatabase : public Classes::TComponent {
   // EDatabaseError when no transaction is open, or when the engine refuses the commit (the
   // transaction is rolled back then).
   void Commit();
-  // Never raises; nothing to do without a transaction.
+  // Rolls back the transaction open on the connection, whoever began it (StartTransaction or a
+  // statement's BEGIN); never raises; nothing to do without one.
   void Rollback() noexcept;
 
   // The engine's own account of the connection's transaction, whoever opened or ended it (a

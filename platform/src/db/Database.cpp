@@ -63,9 +63,9 @@ void TDatabase::Commit() {
 }
 
 void TDatabase::Rollback() noexcept {
-  if (!FInTransaction) return;
   FInTransaction = false;
-  FConnection->Connection->Rollback();
+  // Also a transaction a statement began (a script's BEGIN); the engine knows whether one is open.
+  if (GetConnected()) FConnection->Connection->Rollback();
 }
 
 TDatabase::TTransactionState TDatabase::GetTransactionState() const noexcept {

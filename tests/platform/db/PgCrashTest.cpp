@@ -114,6 +114,89 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
             std::to_string(acknowledged.size() + 1));
 }
 
+// The same for scripts with their own transaction control, run as voskel exec runs them: BEGIN,
+// two INSERTs and COMMIT through a TQuery on a TDatabase's connection. A script whose COMMIT
+// returned is there whole; the one in flight is there whole or not at all.
+TEST(PgCrash, AKilledServerLosesNoCommittedScriptAndLeavesNoPartialOne) {
+  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  PgServer server;
+  PgRaw(server.Uri())
+      .Exec(
+          "CREATE TABLE payments (id integer PRIMARY KEY, amount numeric(18,4) NOT NULL, "
+          "name varchar(40) NOT NULL, note text NOT NULL)");
+  TDatabase connection(nullptr);
+  connection.SetDatabaseName(server.Uri().c_str());
+  connection.Open();
+  TQuery q(nullptr);
+  q.SetDatabaseName(server.Uri().c_str());
+  const auto run = [&](const char* Sql) {
+    q.GetSQL()->SetText(Sql);
+    q.ExecSQL();
+  };
+  std::mt19937 rng(std::random_device{}());
+  std::set<int> acknowledged;
+  int next = 1;
+  for (int round = 0; round < 3; ++round) {
+    const auto delay = std::chrono::milliseconds(100 + rng() % 300);
+    std::atomic<int> committedThisRound{0};
+    std::thread killer([&] {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (committedThisRound.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(delay);
+      server.Kill();
+    });
+    int inFlight = 0;
+    std::string error;
+    for (;;) {
+      inFlight = next;
+      next += 2;
+      try {
+        run("BEGIN");
+        for (const int id : {inFlight, inFlight + 1}) {
+          q.GetSQL()->SetText(
+              "INSERT INTO payments (id, amount, name, note) VALUES (:ID, :AMOUNT, :NAME, :NOTE)");
+          q.ParamByName("ID")->SetAsInteger(id);
+          q.ParamByName("AMOUNT")->SetAsCurrency(Currency::FromRaw(id * 10101LL));
+          q.ParamByName("NAME")->SetAsString(NameText(id).c_str());
+          q.ParamByName("NOTE")->SetAsString(NoteText(id).c_str());
+          q.ExecSQL();
+        }
+        run("COMMIT");
+        ASSERT_FALSE(connection.GetTransactionState().Open);
+        acknowledged.insert({inFlight, inFlight + 1});
+        ++committedThisRound;
+      } catch (const EDatabaseError& e) {
+        error = e.Message.str();
+        connection.Rollback();  // as a script runner ends what failed
+        break;
+      }
+    }
+    killer.join();
+    EXPECT_NE(error.find("connection to the PostgreSQL server was lost"), std::string::npos)
+        << error;
+    // The session is gone, and with it the transaction: the engine says none is open.
+    EXPECT_FALSE(connection.GetTransactionState().Open);
+
+    server.Start();
+    std::set<int> found;
+    for (const auto& row :
+         PgRaw(server.Uri()).Query("SELECT id, amount, name, note FROM payments")) {
+      const int id = std::stoi(*row[0]);
+      found.insert(id);
+      EXPECT_EQ(row[1], AmountText(id)) << id;
+      EXPECT_EQ(row[3], NoteText(id)) << id;
+    }
+    for (int id : acknowledged) EXPECT_EQ(found.count(id), 1u) << "committed row " << id << " lost";
+    for (int id : found)
+      EXPECT_TRUE(acknowledged.count(id) || id == inFlight || id == inFlight + 1)
+          << "row " << id << " never written";
+    EXPECT_EQ(found.count(inFlight), found.count(inFlight + 1))
+        << "script " << inFlight << " is there in part";
+    if (found.count(inFlight)) acknowledged.insert({inFlight, inFlight + 1});
+  }
+}
+
 }  // namespace
 
 namespace {

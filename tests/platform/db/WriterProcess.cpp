@@ -11,7 +11,7 @@
 
 namespace voskel::test {
 
-WriterProcess::WriterProcess(const std::string& File, std::int64_t First) {
+WriterProcess::WriterProcess(const std::string& File, std::int64_t First, WriteKind Kind) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
@@ -22,7 +22,7 @@ WriterProcess::WriterProcess(const std::string& File, std::int64_t First) {
   }
   if (child == 0) {
     close(fds[0]);
-    PostRows(File, First, fds[1]);
+    PostRows(File, First, fds[1], Kind);
   }
   close(fds[1]);
   FProcess = child;

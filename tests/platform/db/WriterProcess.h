@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/db/DurabilityWriter.h"
+
 namespace voskel::test {
 
 class WriterProcess {
  public:
-  // Starts a writer posting ids First, First + 1, ... into File (PostRows); throws when it cannot.
-  WriterProcess(const std::string& File, std::int64_t First);
+  // Starts a writer storing ids First, First + 1, ... into File (PostRows); throws when it
+  // cannot.
+  WriterProcess(const std::string& File, std::int64_t First, WriteKind Kind);
   // A writer still running is killed and waited for.
   ~WriterProcess();
   WriterProcess(const WriterProcess&) = delete;

@@ -31,7 +31,7 @@ std::string WriterPath() {
 
 }  // namespace
 
-WriterProcess::WriterProcess(const std::string& File, std::int64_t First) {
+WriterProcess::WriterProcess(const std::string& File, std::int64_t First, WriteKind Kind) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
@@ -42,7 +42,8 @@ WriterProcess::WriterProcess(const std::string& File, std::int64_t First) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writeEnd;
   // Windows paths hold no quotation marks, so quoting each one is enough.
-  std::string command = "\"" + WriterPath() + "\" \"" + File + "\" " + std::to_string(First);
+  std::string command = "\"" + WriterPath() + "\" \"" + File + "\" " + std::to_string(First) +
+                        (Kind == WriteKind::Scripts ? " scripts" : " posts");
   PROCESS_INFORMATION info{};
   const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &info);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "../engine/SqlText.h"
 #include "PgCursor.h"
@@ -235,8 +236,14 @@ void TPgConnection::SetUpSession() {
 void TPgConnection::Claim(const TPgCursor* Cursor) {
   if (FStreaming && FStreaming != Cursor) FStreaming->Drain();
   FCommandNotices = FNoticeCount;
-  if (PQstatus(FConn) == CONNECTION_OK) return;
-  if (FInTransaction)
+  if (PQstatus(FConn) == CONNECTION_OK) {
+    FSessionInTransaction = PQtransactionStatus(FConn) != PQTRANS_IDLE;
+    return;
+  }
+  // A transaction a statement began (a script's BEGIN) is lost as well: the statements after it
+  // must not run on a new session as if it were still open. Said once; then a new session.
+  const bool scriptTransaction = std::exchange(FSessionInTransaction, false);
+  if (FInTransaction || scriptTransaction)
     DatabaseError(
         "The connection to the PostgreSQL server was lost during a transaction; none of its "
         "changes were committed");
@@ -478,6 +485,7 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() noexcept {
   FInTransaction = false;
+  FSessionInTransaction = false;
   if (PQstatus(FConn) != CONNECTION_OK) return;
   if (FStreaming) FStreaming->Drain();
   if (PQtransactionStatus(FConn) == PQTRANS_IDLE) return;

@@ -115,6 +115,8 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::uint64_t FStatements = 0;
   std::vector<std::string> FPendingDeallocations;
   bool FInTransaction = false;
+  // Whether the session was in a transaction at the last command, whoever began it.
+  bool FSessionInTransaction = false;
   std::uint64_t FCommits = 0;
   std::uint64_t FRollbacks = 0;
   TCancelRequest FCancel;  // for the current session
