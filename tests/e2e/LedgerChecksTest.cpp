@@ -151,7 +151,8 @@ TEST_F(Ledger, VerifyNamesEachValueThatDoesNotFitAndChangesNothing) {
        "insert into K values (1, 'k', 1.25), (2, 'k', 1.5);"
        "create table CLEAN (A decimal(12,2), N text);"
        "insert into CLEAN values (1.25, 'x'), (null, 'y');"
-       "create view V as select * from L");
+       "create view V as select * from L;"
+       "create table `Q\"``T` (`C\"``1` decimal(5,2)); insert into `Q\"``T` values (1.234)");
   const std::string before = ReadFileBytes(FDb);
   const RunResult r = Run({"verify", "DB"});
   EXPECT_EQ(r.ExitCode, 3) << r.Err;
@@ -175,10 +176,11 @@ TEST_F(Ledger, VerifyNamesEachValueThatDoesNotFitAndChangesNothing) {
             "column's precision 12 and scale 2\n"
             "L.BARE [rowid 4] 1000000000000000: beyond the Currency range, shown as \"BCD "
             "Overflow\"\n"
-            "L.AMOUNT [rowid 5] X'0102': binary data; shown as \"Invalid Value\"\n");
+            "L.AMOUNT [rowid 5] X'0102': binary data; shown as \"Invalid Value\"\n"
+            "Q\"`T.C\"`1 [rowid 1] 1.234: 3 places, more than the column's scale, 2\n");
   EXPECT_EQ(r.Err,
             "voskel: V is a view: skipped\n"
-            "voskel: 7 columns in 3 tables read (10 rows): 15 values do not fit\n");
+            "voskel: 8 columns in 4 tables read (11 rows): 16 values do not fit\n");
   // A read never changes the file.
   EXPECT_EQ(ReadFileBytes(FDb), before);
 

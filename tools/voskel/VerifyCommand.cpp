@@ -58,14 +58,16 @@ const CommandSyntax& Syntax() {
   return syntax;
 }
 
-// "name" with quotes doubled, as both engines quote an identifier.
-std::string Quoted(const std::string& Name) {
-  std::string out = "\"";
+// Name quoted as an identifier: "name" for PostgreSQL; `name` for SQLite, which takes a "name"
+// that names no column for a string.
+std::string Quoted(const std::string& Name, bool Postgres) {
+  const char quote = Postgres ? '"' : '`';
+  std::string out(1, quote);
   for (char c : Name) {
-    if (c == '"') out += '"';
+    if (c == quote) out += quote;
     out += c;
   }
-  return out + '"';
+  return out + quote;
 }
 
 // The name of an SQLite file as a URI that opens it read-only; other names as they are.
@@ -189,7 +191,7 @@ class Verifier {
       const AnsiString schema = Row.FieldByName("SCHEMA_NAME")->GetAsString();
       const bool visible = Row.FieldByName("VISIBLE")->GetAsBoolean();
       t.Shown = visible ? name : schema + "." + name;
-      t.Sql = AnsiString(Quoted(schema.str()) + "." + Quoted(name.str()));
+      t.Sql = AnsiString(Quoted(schema.str(), true) + "." + Quoted(name.str(), true));
       if (kind == "v") t.Skipped = "a view";
       if (kind == "m") t.Skipped = "a materialized view";
       if (kind == "f") t.Skipped = "a foreign table";
@@ -204,7 +206,7 @@ class Verifier {
           {oid});
       for (; !key->GetEof(); key->Next()) {
         t.KeyNames.push_back(key->FieldByName("NAME")->GetAsString());
-        t.Key.push_back(AnsiString(Quoted(t.KeyNames.back().str())));
+        t.Key.push_back(AnsiString(Quoted(t.KeyNames.back().str(), true)));
       }
       if (t.Key.empty()) {
         // A partitioned table's rows are found by their partition and their place in it.
@@ -218,7 +220,7 @@ class Verifier {
       return t;
     }
     t.Shown = name;
-    t.Sql = AnsiString(Quoted(name.str()));
+    t.Sql = AnsiString(Quoted(name.str(), false));
     if (kind == "view") t.Skipped = "a view";
     if (kind == "virtual") t.Skipped = "a virtual table";
     if (!t.Skipped.empty()) return t;
@@ -242,7 +244,7 @@ class Verifier {
     }
     for (const AnsiString& c : primaryKey) {
       t.KeyNames.push_back(c);
-      t.Key.push_back(AnsiString(Quoted(c.str())));
+      t.Key.push_back(AnsiString(Quoted(c.str(), false)));
     }
     return t;
   }
@@ -279,7 +281,12 @@ class Verifier {
     std::vector<AnsiString> names;
     std::vector<int> precision, scale;
     {
-      auto shape = Query("SELECT * FROM " + Table.Sql.str() + " LIMIT 0");
+      std::unique_ptr<Dbtables::TQuery> shape;
+      try {
+        shape = Query("SELECT * FROM " + Table.Sql.str() + " LIMIT 0");
+      } catch (const Sysutils::Exception& e) {
+        throw Failure("cannot read " + ToTerminal(Table.Shown) + ": " + ToTerminal(e.Message));
+      }
       Db::TFields& fields = *shape->GetFields();
       for (int i = 0; i < fields.GetCount(); ++i) {
         Db::TField* f = fields[i];
@@ -296,13 +303,23 @@ class Verifier {
     std::string sql = "SELECT ";
     for (const AnsiString& k : Table.Key) sql += k.str() + ", ";
     for (std::size_t c = 0; c < names.size(); ++c) {
-      const std::string column = Quoted(names[c].str());
+      const std::string column = Quoted(names[c].str(), FPostgres);
       sql += (c ? ", " : "") + column + ", " + Companions(column, types[c]);
     }
     sql += " FROM " + Table.Sql.str();
-    auto q = Query(sql);
+    std::unique_ptr<Dbtables::TQuery> q;
+    try {
+      q = Query(sql);
+    } catch (const Sysutils::Exception& e) {
+      // A column whose name has characters Windows-1251 lacks reads as '?', which names none.
+      throw Failure("cannot read " + ToTerminal(Table.Shown) + ": " + ToTerminal(e.Message));
+    }
     Db::TFields& fields = *q->GetFields();
     const int first = static_cast<int>(Table.Key.size());
+    for (std::size_t c = 0; c < names.size(); ++c)
+      if (fields[first + static_cast<int>(c) * 3]->GetDataType() != types[c])
+        throw Failure("cannot read " + ToTerminal(Table.Shown + "." + names[c]) +
+                      " by its name as Windows-1251 gives it");
     Progress progress("rows of " + ToTerminal(Table.Shown) + " read");
     std::size_t rows = 0;
     for (; !q->GetEof(); q->Next()) {
