@@ -3,6 +3,7 @@
 // (INTEGER whole amounts, REAL others), and the typing of the columns they make.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -126,6 +127,35 @@ TEST_F(SqliteExactSqlTest, WindowsOfAnyFrameAreExact) {
     if (-2 * r >= count) --q;
     EXPECT_EQ(averages[u], ScaledText(q, at)) << i;
   }
+}
+
+// A REAL is the number of SQLite's own 15-digit text, whether its digits come from its bits or,
+// near a halfway point, from the text: a one-row frame's sum has the same text.
+TEST_F(SqliteExactSqlTest, EachRealReadsAsItsFifteenDigitText) {
+  SqliteRaw raw(db.File());
+  raw.Exec("CREATE TABLE R (ID INTEGER PRIMARY KEY, X REAL); BEGIN");
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw.Handle(), "INSERT INTO R (X) VALUES (?1)", -1, &stmt, nullptr),
+            SQLITE_OK);
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> exponent(-3, 15);
+  for (int i = 0; i < 20000; ++i) {
+    double x = std::pow(10.0, exponent(random));
+    // Every fourth value one digit past the 15th away from halfway, where the bits are unsure.
+    if (i % 4 == 0) {
+      const double unit = std::pow(10.0, std::floor(std::log10(x)) - 14);
+      x = (std::floor(x / unit) + 0.5) * unit;
+    }
+    sqlite3_bind_double(stmt, 1, i % 2 ? -x : x);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  raw.Exec("COMMIT");
+  EXPECT_EQ(One("SELECT count(*) FROM (SELECT X, sum(X) OVER (ORDER BY ID ROWS CURRENT ROW) AS S "
+                "FROM R) WHERE CAST(S AS TEXT) <> CAST(X AS TEXT)"),
+            "0");
+  EXPECT_EQ(One("SELECT count(*) FROM R"), "20000");
 }
 
 TEST_F(SqliteExactSqlTest, DistinctFilterAndGroupsAreExact) {
