@@ -2,7 +2,7 @@
 // a money value: at most four places and within the Currency range (money_round() takes any
 // exact number as its first). The result has the places given, or the most of the two values'
 // places; a product or quotient is first cut toward zero at ten-thousandths, and the result is
-// rounded half away from zero at its places, as the package's Decimal operators do.
+// rounded half away from zero at its places, as money arithmetic on Currency values rounds.
 #include "SqliteMoneyFunctions.h"
 
 #include <sqlite3.h>
