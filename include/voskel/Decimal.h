@@ -28,6 +28,11 @@
 ///   Decimal("1.5", 2)    text, read leniently (below) -> 1.50
 ///   Decimal(d, 1)        d's value rounded to precision 1; Decimal(d) keeps d's precision
 ///   Decimal()            0 at precision 2
+///   Money held as a count of steps or of whole units is made by name, not by the constructor,
+///   which reads a 64-bit count of cents as ten-thousandths (Decimal(1999LL, 2) is 0.20):
+///   Decimal::FromSteps(1999, 2) -> 19.99   Decimal::FromUnits(5, 2) -> 5.00
+///   Decimal::FromSteps(-7, 0)   -> -7      Decimal::FromSteps(12345, 4) -> 1.2345
+///   A count whose value lies beyond the raw range raises EIntOverflow.
 ///   A precision above 4 raises Exception "Неправильная точность." (Windows-1251) before anything
 ///   else happens; a negative int passed as precision becomes a large unsigned value and fails too.
 ///
@@ -104,6 +109,9 @@
 namespace Voskel {
 
 class Decimal;
+namespace detail {
+struct OnStep;
+}
 
 /// Strict reading of user input at Precision: optional blanks, an optional sign, digits, and
 /// optionally DecimalSeparator followed by digits, then optional blanks. Surplus fraction digits
@@ -205,6 +213,10 @@ class VOSKEL_API Decimal {
   /// platform, and rounds them to the precision: FromRaw(12345, 2) -> 1.23. ToString writes the
   /// value at its own precision, as money is shown: 1.50 -> "1.50", 2 at precision 4 -> "2.0000".
   static Decimal FromRaw(std::int64_t Raw, unsigned int Precision);
+  /// Steps of the precision (cents at precision 2): FromSteps(1999, 2) -> 19.99.
+  static Decimal FromSteps(std::int64_t Steps, unsigned int Precision);
+  /// Whole units at the precision: FromUnits(5, 2) -> 5.00.
+  static Decimal FromUnits(std::int64_t Units, unsigned int Precision);
   AnsiString ToString() const;
 
  private:
@@ -218,6 +230,7 @@ class VOSKEL_API Decimal {
   static Decimal FromNumber(T Value, unsigned int Precision);
 
   friend bool TryStrToDecimal(const AnsiString& Text, unsigned int Precision, Decimal& Value);
+  friend struct detail::OnStep;
 
   /// The count of low decimal digits of the raw value that rounding clears: 4 - precision.
   unsigned int FRoundDigits;
@@ -490,6 +503,30 @@ Decimal Decimal::FromNumber(T Value, unsigned int Precision) {
 inline Decimal Decimal::FromRaw(std::int64_t Raw, unsigned int Precision) {
   return Decimal(Raw, Precision);
 }
+inline Decimal Decimal::FromSteps(std::int64_t Steps, unsigned int Precision) {
+  const unsigned int RoundDigits = detail::RoundDigitsOf(Precision);
+  std::int64_t Raw;
+  if (__builtin_mul_overflow(
+          Steps, static_cast<std::int64_t>(detail::RoundScalings[RoundDigits].Step), &Raw))
+    detail::Fail(detail::Fault::Overflow);
+  return Decimal(Checked{}, RoundDigits, Raw);
+}
+inline Decimal Decimal::FromUnits(std::int64_t Units, unsigned int Precision) {
+  const unsigned int RoundDigits = detail::RoundDigitsOf(Precision);
+  std::int64_t Raw;
+  if (__builtin_mul_overflow(Units, std::int64_t{10000}, &Raw))
+    detail::Fail(detail::Fault::Overflow);
+  return Decimal(Checked{}, RoundDigits, Raw);
+}
+
+namespace detail {
+// The value layer's own functions make results that are already on their step.
+struct OnStep {
+  static Decimal Make(unsigned int RoundDigits, std::int64_t Raw) noexcept {
+    return Decimal(Decimal::Checked{}, RoundDigits, Raw);
+  }
+};
+}  // namespace detail
 
 inline void Decimal::SetPrecision(unsigned int Precision) {
   const unsigned int RoundDigits = detail::RoundDigitsOf(Precision);

@@ -25,6 +25,7 @@
 #include "voskel/DecimalField.h"
 #include "voskel/DecimalQuery.h"
 #include "voskel/DecimalTable.h"
+#include "voskel/Rounding.h"
 #if defined(VOSKEL_TEST_FMT)
 #include "voskel/DecimalFmt.h"
 #endif

@@ -14,6 +14,7 @@
 #include "DecimalTesting.h"
 #include "value/RoundRaw.h"
 #include "voskel/Allocate.h"
+#include "voskel/Rounding.h"
 
 namespace {
 
@@ -122,6 +123,9 @@ TEST(DecimalNoAlloc, ArithmeticComparisonAndRoundingDoNotAllocate) {
       Sink += (A == B) + (A < B) + (A >= 2) + (A != 1.25) + (A <= -0.5);
       Sink += static_cast<std::int64_t>(static_cast<double>(A));
       Sink += Voskel::RoundRaw(2, A.GetRaw()) + Decimal(A, 0).GetRaw() + Decimal(0.135, 2).GetRaw();
+      Sink += Voskel::Round(A, 1, Voskel::RoundingMode::HalfEven).GetRaw() +
+              Voskel::RoundToIncrement(A, Raw(500, 2), Voskel::RoundingMode::Floor).GetRaw() +
+              Decimal::FromSteps(B.GetRaw(), 4).GetRaw() + Decimal::FromUnits(7, 1).GetRaw();
     }
   }
   // The 128-bit paths: 64-bit intermediates overflow, the results fit.

@@ -156,6 +156,33 @@ TEST(Decimal, IntsAreWholeUnits) {
   EXPECT_DECIMAL(Decimal(INT_MAX, 0), std::int64_t{INT_MAX} * 10000, 0u);
 }
 
+// The factories read counts of steps and of whole units, where the constructor reads raw values.
+TEST(Decimal, FactoriesTakeStepsAndWholeUnits) {
+  EXPECT_DECIMAL(Decimal::FromSteps(1999, 2), 199900, 2u);
+  EXPECT_DECIMAL(Decimal::FromSteps(-7, 0), -70000, 0u);
+  EXPECT_DECIMAL(Decimal::FromSteps(12345, 4), 12345, 4u);
+  EXPECT_DECIMAL(Decimal::FromSteps(Max, 4), Max, 4u);
+  EXPECT_DECIMAL(Decimal::FromSteps(Min / 10, 3), Min / 10 * 10, 3u);
+  EXPECT_DECIMAL(Decimal::FromUnits(5, 2), 50000, 2u);
+  EXPECT_DECIMAL(Decimal::FromUnits(-922337203685477, 0), -9223372036854770000, 0u);
+  EXPECT_DECIMAL(Decimal::FromUnits(0, 4), 0, 4u);
+  EXPECT_EQ(Decimal(1999LL, 2).GetRaw(), 2000);  // the constructor's rule, for contrast
+  EXPECT_THROW(Decimal::FromSteps(Max / 10 + 1, 3), EIntOverflow);
+  EXPECT_THROW(Decimal::FromSteps(Min, 2), EIntOverflow);
+  EXPECT_THROW(Decimal::FromUnits(922337203685478, 2), EIntOverflow);
+  EXPECT_THROW(Decimal::FromUnits(-922337203685478, 2), EIntOverflow);
+  for (const auto& Make : {Decimal::FromSteps, Decimal::FromUnits}) {
+    try {
+      Make(Max, 5);  // the precision is checked first
+      ADD_FAILURE() << "precision 5 accepted";
+    } catch (const EIntOverflow&) {
+      ADD_FAILURE() << "overflow reported before the precision";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message, PrecisionMessage);
+    }
+  }
+}
+
 // Which constructor an ordinary call picks: 64-bit integers are raw, smaller ones whole units,
 // floating point goes through double, text is read. The rule goes by width, so long and size_t
 // (64 bits on 64-bit Linux, 32 on Win32) fall on either side.
