@@ -104,14 +104,15 @@ namespace detail {
 
 // Each mode as a rule on the magnitude: what the cut adds to it before cutting (the kind: 0
 // nothing, 1 half a step less one, 2 half a step, 3 a step less one), one kind for positive
-// values (bits 0-1) and one for negative ones (bits 2-3), and whether a tie then goes back to
-// the even neighbour (bit 4). Five bits a mode, in the order of the enumeration.
+// values (bits 0-1) and one for negative ones (bits 2-3), and whether a tie goes to the even
+// neighbour (bit 4): then the count's parity is added to half a step less one, which moves only
+// an exact tie, and only up from an odd count. Five bits a mode, in the order of the enumeration.
 inline constexpr std::uint64_t RuleBits(unsigned int Positive, unsigned int Negative,
                                         unsigned int Even, unsigned int Mode) {
   return static_cast<std::uint64_t>(Positive | (Negative << 2) | (Even << 4)) << (5 * Mode);
 }
 inline constexpr std::uint64_t ModeRules =
-    RuleBits(2, 2, 0, 0) | RuleBits(2, 2, 1, 1) | RuleBits(1, 1, 0, 2) | RuleBits(3, 3, 0, 3) |
+    RuleBits(2, 2, 0, 0) | RuleBits(1, 1, 1, 1) | RuleBits(1, 1, 0, 2) | RuleBits(3, 3, 0, 3) |
     RuleBits(0, 0, 0, 4) | RuleBits(3, 0, 0, 5) | RuleBits(0, 3, 0, 6);
 
 inline unsigned int RuleOf(RoundingMode Mode) {
@@ -124,38 +125,56 @@ inline unsigned int KindOf(unsigned int Rule, std::uint64_t Mask) noexcept {
   return (Rule >> (static_cast<unsigned int>(Mask) & 2)) & 3;
 }
 
-// By RoundDigits, what each kind adds; at 10^0 nothing is ever cut, so every kind adds 0 and no
-// value is a tie.
+// By RoundDigits, what each kind adds to a magnitude; at 10^0 nothing is ever cut, so every kind
+// adds 0 and no value is a tie.
+// Ties is a mask: all ones where a value can be a tie.
 struct ModeBiases {
-  std::uint64_t Bias[4];
-  std::uint64_t Ties;
+  std::int64_t Bias[4];
+  std::int64_t Ties;
 };
 inline constexpr ModeBiases RoundingBiases[5] = {
-    {{0, 0, 0, 0}, 0},       {{0, 4, 5, 9}, 1},          {{0, 49, 50, 99}, 1},
-    {{0, 499, 500, 999}, 1}, {{0, 4999, 5000, 9999}, 1},
+    {{0, 0, 0, 0}, 0},        {{0, 4, 5, 9}, -1},          {{0, 49, 50, 99}, -1},
+    {{0, 499, 500, 999}, -1}, {{0, 4999, 5000, 9999}, -1},
 };
 
-// Raw rounded at 10^RoundDigits by the rule: the magnitude plus the kind's bias, cut by the
-// reciprocal of Decimal's rounding rows; under HalfEven an exact tie (the biased magnitude is a
-// whole number of steps) that reached an odd count of steps goes back one. Every magnitude is
-// at most 2^63, so the biased one fits 64 bits.
+// The same rounding for a value within a step of either end of the range, where the biased value
+// leaves 64 bits. Out of line.
+VOSKEL_API std::int64_t RoundNearLimit(unsigned int RoundDigits, std::int64_t Raw,
+                                       unsigned int Rule);
+
+// What the kind adds at the row's power. Kind 0 adds nothing at every power, which a known kind
+// spares the load; an unknown one must not become a branch.
+inline std::int64_t BiasOf(const ModeBiases& B, unsigned int Kind) noexcept {
+  return __builtin_constant_p(Kind) && Kind == 0 ? 0 : B.Bias[Kind];
+}
+
+// Raw rounded at 10^RoundDigits by the rule, as Decimal rounds: the bias of the value's sign,
+// given that sign, then cut toward zero by the money kernel's signed row. With both kinds alike
+// and no even rule (half away from zero) it is Decimal's rounding instruction for instruction.
+// Under HalfEven the magnitude's bias is half a step less one plus the parity of the count c
+// below a tie. A tie's magnitude m is 2^(k-1) 5^k (2c + 1) at the power 10^k, and 5^k is 1
+// modulo 4, so bit k of m is c's parity, and bit k of -m (the bits from k up complemented) its
+// opposite: the signed bias is (half - 1) ^ sign mask plus bit k of Raw for either sign.
 inline std::int64_t RoundByRule(unsigned int RoundDigits, std::int64_t Raw, unsigned int Rule) {
-  const Scaling& S = RoundScalings[RoundDigits];
+  const System::Money::detail::SignedScaling& S =
+      System::Money::detail::SignedRoundScalings[RoundDigits];
   const ModeBiases& B = RoundingBiases[RoundDigits];
-  const std::uint64_t Mask = SignMask(Raw);
-  const std::uint64_t Biased = Magnitude(Raw, Mask) + B.Bias[KindOf(Rule, Mask)];
-  const std::uint64_t Shifted = Biased >> S.Shift;
-  const std::uint64_t Count =
-      (System::MulHigh64(Shifted, S.Reciprocal) + Shifted) >> S.ReciprocalShift;
-  const std::uint64_t Cut = Count * S.Step;
-  const std::uint64_t Back =
-      (Rule >> 4) & B.Ties & static_cast<std::uint64_t>(Biased == Cut) & Count;
-  return SignedInRange(Cut - ((0 - Back) & S.Step), Mask);
+  const std::int64_t Negative = NegativeMask(Raw);
+  const std::int64_t OnPositive = BiasOf(B, Rule & 3), OnNegative = BiasOf(B, (Rule >> 2) & 3);
+  const std::int64_t Bias = OnPositive ^ ((OnPositive ^ OnNegative) & Negative);
+  const std::int64_t Even = -static_cast<std::int64_t>((Rule >> 4) & 1) & B.Ties;
+  const std::int64_t Correction = (((Raw >> RoundDigits) & 1) & Even) | (-Negative & ~Even);
+  std::int64_t Biased;
+  if (__builtin_add_overflow(Raw, (Bias ^ Negative) + Correction, &Biased))
+    return RoundNearLimit(RoundDigits, Raw, Rule);
+  return CutBy(S, Biased, Negative);
 }
 
 // The multiple of Increment the rule picks. The cut remainder Rest against what is missing to the
-// next multiple decides each kind: 1 past the half, 2 from the half, 3 any remainder; a tie under
-// HalfEven stays at an even count. The next multiple is at most |Raw| + Increment < 2^64.
+// next multiple decides each kind: 1 past the half, 2 from the half, 3 any remainder; under
+// HalfEven a tie goes up from an odd count. Both are below 2^63, so each decision is the sign bit
+// of a difference, which no compiler turns into a branch. The next multiple is at most |Raw| +
+// Increment < 2^64.
 inline std::int64_t ToIncrementByRule(std::int64_t Raw, std::int64_t Increment, unsigned int Rule) {
   if (Increment <= 0) FailIncrement(Increment);
   const auto Step = static_cast<std::uint64_t>(Increment);
@@ -163,12 +182,10 @@ inline std::int64_t ToIncrementByRule(std::int64_t Raw, std::int64_t Increment, 
   const std::uint64_t M = Magnitude(Raw, Mask);
   const std::uint64_t Count = M / Step;
   const std::uint64_t Rest = M - Count * Step, Missing = Step - Rest;
-  const unsigned int Decisions = (static_cast<unsigned int>(Rest > Missing) << 1) |
-                                 (static_cast<unsigned int>(Rest >= Missing) << 2) |
-                                 (static_cast<unsigned int>(Rest != 0) << 3);
-  const unsigned int Even = (Rule >> 4) & static_cast<unsigned int>(Rest == Missing) &
-                            (static_cast<unsigned int>(Count) ^ 1);
-  const std::uint64_t Up = ((Decisions >> KindOf(Rule, Mask)) & 1) & ~Even;
+  const std::uint64_t Past = (Missing - Rest) >> 63, FromHalf = (Missing - Rest - 1) >> 63;
+  const std::uint64_t Decisions = (Past << 1) | (FromHalf << 2) | (((0 - Rest) >> 63) << 3);
+  const std::uint64_t Even = ((Rule >> 4) & 1) & (FromHalf & ~Past) & Count;
+  const std::uint64_t Up = ((Decisions >> KindOf(Rule, Mask)) & 1) | Even;
   return SignedInRange((Count + Up) * Step, Mask);
 }
 

@@ -51,6 +51,21 @@ Wide RoundToSteps(Wide Value, std::int64_t Step) {
 
 }  // namespace
 
+// In magnitudes, which hold the biased value of every raw one.
+std::int64_t detail::RoundNearLimit(unsigned int RoundDigits, std::int64_t Raw, unsigned int Rule) {
+  const Scaling& S = RoundScalings[RoundDigits];
+  const ModeBiases& B = RoundingBiases[RoundDigits];
+  const std::uint64_t Mask = SignMask(Raw);
+  const std::uint64_t M = Magnitude(Raw, Mask);
+  const std::uint64_t Parity = (M >> RoundDigits) & static_cast<std::uint64_t>(B.Ties) & 1;
+  const std::uint64_t Biased =
+      M + static_cast<std::uint64_t>(BiasOf(B, KindOf(Rule, Mask))) + (Parity & ((Rule >> 4) & 1));
+  const std::uint64_t Shifted = Biased >> S.Shift;
+  const std::uint64_t Count =
+      (System::MulHigh64(Shifted, S.Reciprocal) + Shifted) >> S.ReciprocalShift;
+  return SignedInRange(Count * S.Step, Mask);
+}
+
 void detail::FailMode() {
   throw Exception(ModeMessage);
 }
