@@ -48,6 +48,19 @@ TEST(Calc, ResultsCarryDecimalsPrecision) {
       {{"split(1.2350; 2)", "--precision", "2"}, "0.62\n0.62\n"},
       {{"allocate(922337203685477.5807; 922337203685477.5807; 922337203685477.5807)"},
        "461168601842738.7904\n461168601842738.7903\n"},
+      // round and round_to inside expressions, round_total as a whole one
+      {{"round(2.345; 2; HalfEven) * 3"}, "round(2.345; 2; HalfEven) * 3 = 7.02 (precision 2)\n"},
+      {{"round(2.345; 2)"}, "round(2.345; 2) = 2.35 (precision 2)\n"},
+      {{"round(-2.341; 1 + 1; fLOOR)"}, "round(-2.341; 1 + 1; fLOOR) = -2.35 (precision 2)\n"},
+      {{"round(1.5; 3; ceiling)"}, "round(1.5; 3; ceiling) = 1.500 (precision 3)\n"},
+      {{"round_to(1.225; 0.05; HalfEven)"},
+       "round_to(1.225; 0.05; HalfEven) = 1.20 (precision 2)\n"},
+      {{"round_to(17; 5; Ceiling) - 1"}, "round_to(17; 5; Ceiling) - 1 = 19 (precision 0)\n"},
+      {{"round(2.345; 2; HalfEven)", "--precision", "1"},
+       "round(2.345; 2; HalfEven) = 2.3 (precision 1; 2.34 rounded half away from zero)\n"},
+      {{"round_total(2; 0.005; 0.005; 0.005)"}, "0.01\n0.01\n0.00\n"},
+      {{"round_total(2; 1.2345; 1.2345; 1.2345; -0.0001)"}, "1.24\n1.23\n1.23\n0.00\n"},
+      {{"round_total(0)"}, ""},
   };
   for (const CalcCase& c : cases) {
     const RunResult r = RunVoskel([&] {
@@ -152,9 +165,59 @@ TEST(Calc, FailuresAreOneLine) {
       {{"split 3"}, 1, "voskel: calc: '(' expected after split at position 7\n"},
       {{"sum(1; 2)"},
        1,
-       "voskel: calc: unknown function 'sum' at position 1; calc knows allocate(AMOUNT; W1; W2; "
+       "voskel: calc: unknown function 'sum' at position 1; calc knows round(X; PLACES; MODE), "
+       "round_to(X; INCREMENT; MODE), round_total(PLACES; X1; X2; ...), allocate(AMOUNT; W1; W2; "
        "...) and split(AMOUNT; N)\n"},
-      {{"1 + split(1; 2)"}, 1, "voskel: calc: unexpected 's' at position 5\n"},
+      {{"1 + split(1; 2)"},
+       1,
+       "voskel: calc: split(...) at position 5 is a whole expression of its own, not part of "
+       "one\n"},
+      {{"2 * round_total(2; 1)"},
+       1,
+       "voskel: calc: round_total(...) at position 5 is a whole expression of its own, not part of "
+       "one\n"},
+      // A bad PLACES or mode is a usage error that says what is valid.
+      {{"round(1; 5)"},
+       2,
+       "voskel: calc: PLACES of round (at position 10) must be a whole number from 0 to 4, not "
+       "5\n"},
+      {{"round_total(0.5; 1)"},
+       2,
+       "voskel: calc: PLACES of round_total (at position 13) must be a whole number from 0 to 4, "
+       "not 0.5\n"},
+      {{"round(1; 2; Banker)"},
+       2,
+       "voskel: calc: unknown rounding mode 'Banker' at position 13; the modes are "
+       "HalfAwayFromZero, HalfEven, HalfTowardZero, AwayFromZero, TowardZero, Ceiling, Floor (any "
+       "case; the default is HalfAwayFromZero)\n"},
+      {{"round_to(1; 0.05; 2)"},
+       2,
+       "voskel: calc: unknown rounding mode '2' at position 19; the modes are "
+       "HalfAwayFromZero, HalfEven, HalfTowardZero, AwayFromZero, TowardZero, Ceiling, Floor (any "
+       "case; the default is HalfAwayFromZero)\n"},
+      {{"round_total(2; 1.005)", "--precision", "2"},
+       2,
+       "voskel: --precision does not apply to round_total, whose PLACES is the parts' "
+       "precision\n"},
+      {{"round(1)"},
+       1,
+       "voskel: calc: round takes two or three arguments: round(X; PLACES) or round(X; PLACES; "
+       "MODE)\n"},
+      {{"round_to(1; 0.05; Floor; 2)"},
+       1,
+       "voskel: calc: round_to takes two or three arguments: round_to(X; INCREMENT) or "
+       "round_to(X; INCREMENT; MODE)\n"},
+      {{"round_to(1; 0)"},
+       1,
+       "voskel: \xd0\x94\xd0\xb5\xd0\xbb\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 "
+       "\xd0\xbd\xd0\xb0 \xd0\xbd\xd0\xbe\xd0\xbb\xd1\x8c.\n"},  // Деление на ноль.
+      // Шаг округления должен быть больше нуля.
+      {{"round_to(1; -0.05)"},
+       1,
+       "voskel: \xd0\xa8\xd0\xb0\xd0\xb3 \xd0\xbe\xd0\xba\xd1\x80\xd1\x83\xd0\xb3\xd0\xbb"
+       "\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f \xd0\xb4\xd0\xbe\xd0\xbb\xd0\xb6\xd0\xb5\xd0\xbd "
+       "\xd0\xb1\xd1\x8b\xd1\x82\xd1\x8c \xd0\xb1\xd0\xbe\xd0\xbb\xd1\x8c\xd1\x88\xd0\xb5 "
+       "\xd0\xbd\xd1\x83\xd0\xbb\xd1\x8f.\n"},
   };
   for (const CalcError& c : cases) {
     std::vector<std::string> args = {"calc"};

@@ -1,6 +1,7 @@
 // The calc command: evaluates an expression with Decimal and prints the exact result with its
 // precision, optionally rounded to another precision with SetPrecision; or divides an amount
-// into parts with Allocate or Split and prints one part a line.
+// into parts with Allocate or Split, or rounds lines to their total with RoundToTotal, and prints
+// one part a line.
 #include "CalcCommand.h"
 
 #include <iostream>
@@ -38,6 +39,17 @@ const CommandSyntax& Syntax() {
       "over go one each to the parts whose shares lost the most, ties to the earlier part.\n"
       "One part a line.\n"
       "\n"
+      "round(X; PLACES; MODE) rounds X to PLACES decimals (a whole number 0 to 4) and\n"
+      "round_to(X; INCREMENT; MODE) to a multiple of INCREMENT (above zero, say 0.05), at\n"
+      "INCREMENT's precision; both may stand inside an expression. MODE is one of\n"
+      "HalfAwayFromZero (the default when left out), HalfEven, HalfTowardZero, AwayFromZero,\n"
+      "TowardZero, Ceiling or Floor, in any case. round_total(PLACES; X1; X2; ...), a whole\n"
+      "expression, rounds each X to PLACES so that the parts add up to the sum of the Xs\n"
+      "rounded half away from zero; one part a line. --precision rounds the result of an\n"
+      "expression, round and round_to included, once more, half away from zero; with\n"
+      "round_total it is refused (PLACES is the parts' precision). A bad PLACES or MODE\n"
+      "exits with 2.\n"
+      "\n"
       "  $ voskel calc '1.5 * 0.25'\n"
       "  1.5 * 0.25 = 0.38 (precision 2)\n"
       "  $ voskel calc '2.0000 / 3' --precision 2\n"
@@ -48,7 +60,15 @@ const CommandSyntax& Syntax() {
       "  $ voskel calc 'split(100; 3)' --precision 2\n"
       "  33.34\n"
       "  33.33\n"
-      "  33.33\n"};
+      "  33.33\n"
+      "  $ voskel calc 'round(2.345; 2; HalfEven) * 3'\n"
+      "  round(2.345; 2; HalfEven) * 3 = 7.02 (precision 2)\n"
+      "  $ voskel calc 'round_to(1.23; 0.05)'\n"
+      "  round_to(1.23; 0.05) = 1.25 (precision 2)\n"
+      "  $ voskel calc 'round_total(2; 0.005; 0.005; 0.005)'\n"
+      "  0.01\n"
+      "  0.01\n"
+      "  0.00\n"};
   return syntax;
 }
 

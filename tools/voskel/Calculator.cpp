@@ -1,11 +1,14 @@
 // A recursive-descent evaluator over Decimal.
 #include "Calculator.h"
 
+#include <iterator>
 #include <optional>
 
+#include "Arguments.h"
 #include "Console.h"
 #include "vcl/SysUtils.h"
 #include "voskel/Allocate.h"
+#include "voskel/Rounding.h"
 
 namespace cli {
 
@@ -27,37 +30,31 @@ class Parser {
     Skip();
     if (AtEnd() || !IsLetter(Peek())) return std::nullopt;
     const std::size_t nameAt = FPos;
-    std::string name;
-    while (!AtEnd() && (IsLetter(Peek()) || IsDigit(Peek()))) name += FText[FPos++];
-    Skip();
-    if (name != "allocate" && name != "split")
-      Fail("unknown function '" + name + "' at position " + std::to_string(nameAt + 1) +
-           "; calc knows allocate(AMOUNT; W1; W2; ...) and split(AMOUNT; N)");
-    if (AtEnd() || Peek() != '(')
-      Fail("'(' expected after " + name + " at position " + std::to_string(FPos + 1));
-    const std::size_t open = FPos;
-    Take();
-    std::vector<Decimal> args;
-    std::vector<std::size_t> positions;
-    for (;;) {
-      positions.push_back(FPos);
-      args.push_back(Expression());
-      if (AtEnd())
-        Fail("the parenthesis at position " + std::to_string(open + 1) + " is not closed");
-      if (Peek() == ',')
-        Fail("arguments are separated by ';' (',' may be the decimal separator), at position " +
-             std::to_string(FPos + 1));
-      if (Peek() != ';' && Peek() != ')') Unexpected();
-      if (Take() == ')') break;
-    }
+    const std::string name = Name();
+    if (name == "round" || name == "round_to") return std::nullopt;  // an ordinary expression
+    if (name != "allocate" && name != "split" && name != "round_total")
+      UnknownFunction(name, nameAt);
+    const std::vector<Argument> args = Arguments(name, false);
     if (!AtEnd()) Unexpected();
 
-    Decimal amount(args[0]);
+    if (name == "round_total") {
+      if (Precision)
+        throw UsageError(
+            "--precision does not apply to round_total, whose PLACES is the parts' precision");
+      const unsigned int places = Places(name, args[0]);
+      std::vector<Decimal> values;
+      for (std::size_t i = 1; i < args.size(); ++i) values.push_back(args[i].Value);
+      return RoundToTotal(values, places);
+    }
+    Decimal amount(args[0].Value);
     if (Precision) amount.SetPrecision(*Precision);
-    if (name == "allocate")
-      return Allocate(amount, std::vector<Decimal>(args.begin() + 1, args.end()));
+    if (name == "allocate") {
+      std::vector<Decimal> weights;
+      for (std::size_t i = 1; i < args.size(); ++i) weights.push_back(args[i].Value);
+      return Allocate(amount, weights);
+    }
     if (args.size() != 2) Fail("split takes two arguments: split(AMOUNT; N)");
-    return Split(amount, PartCount(args[1], positions[1]));
+    return Split(amount, PartCount(args[1].Value, args[1].At));
   }
 
  private:
@@ -110,11 +107,116 @@ class Parser {
       Take();
     } else if (IsDigit(c)) {
       value.emplace(Literal());
+    } else if (IsLetter(c)) {
+      value.emplace(Function());
     } else {
       Unexpected();
     }
     --FDepth;
     return *value;
+  }
+
+  // An argument: its value, or the mode a name gives; and where it starts.
+  struct Argument {
+    Decimal Value;
+    std::optional<Voskel::RoundingMode> Mode;
+    std::size_t At;
+  };
+
+  // round(X; PLACES[; MODE]) and round_to(X; INCREMENT[; MODE]), inside an expression.
+  Decimal Function() {
+    const std::size_t nameAt = FPos;
+    const std::string name = Name();
+    if (name == "allocate" || name == "split" || name == "round_total")
+      Fail(name + "(...) at position " + std::to_string(nameAt + 1) +
+           " is a whole expression of its own, not part of one");
+    if (name != "round" && name != "round_to") UnknownFunction(name, nameAt);
+    const std::vector<Argument> args = Arguments(name, true);
+    const bool withMode = args.size() == 3;
+    if (args.size() != 2 && !withMode)
+      Fail(name + " takes two or three arguments: " + name +
+           (name == "round" ? "(X; PLACES) or round(X; PLACES; MODE)"
+                            : "(X; INCREMENT) or round_to(X; INCREMENT; MODE)"));
+    const Voskel::RoundingMode mode =
+        withMode ? *args[2].Mode : Voskel::RoundingMode::HalfAwayFromZero;
+    if (name == "round") return Voskel::Round(args[0].Value, Places(name, args[1]), mode);
+    return Voskel::RoundToIncrement(args[0].Value, args[1].Value, mode);
+  }
+
+  // The arguments after NAME: '(' then expressions separated by ';' and ')'. With Modes, the third
+  // argument is a mode's name instead.
+  std::vector<Argument> Arguments(const std::string& Name, bool Modes) {
+    if (AtEnd() || Peek() != '(')
+      Fail("'(' expected after " + Name + " at position " + std::to_string(FPos + 1));
+    const std::size_t open = FPos;
+    Take();
+    std::vector<Argument> args;
+    for (;;) {
+      const std::size_t at = FPos;
+      if (Modes && args.size() == 2)
+        args.push_back({Decimal(), ModeNamed(ModeText(), at), at});
+      else
+        args.push_back({Expression(), std::nullopt, at});
+      if (AtEnd())
+        Fail("the parenthesis at position " + std::to_string(open + 1) + " is not closed");
+      if (Peek() == ',')
+        Fail("arguments are separated by ';' (',' may be the decimal separator), at position " +
+             std::to_string(FPos + 1));
+      if (Peek() != ';' && Peek() != ')') Unexpected();
+      if (Take() == ')') break;
+    }
+    return args;
+  }
+
+  std::string Name() {
+    std::string name;
+    while (!AtEnd() && (IsLetter(Peek()) || IsDigit(Peek()))) name += FText[FPos++];
+    Skip();
+    return name;
+  }
+
+  // The text of a MODE argument, up to the next ';' or ')'.
+  std::string ModeText() {
+    std::string text;
+    while (!AtEnd() && Peek() != ';' && Peek() != ')') text += FText[FPos++];
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+  }
+
+  static constexpr const char* kModeNames[] = {
+      "HalfAwayFromZero", "HalfEven", "HalfTowardZero", "AwayFromZero",
+      "TowardZero",       "Ceiling",  "Floor"};
+
+  static std::string Lower(std::string Text) {
+    for (char& c : Text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+  }
+
+  // A rounding mode by its name in any case; a usage error lists the modes.
+  static Voskel::RoundingMode ModeNamed(const std::string& Text, std::size_t At) {
+    for (std::size_t i = 0; i < std::size(kModeNames); ++i)
+      if (Lower(Text) == Lower(kModeNames[i])) return static_cast<Voskel::RoundingMode>(i);
+    std::string modes;
+    for (const char* mode : kModeNames) modes += std::string(modes.empty() ? "" : ", ") + mode;
+    throw UsageError("calc: unknown rounding mode '" + Text + "' at position " +
+                     std::to_string(At + 1) + "; the modes are " + modes +
+                     " (any case; the default is HalfAwayFromZero)");
+  }
+
+  // PLACES: a whole number from 0 to 4, or a usage error that says so.
+  static unsigned int Places(const std::string& Name, const Argument& Arg) {
+    const std::int64_t raw = Arg.Value.GetRaw();
+    if (raw % 10000 != 0 || raw < 0 || raw > 40000)
+      throw UsageError("calc: PLACES of " + Name + " (at position " + std::to_string(Arg.At + 1) +
+                       ") must be a whole number from 0 to 4, not " + AnsiString(Arg.Value).str());
+    return static_cast<unsigned int>(raw / 10000);
+  }
+
+  [[noreturn]] static void UnknownFunction(const std::string& Name, std::size_t At) {
+    Fail("unknown function '" + Name + "' at position " + std::to_string(At + 1) +
+         "; calc knows round(X; PLACES; MODE), round_to(X; INCREMENT; MODE), round_total(PLACES; "
+         "X1; X2; ...), allocate(AMOUNT; W1; W2; ...) and split(AMOUNT; N)");
   }
 
   Decimal Literal() {
