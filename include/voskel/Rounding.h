@@ -106,13 +106,14 @@ namespace detail {
 // nothing, 1 half a step less one, 2 half a step, 3 a step less one), one kind for positive
 // values (bits 0-1) and one for negative ones (bits 2-3), and whether a tie goes to the even
 // neighbour (bit 4): then the count's parity is added to half a step less one, which moves only
-// an exact tie, and only up from an odd count. Five bits a mode, in the order of the enumeration.
+// an exact tie, and only up from an odd count (the negative kind, 2, is what the signed
+// rounding below needs). Five bits a mode, in the order of the enumeration.
 inline constexpr std::uint64_t RuleBits(unsigned int Positive, unsigned int Negative,
                                         unsigned int Even, unsigned int Mode) {
   return static_cast<std::uint64_t>(Positive | (Negative << 2) | (Even << 4)) << (5 * Mode);
 }
 inline constexpr std::uint64_t ModeRules =
-    RuleBits(2, 2, 0, 0) | RuleBits(1, 1, 1, 1) | RuleBits(1, 1, 0, 2) | RuleBits(3, 3, 0, 3) |
+    RuleBits(2, 2, 0, 0) | RuleBits(1, 2, 1, 1) | RuleBits(1, 1, 0, 2) | RuleBits(3, 3, 0, 3) |
     RuleBits(0, 0, 0, 4) | RuleBits(3, 0, 0, 5) | RuleBits(0, 3, 0, 6);
 
 inline unsigned int RuleOf(RoundingMode Mode) {
@@ -125,16 +126,17 @@ inline unsigned int KindOf(unsigned int Rule, std::uint64_t Mask) noexcept {
   return (Rule >> (static_cast<unsigned int>(Mask) & 2)) & 3;
 }
 
-// By RoundDigits, what each kind adds to a magnitude; at 10^0 nothing is ever cut, so every kind
-// adds 0 and no value is a tie.
-// Ties is a mask: all ones where a value can be a tie.
+// By RoundDigits, what each kind adds to a magnitude, and the bit of a raw value that HalfEven
+// adds (below) with a mask that keeps it; at 10^0 nothing is ever cut, so nothing is added (the
+// bit there is the sign's, for the form that adds it to a bias with the sign mask applied).
 struct ModeBiases {
   std::int64_t Bias[4];
-  std::int64_t Ties;
+  unsigned int ParityBit;
+  std::uint64_t ParityMask;
 };
 inline constexpr ModeBiases RoundingBiases[5] = {
-    {{0, 0, 0, 0}, 0},        {{0, 4, 5, 9}, -1},          {{0, 49, 50, 99}, -1},
-    {{0, 499, 500, 999}, -1}, {{0, 4999, 5000, 9999}, -1},
+    {{0, 0, 0, 0}, 63, 0},      {{0, 4, 5, 9}, 1, 1},          {{0, 49, 50, 99}, 2, 1},
+    {{0, 499, 500, 999}, 3, 1}, {{0, 4999, 5000, 9999}, 4, 1},
 };
 
 // The same rounding for a value within a step of either end of the range, where the biased value
@@ -149,32 +151,42 @@ inline std::int64_t BiasOf(const ModeBiases& B, unsigned int Kind) noexcept {
 }
 
 // Raw rounded at 10^RoundDigits by the rule, as Decimal rounds: the bias of the value's sign,
-// given that sign, then cut toward zero by the money kernel's signed row. With both kinds alike
-// and no even rule (half away from zero) it is Decimal's rounding instruction for instruction.
-// Under HalfEven the magnitude's bias is half a step less one plus the parity of the count c
-// below a tie. A tie's magnitude m is 2^(k-1) 5^k (2c + 1) at the power 10^k, and 5^k is 1
-// modulo 4, so bit k of m is c's parity, and bit k of -m (the bits from k up complemented) its
-// opposite: the signed bias is (half - 1) ^ sign mask plus bit k of Raw for either sign.
+// with that sign, then cut toward zero by the money kernel's signed row; half away from zero is
+// Decimal's rounding instruction for instruction. Under HalfEven a positive value's bias is half
+// a step less one plus the parity of the count c below a tie, and a negative one's minus half a
+// step plus one less that parity. A tie's magnitude m is 2^(k-1) 5^k (2c + 1) at the power
+// 10^k, and 5^k is 1 modulo 4, so bit k of m is c's parity and bit k of -m (the bits from k up
+// complemented) its opposite: either way the bias adds bit k of Raw. A mode known where the call
+// is compiled takes the shortest form of its bias; an unknown one the general, branch-free one.
 inline std::int64_t RoundByRule(unsigned int RoundDigits, std::int64_t Raw, unsigned int Rule) {
   const System::Money::detail::SignedScaling& S =
       System::Money::detail::SignedRoundScalings[RoundDigits];
   const ModeBiases& B = RoundingBiases[RoundDigits];
   const std::int64_t Negative = NegativeMask(Raw);
-  const std::int64_t OnPositive = BiasOf(B, Rule & 3), OnNegative = BiasOf(B, (Rule >> 2) & 3);
-  const std::int64_t Bias = OnPositive ^ ((OnPositive ^ OnNegative) & Negative);
-  const std::int64_t Even = -static_cast<std::int64_t>((Rule >> 4) & 1) & B.Ties;
-  const std::int64_t Correction = (((Raw >> RoundDigits) & 1) & Even) | (-Negative & ~Even);
+  const unsigned int OnPositive = Rule & 3, OnNegative = (Rule >> 2) & 3;
+  const bool Even = (Rule & 16) != 0;
+  std::int64_t Bias;
+  if (__builtin_constant_p(Rule) && Even) {  // (half - 1) ^ mask is minus half when negative
+    Bias = (B.Bias[1] ^ Negative) +
+           static_cast<std::int64_t>((static_cast<std::uint64_t>(Raw) >> B.ParityBit) & 1);
+  } else if (__builtin_constant_p(Rule) && OnPositive == OnNegative) {
+    Bias = (BiasOf(B, OnPositive) ^ Negative) - Negative;
+  } else {
+    const std::int64_t Up = BiasOf(B, OnPositive), Down = -BiasOf(B, OnNegative);
+    const std::uint64_t Parity = (static_cast<std::uint64_t>(Raw) >> B.ParityBit) & B.ParityMask &
+                                 static_cast<std::uint64_t>(Even);
+    Bias = (Up ^ ((Up ^ Down) & Negative)) + static_cast<std::int64_t>(Parity);
+  }
   std::int64_t Biased;
-  if (__builtin_add_overflow(Raw, (Bias ^ Negative) + Correction, &Biased))
-    return RoundNearLimit(RoundDigits, Raw, Rule);
+  if (__builtin_add_overflow(Raw, Bias, &Biased)) return RoundNearLimit(RoundDigits, Raw, Rule);
   return CutBy(S, Biased, Negative);
 }
 
 // The multiple of Increment the rule picks. The cut remainder Rest against what is missing to the
 // next multiple decides each kind: 1 past the half, 2 from the half, 3 any remainder; under
-// HalfEven a tie goes up from an odd count. Both are below 2^63, so each decision is the sign bit
-// of a difference, which no compiler turns into a branch. The next multiple is at most |Raw| +
-// Increment < 2^64.
+// HalfEven (kind 1 for either sign) a tie goes up from an odd count. Both are below 2^63, so each
+// decision is the sign bit of a difference, which no compiler turns into a branch. The next
+// multiple is at most |Raw| + Increment < 2^64.
 inline std::int64_t ToIncrementByRule(std::int64_t Raw, std::int64_t Increment, unsigned int Rule) {
   if (Increment <= 0) FailIncrement(Increment);
   const auto Step = static_cast<std::uint64_t>(Increment);
@@ -185,7 +197,8 @@ inline std::int64_t ToIncrementByRule(std::int64_t Raw, std::int64_t Increment, 
   const std::uint64_t Past = (Missing - Rest) >> 63, FromHalf = (Missing - Rest - 1) >> 63;
   const std::uint64_t Decisions = (Past << 1) | (FromHalf << 2) | (((0 - Rest) >> 63) << 3);
   const std::uint64_t Even = ((Rule >> 4) & 1) & (FromHalf & ~Past) & Count;
-  const std::uint64_t Up = ((Decisions >> KindOf(Rule, Mask)) & 1) | Even;
+  const unsigned int Kind = (Rule & 16) != 0 ? 1 : KindOf(Rule, Mask);
+  const std::uint64_t Up = ((Decisions >> Kind) & 1) | Even;
   return SignedInRange((Count + Up) * Step, Mask);
 }
 

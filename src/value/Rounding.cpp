@@ -51,16 +51,17 @@ Wide RoundToSteps(Wide Value, std::int64_t Step) {
 
 }  // namespace
 
-// In magnitudes, which hold the biased value of every raw one.
+// In magnitudes, which hold the biased value of every raw one. HalfEven adds half a step less
+// one and the parity of bit k of the magnitude, as for a positive value.
 std::int64_t detail::RoundNearLimit(unsigned int RoundDigits, std::int64_t Raw, unsigned int Rule) {
   const Scaling& S = RoundScalings[RoundDigits];
   const ModeBiases& B = RoundingBiases[RoundDigits];
   const std::uint64_t Mask = SignMask(Raw);
   const std::uint64_t M = Magnitude(Raw, Mask);
-  const std::uint64_t Parity = (M >> RoundDigits) & static_cast<std::uint64_t>(B.Ties) & 1;
-  const std::uint64_t Biased =
-      M + static_cast<std::uint64_t>(BiasOf(B, KindOf(Rule, Mask))) + (Parity & ((Rule >> 4) & 1));
-  const std::uint64_t Shifted = Biased >> S.Shift;
+  const std::uint64_t Bias =
+      (Rule & 16) != 0 ? static_cast<std::uint64_t>(B.Bias[1]) + ((M >> B.ParityBit) & B.ParityMask)
+                       : static_cast<std::uint64_t>(BiasOf(B, KindOf(Rule, Mask)));
+  const std::uint64_t Shifted = (M + Bias) >> S.Shift;
   const std::uint64_t Count =
       (System::MulHigh64(Shifted, S.Reciprocal) + Shifted) >> S.ReciprocalShift;
   return SignedInRange(Count * S.Step, Mask);

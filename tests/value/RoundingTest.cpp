@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,6 +270,46 @@ struct RandomValues {
   }
 };
 
+// Round with M known to the compiler, which takes the shortest form of each mode's bias (in an
+// optimised build: the call is inlined here), against Round with M read at run time, which takes
+// the general form.
+template <Mode M>
+__attribute__((flatten)) Decimal RoundKnown(const Decimal& V, unsigned int Places) {
+  return Round(V, Places, M);
+}
+
+Decimal RoundBothWays(const Decimal& V, unsigned int Places, Mode M) {
+  volatile Mode Opaque = M;
+  const Decimal AtRunTime = Round(V, Places, Opaque);
+  std::optional<Decimal> Known;  // assignment would keep a precision of its own
+  switch (M) {
+    case Mode::HalfAwayFromZero:
+      Known.emplace(RoundKnown<Mode::HalfAwayFromZero>(V, Places));
+      break;
+    case Mode::HalfEven:
+      Known.emplace(RoundKnown<Mode::HalfEven>(V, Places));
+      break;
+    case Mode::HalfTowardZero:
+      Known.emplace(RoundKnown<Mode::HalfTowardZero>(V, Places));
+      break;
+    case Mode::AwayFromZero:
+      Known.emplace(RoundKnown<Mode::AwayFromZero>(V, Places));
+      break;
+    case Mode::TowardZero:
+      Known.emplace(RoundKnown<Mode::TowardZero>(V, Places));
+      break;
+    case Mode::Ceiling:
+      Known.emplace(RoundKnown<Mode::Ceiling>(V, Places));
+      break;
+    case Mode::Floor:
+      Known.emplace(RoundKnown<Mode::Floor>(V, Places));
+      break;
+  }
+  EXPECT_EQ(Known->GetRaw(), AtRunTime.GetRaw()) << V.GetRaw() << " mode " << static_cast<int>(M);
+  EXPECT_EQ(Known->GetPrecision(), AtRunTime.GetPrecision());
+  return AtRunTime;
+}
+
 TEST(Rounding, AMillionValuesMatchTheExactModelInEveryMode) {
   RandomValues Values;
   constexpr std::int64_t Increments[] = {500, 1000, 2500, 50000, 5, 10000};
@@ -282,12 +323,12 @@ TEST(Rounding, AMillionValuesMatchTheExactModelInEveryMode) {
     for (const Mode M : Modes) {
       const Wide Expected = ModelRound(V.GetRaw(), Steps[Places], M);
       if (Fits(Expected)) {
-        const Decimal R = Round(V, Places, M);
+        const Decimal R = RoundBothWays(V, Places, M);
         ASSERT_EQ(R.GetRaw(), static_cast<std::int64_t>(Expected))
             << V.GetRaw() << " at " << Places << " mode " << static_cast<int>(M);
         ASSERT_EQ(R.GetPrecision(), Places);
       } else {
-        ASSERT_THROW(Round(V, Places, M), EIntOverflow) << V.GetRaw() << " at " << Places;
+        ASSERT_THROW(RoundBothWays(V, Places, M), EIntOverflow) << V.GetRaw() << " at " << Places;
       }
       const Wide ExpectedMultiple = ModelRound(V.GetRaw(), Increment.GetRaw(), M);
       if (Fits(ExpectedMultiple)) {
