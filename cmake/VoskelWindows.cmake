@@ -1,6 +1,7 @@
-# The Windows build's own dependencies and names. Debian has no mingw SQLite or GoogleTest: SQLite
-# is compiled from the amalgamation that `scripts/deps win32` generates from Debian's sqlite3
-# source package, GoogleTest from Debian's googletest sources. DLLs carry no "lib" prefix.
+# The Windows build's own dependencies and names. Debian has no mingw SQLite, GoogleTest or {fmt}:
+# SQLite is compiled from the amalgamation that `scripts/deps win32` generates from Debian's
+# sqlite3 source package, GoogleTest from Debian's googletest sources, {fmt} header-only from
+# Debian's headers. DLLs carry no "lib" prefix.
 
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_IMPORT_LIBRARY_PREFIX "")
@@ -31,6 +32,16 @@ if(VOSKEL_BUILD_TESTS AND EXISTS ${VOSKEL_SQLITE_AMALGAMATION}/shell.c)
   target_compile_definitions(voskel_sqlite3_shell PRIVATE SQLITE_OMIT_LOAD_EXTENSION)
   target_compile_options(voskel_sqlite3_shell PRIVATE -g0)
   set_target_properties(voskel_sqlite3_shell PROPERTIES OUTPUT_NAME sqlite3)
+endif()
+
+if(VOSKEL_BUILD_TESTS AND EXISTS /usr/include/fmt/format.h)
+  # {fmt} for the formatter's tests: Debian's headers (libfmt-dev), used header-only. They are
+  # copied out, as the host's include folder is no place for a Windows build to look.
+  file(COPY /usr/include/fmt DESTINATION ${PROJECT_BINARY_DIR}/deps/fmt)
+  add_library(voskel_fmt INTERFACE)
+  target_include_directories(voskel_fmt SYSTEM INTERFACE ${PROJECT_BINARY_DIR}/deps/fmt)
+  target_compile_definitions(voskel_fmt INTERFACE FMT_HEADER_ONLY)
+  add_library(fmt::fmt ALIAS voskel_fmt)
 endif()
 
 if(VOSKEL_BUILD_TESTS)
