@@ -41,6 +41,8 @@ struct TTable::TWriter {
   static std::int64_t CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
                                 const std::vector<bool>* Changed, bool AsRead = false,
                                 bool KeyOnly = false);
+  // The rows Where finds (all of them when it is empty), with the values bound so far.
+  std::int64_t Count(const std::string& Where) const;
 };
 
 namespace {
@@ -230,8 +232,12 @@ std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TReco
                  ? " AND " + column + " IS NULL"
                  : " AND " + w.Connection.ExactlyEquals(column, w.Next(std::move(old)), form);
   }
-  std::unique_ptr<Engine::TCursor> cursor =
-      w.Prepare("SELECT count(*) FROM " + Table.FTable->Quoted + " WHERE " + where);
+  return w.Count(where);
+}
+
+std::int64_t TTable::TWriter::Count(const std::string& Where) const {
+  std::unique_ptr<Engine::TCursor> cursor = Prepare("SELECT count(*) FROM " + Table.FTable->Quoted +
+                                                    (Where.empty() ? "" : " WHERE " + Where));
   Engine::TRecordLayout layout;
   const Engine::TSlot& slot = layout.Add(Db::ftLargeint, "count");
   Engine::TRecordBuffer count;
@@ -281,6 +287,10 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
         if (n == 0) Db::DatabaseError(kNotFound);
         if (n > 1) Db::DatabaseError(kSeveral);
       }
+      // A view's triggers may write elsewhere only: an appended row must show in the view.
+      const bool viewAppend = Inserting && !t.Info.ReturnsNoRow && t.Info.KeyColumns.empty() &&
+                              t.Info.RowIdentity.empty();
+      const std::int64_t viewRows = viewAppend ? TWriter(*this).Count("") : 0;
       std::unique_ptr<Engine::TCursor> cursor = w.Prepare(sql);
       bool returned = cursor->Execute();
       if (t.Info.ReturnsNoRow) {
@@ -305,7 +315,8 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
       if (returned && written > 0 &&
           (Inserting || !t.Info.WrittenByTriggers ||
            TWriter::CountRows(*this, *Old, &changed, true) <= 0) &&
-          (!ownRow || TWriter::CountRows(*this, fresh, nullptr, false, true) > 0))
+          (!ownRow || TWriter::CountRows(*this, fresh, nullptr, false, true) > 0) &&
+          (!viewAppend || TWriter(*this).Count("") > viewRows))
         return;
       if (returned && written > 0 && ownRow)
         Db::DatabaseError(std::string("The database did not store the ") +
@@ -313,8 +324,8 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                           " (a trigger of the table removed the row); nothing was written");
       if (Inserting)
         Db::DatabaseError(std::string("The database did not store the record (") +
-                          (t.Info.WrittenByTriggers
-                               ? "the view's triggers wrote nothing"
+                          (viewAppend
+                               ? "the view shows no new row"
                                : "a trigger, rule or conflict clause of the table dropped it") +
                           "); nothing was written");
       if (TWriter::CountRows(*this, *Old, &changed) == 0) Db::DatabaseError(kNotFound);

@@ -158,6 +158,17 @@ TEST_P(TableWriteTest, ARowTheDatabaseDropsIsReportedAsNotStored) {
        "CREATE TRIGGER $T_u INSTEAD OF UPDATE ON $T_v BEGIN INSERT INTO $T_log VALUES (2); END",
        Delete, kept},
       {"SQLite", "", Update, change},
+      // A view whose trigger writes only elsewhere: the appended row does not show in it.
+      {"SQLite",
+       "CREATE TABLE $T_log (N INTEGER); CREATE VIEW $T_v AS SELECT * FROM $T; "
+       "CREATE TRIGGER $T_i INSTEAD OF INSERT ON $T_v BEGIN INSERT INTO $T_log VALUES (1); END",
+       Insert, stored, 2},
+      {"PostgreSQL",
+       "CREATE TABLE $T_log (N INTEGER); CREATE VIEW $T_v AS SELECT * FROM $T; CREATE FUNCTION "
+       "$T_g() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO $T_log VALUES (1); RETURN "
+       "NEW; END $$; CREATE TRIGGER $T_i INSTEAD OF INSERT ON $T_v FOR EACH ROW EXECUTE PROCEDURE "
+       "$T_g()",
+       Insert, stored, 2},
       // An AFTER trigger that removes the row the statement returned.
       {"SQLite",
        "CREATE TRIGGER $T_t AFTER INSERT ON $T BEGIN DELETE FROM $T WHERE ID = new.ID; END", Insert,
