@@ -34,6 +34,33 @@ std::string NoteText(int id) {
   return note;
 }
 
+// The ids in the table once the server is back, each row checked to be whole.
+std::set<int> StoredIds(const PgServer& Server) {
+  std::set<int> found;
+  for (const auto& row : PgRaw(Server.Uri()).Query("SELECT id, amount, name, note FROM payments")) {
+    const int id = std::stoi(*row[0]);
+    found.insert(id);
+    EXPECT_EQ(row[1], AmountText(id)) << id;
+    EXPECT_EQ(row[2], NameText(id)) << id;
+    EXPECT_EQ(row[3], NoteText(id)) << id;
+  }
+  return found;
+}
+
+// Kills the server a random while after the round's first acknowledged write (Written turns
+// non-zero), so a slow reconnection on a loaded machine cannot leave a round with nothing in
+// flight.
+std::thread KillAfterFirst(PgServer& Server, const std::atomic<int>& Written, std::mt19937& Rng) {
+  const auto delay = std::chrono::milliseconds(100 + Rng() % 300);
+  return std::thread([&Server, &Written, delay] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Written.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(delay);
+    Server.Kill();
+  });
+}
+
 TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
   if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
   PgServer server;
@@ -50,17 +77,8 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
   std::set<int> acknowledged;
   int next = 1;
   for (int round = 0; round < 3; ++round) {
-    const auto delay = std::chrono::milliseconds(100 + rng() % 300);
-    // The kill comes a random while after the round's first acknowledged Post, so a slow
-    // reconnection on a loaded machine cannot leave a round with nothing in flight.
     std::atomic<int> postedThisRound{0};
-    std::thread killer([&] {
-      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (postedThisRound.load() == 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::this_thread::sleep_for(delay);
-      server.Kill();
-    });
+    std::thread killer = KillAfterFirst(server, postedThisRound, rng);
     int inFlight = 0;
     std::string error;
     const int first = next;
@@ -87,15 +105,7 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
     EXPECT_GT(inFlight, first) << "round " << round << " posted nothing before the kill";
 
     server.Start();  // recovers from the WAL
-    std::set<int> found;
-    for (const auto& row :
-         PgRaw(server.Uri()).Query("SELECT id, amount, name, note FROM payments")) {
-      const int id = std::stoi(*row[0]);
-      found.insert(id);
-      EXPECT_EQ(row[1], AmountText(id)) << id;
-      EXPECT_EQ(row[2], NameText(id)) << id;
-      EXPECT_EQ(row[3], NoteText(id)) << id;
-    }
+    const std::set<int> found = StoredIds(server);
     for (int id : acknowledged)
       EXPECT_EQ(found.count(id), 1u) << "acknowledged row " << id << " lost";
     for (int id : found)
@@ -137,15 +147,8 @@ TEST(PgCrash, AKilledServerLosesNoCommittedScriptAndLeavesNoPartialOne) {
   std::set<int> acknowledged;
   int next = 1;
   for (int round = 0; round < 3; ++round) {
-    const auto delay = std::chrono::milliseconds(100 + rng() % 300);
     std::atomic<int> committedThisRound{0};
-    std::thread killer([&] {
-      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (committedThisRound.load() == 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::this_thread::sleep_for(delay);
-      server.Kill();
-    });
+    std::thread killer = KillAfterFirst(server, committedThisRound, rng);
     int inFlight = 0;
     std::string error;
     for (;;) {
@@ -179,14 +182,7 @@ TEST(PgCrash, AKilledServerLosesNoCommittedScriptAndLeavesNoPartialOne) {
     EXPECT_FALSE(connection.GetTransactionState().Open);
 
     server.Start();
-    std::set<int> found;
-    for (const auto& row :
-         PgRaw(server.Uri()).Query("SELECT id, amount, name, note FROM payments")) {
-      const int id = std::stoi(*row[0]);
-      found.insert(id);
-      EXPECT_EQ(row[1], AmountText(id)) << id;
-      EXPECT_EQ(row[3], NoteText(id)) << id;
-    }
+    const std::set<int> found = StoredIds(server);
     for (int id : acknowledged) EXPECT_EQ(found.count(id), 1u) << "committed row " << id << " lost";
     for (int id : found)
       EXPECT_TRUE(acknowledged.count(id) || id == inFlight || id == inFlight + 1)

@@ -103,6 +103,16 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool Neste
   return At;
 }
 
+bool SameWordNoCase(std::string_view Word, const char* Lower) noexcept {
+  std::size_t i = 0;
+  for (; i < Word.size() && Lower[i]; ++i) {
+    char c = Word[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != Lower[i]) return false;
+  }
+  return i == Word.size() && !Lower[i];
+}
+
 std::string ShortenQuotedText(std::string Message, std::size_t Limit) {
   const std::size_t open = Message.find('"');
   const std::size_t close = Message.rfind('"');

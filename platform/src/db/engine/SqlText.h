@@ -22,6 +22,9 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool Neste
 std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments,
                                 bool& Closed) noexcept;
 
+// Whether Word is Lower (a keyword in small letters), ASCII letters compared without case.
+bool SameWordNoCase(std::string_view Word, const char* Lower) noexcept;
+
 // Message with the part between its first and last double quote cut to its first Limit bytes
 // and "...": an engine quotes the text near an error, which after a quote left open is the rest
 // of the script.

@@ -16,16 +16,6 @@ bool IsWordPart(unsigned char C) noexcept {
   return IsWordStart(C) || (C >= '0' && C <= '9') || C == '$';
 }
 
-bool SameWord(std::string_view Word, const char* Lower) noexcept {
-  std::size_t i = 0;
-  for (; i < Word.size() && Lower[i]; ++i) {
-    char c = Word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != Lower[i]) return false;
-  }
-  return i == Word.size() && !Lower[i];
-}
-
 // Whether the statement so far starts CREATE [OR REPLACE] FUNCTION|PROCEDURE, from its first
 // four words.
 class TRoutineHeader {
@@ -42,10 +32,10 @@ class TRoutineHeader {
 
  private:
   static char Kind(std::string_view W) noexcept {
-    if (SameWord(W, "create")) return 'c';
-    if (SameWord(W, "or")) return 'o';
-    if (SameWord(W, "replace")) return 'r';
-    if (SameWord(W, "function") || SameWord(W, "procedure")) return 'f';
+    if (SameWordNoCase(W, "create")) return 'c';
+    if (SameWordNoCase(W, "or")) return 'o';
+    if (SameWordNoCase(W, "replace")) return 'r';
+    if (SameWordNoCase(W, "function") || SameWordNoCase(W, "procedure")) return 'f';
     return '?';
   }
   char FWords[4] = {'?', '?', '?', '?'};
@@ -70,11 +60,11 @@ std::size_t PgStatementEnd(std::string_view S, std::size_t From) noexcept {
       const std::string_view word = S.substr(i, j - i);
       header.Word(word);
       if (brackets == 0 && header.IsRoutine()) {
-        if (SameWord(word, "begin"))
+        if (SameWordNoCase(word, "begin"))
           ++blocks;
-        else if (SameWord(word, "case") && blocks > 0)
+        else if (SameWordNoCase(word, "case") && blocks > 0)
           ++blocks;
-        else if (SameWord(word, "end") && blocks > 0)
+        else if (SameWordNoCase(word, "end") && blocks > 0)
           --blocks;
       }
       i = j;

@@ -2,6 +2,8 @@
 // from the statement's start rather than once for every ';' that might end it.
 #include "SqliteScript.h"
 
+#include "../engine/SqlText.h"
+
 namespace Db::Engine {
 
 namespace {
@@ -27,22 +29,12 @@ bool IsWordByte(unsigned char C) noexcept {
          C == '$' || C >= 0x80;
 }
 
-bool SameWord(std::string_view Word, const char* Lower) noexcept {
-  std::size_t i = 0;
-  for (; i < Word.size() && Lower[i]; ++i) {
-    char c = Word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != Lower[i]) return false;
-  }
-  return i == Word.size() && !Lower[i];
-}
-
 TToken WordToken(std::string_view Word) noexcept {
-  if (SameWord(Word, "create")) return tkCreate;
-  if (SameWord(Word, "trigger")) return tkTrigger;
-  if (SameWord(Word, "temp") || SameWord(Word, "temporary")) return tkTemp;
-  if (SameWord(Word, "end")) return tkEnd;
-  if (SameWord(Word, "explain")) return tkExplain;
+  if (SameWordNoCase(Word, "create")) return tkCreate;
+  if (SameWordNoCase(Word, "trigger")) return tkTrigger;
+  if (SameWordNoCase(Word, "temp") || SameWordNoCase(Word, "temporary")) return tkTemp;
+  if (SameWordNoCase(Word, "end")) return tkEnd;
+  if (SameWordNoCase(Word, "explain")) return tkExplain;
   return tkOther;
 }
 
