@@ -75,7 +75,7 @@ bool RangeError(sqlite3_context* Context, TKind Kind) {
   return false;
 }
 
-// Value (Sign 1) or takes it out (Sign -1).
+// Adds Value (Sign 1) or takes it out (Sign -1).
 bool Add(sqlite3_context* Context, TKind Kind, TSumState& S, const TExactNumber& Value, int Sign) {
   const Int128 c = Sign < 0 ? -Value.Coefficient : Value.Coefficient;
   if (Value.Integer) {
