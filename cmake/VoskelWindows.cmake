@@ -75,6 +75,16 @@ if(PROJECT_IS_TOP_LEVEL)
 endif()
 if(VOSKEL_INSTALL)
   install(FILES ${VOSKEL_WINDOWS_RUNTIME} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  # A stripped install (cpack's) strips their debug information too: libstdc++-6.dll alone
+  # carries some 17 MB of it.
+  foreach(_path ${VOSKEL_WINDOWS_RUNTIME})
+    get_filename_component(_dll ${_path} NAME)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${_dll}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT runtime)
+  endforeach()
   # Their licences, as Debian's packages of them state them.
   foreach(_doc gcc-mingw-w64-base mingw-w64-common libz-mingw-w64)
     if(EXISTS /usr/share/doc/${_doc}/copyright)

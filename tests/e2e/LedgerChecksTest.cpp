@@ -298,7 +298,7 @@ class LedgerPg : public ::testing::Test {
   void SetUp() override {
     if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
     const char* uri = std::getenv("VOSKEL_PG_URI");
-    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI is not set";
+    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
     FAdmin = uri;
     FSchema = "voskel_ledger_" + std::to_string(::getpid());
     Exec(FAdmin, "create schema " + FSchema);

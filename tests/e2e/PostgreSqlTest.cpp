@@ -23,7 +23,7 @@ class PostgreSql : public ::testing::Test {
   void SetUp() override {
     if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
     const char* uri = std::getenv("VOSKEL_PG_URI");
-    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI is not set";
+    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
     FSchema = "voskel_e2e_" + std::to_string(::getpid());
     FAdmin = uri;
     Exec("create schema " + FSchema);

@@ -62,7 +62,8 @@ std::thread KillAfterFirst(PgServer& Server, const std::atomic<int>& Written, st
 }
 
 TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
-  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  if (voskel::test::PgServerName().empty())
+    GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
   PgServer server;
   PgRaw(server.Uri())
       .Exec(
@@ -128,7 +129,8 @@ TEST(PgCrash, AKilledServerLosesNoAcknowledgedPostAndLeavesNoPartialRow) {
 // two INSERTs and COMMIT through a TQuery on a TDatabase's connection. A script whose COMMIT
 // returned is there whole; the one in flight is there whole or not at all.
 TEST(PgCrash, AKilledServerLosesNoCommittedScriptAndLeavesNoPartialOne) {
-  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  if (voskel::test::PgServerName().empty())
+    GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
   PgServer server;
   PgRaw(server.Uri())
       .Exec(
@@ -200,7 +202,8 @@ namespace {
 // What the server says as it goes (a warning to every session at an immediate shutdown) is
 // never printed; it is the lost session's reason in the error.
 TEST(PgCrash, AnImmediateShutdownIsOneErrorWithTheServersReasonAndNothingPrinted) {
-  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  if (voskel::test::PgServerName().empty())
+    GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
   PgServer server;
   TQuery q(nullptr);
   q.SetDatabaseName(server.Uri().c_str());

@@ -135,7 +135,8 @@ TEST_F(PgOnlyTest, SettingsFileFillsWhatTheNameLeavesOpen) {
 }
 
 TEST(PgPassword, APasswordFromEachSourceLogsIn) {
-  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  if (voskel::test::PgServerName().empty())
+    GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
   const std::string password = "s3cr3t w0rd'Q@X";
   PgServer server(password);
   const std::string uri = server.Uri();
