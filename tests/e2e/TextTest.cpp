@@ -66,6 +66,10 @@ TEST(Text, ARawExportOfTextTheCodePageLacksWarnsAndExits3) {
     const RunResult shown = RunVoskel({"query", file, sql, format});
     EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
   }
+  // The aligned table is for people, who see the '?'.
+  const RunResult table = RunVoskel({"query", file, sql, "--raw"});
+  EXPECT_EQ(table.ExitCode, 0) << table.Err;
+  EXPECT_EQ(table.Err, "");
 }
 
 TEST(Text, AppendedTextIsStoredAsUtf8AndEngineMessagesReachTheTerminal) {

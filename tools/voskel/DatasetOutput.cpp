@@ -239,7 +239,7 @@ class RecordPrinter {
       // read back as stored.
       if (Shown && f->GetTextLoss() != Sysutils::tlNone) {
         ++FUnshowable;
-        if (FUnshowable <= kWarningsShown)
+        if (FOptions.Export() && FUnshowable <= kWarningsShown)
           PrintNote("warning: row " + std::to_string(FRow) + ", column " +
                     ToTerminal(f->GetFieldName()) +
                     (f->GetTextLoss() == Sysutils::tlNotUtf8
