@@ -70,4 +70,40 @@ TEST_P(DBCancelTest, ACancelStopsTheRunningStatementAndNoneStartsUntilReset) {
 
 VOSKEL_INSTANTIATE_DATABASE_TESTS(DBCancelTest);
 
+#if VOSKEL_WITH_POSTGRESQL
+// A COMMIT waiting for a synchronous standby that never answers: a cancel ends the wait, and
+// the server answers that the transaction committed (locally), so the commit reports success
+// and the row is there. A server of the test's own, since the setting is the server's.
+TEST(DBCancel, ACancelDuringACommitsWaitForAStandbyFollowsTheServersAnswer) {
+  if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  voskel::test::PgServer server;
+  voskel::test::PgRaw admin(server.Uri());
+  admin.Exec("CREATE TABLE t (id int)");
+  admin.Exec("ALTER SYSTEM SET synchronous_standby_names = 'nobody'");
+  admin.Exec("SELECT pg_reload_conf()");
+  // The server rereads its settings in its own time; a new session shows when it has.
+  while (voskel::test::PgRaw(server.Uri()).Query("SHOW synchronous_standby_names")[0][0] !=
+         "nobody")
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  TDatabase connection(nullptr);
+  connection.SetDatabaseName(server.Uri().c_str());
+  connection.StartTransaction();
+  TQuery q(nullptr);
+  q.SetDatabaseName(server.Uri().c_str());
+  q.GetSQL()->SetText("INSERT INTO t VALUES (1)");
+  q.ExecSQL();
+  std::thread canceller([&] {
+    voskel::test::PgRaw watcher(server.Uri());
+    while (watcher.Query(
+               "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'SyncRep'")[0][0] == "0")
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Dbcancel::CancelStatements();
+  });
+  EXPECT_NO_THROW(connection.Commit());
+  canceller.join();
+  Dbcancel::ResetCancel();
+  EXPECT_EQ(admin.Query("SELECT count(*) FROM t")[0][0], "1");
+}
+#endif
+
 }  // namespace
