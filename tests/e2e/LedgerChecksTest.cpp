@@ -197,6 +197,21 @@ TEST_F(Ledger, VerifyNamesEachValueThatDoesNotFitAndChangesNothing) {
   EXPECT_EQ(Run({"verify", FDir / "none.db"}).ExitCode, 1);
 }
 
+TEST_F(Ledger, VerifyShowsProgressOnATerminal) {
+  Exec(FDb,
+       "create table L (A decimal(12,2));"
+       "insert into L with recursive n(i) as (select 1 union all select i + 1 from n "
+       "where i < 2000) select i / 100.0 from n");
+  RunOptions terminal;
+  terminal.ErrIsTerminal = true;
+  terminal.Env["VOSKEL_PROGRESS_DELAY_MS"] = "0";
+  const RunResult r = RunVoskel({"verify", FDb}, terminal);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Err.find("rows of L read..."), std::string::npos) << r.Err;
+  const std::string summary = "voskel: 1 column in 1 table read (2000 rows): every value fits";
+  EXPECT_NE(r.Err.find("\r\033[K" + summary), std::string::npos) << r.Err;
+}
+
 // The 0.005 trap: three stored values each show as 0.01, while their total shows as 0.02.
 TEST_F(Ledger, TotalsTheStoredValuesExactlyAndShowsThemAsTheColumnDoes) {
   Exec(FDb,
