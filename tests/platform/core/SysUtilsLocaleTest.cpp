@@ -13,9 +13,10 @@
 #include "SysUtilsFixture.h"
 
 // glibc's newlocale never frees the search path it builds from LOCPATH (which the tests below
-// set); the sanitizers' leak check must not count that against us.
+// set); the sanitizers' leak check must not count that against us. The pattern matches within a
+// name: the frame reads __argz_add_sep with glibc's debug symbols and argz_add_sep without them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:__argz_add_sep\n";
+  return "leak:argz_add_sep\n";
 }
 
 namespace {
