@@ -29,4 +29,22 @@ if(VOSKEL_BUILD_DOCS AND VOSKEL_INSTALL)
     set(_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/voskel)
   endif()
   install(DIRECTORY ${VOSKEL_DOCS_DIR}/html DESTINATION ${_docdir} COMPONENT dev)
+  if(VOSKEL_DEBIAN_LAYOUT)
+    # Registers the reference with doc-base, so documentation browsers list it.
+    set(_html ${CMAKE_INSTALL_PREFIX}/${_docdir}/html)
+    file(WRITE ${PROJECT_BINARY_DIR}/debian/voskel-reference
+         "Document: voskel-reference\n"
+         "Title: Voskel API reference\n"
+         "Author: The Voskel developers\n"
+         "Abstract: The classes and functions of the Voskel headers: Decimal, Allocate and\n"
+         " Split, TDecimalField, TDecimalQuery and TDecimalTable, and the platform headers\n"
+         " (vcl/) an application calls.\n"
+         "Section: Programming/C++\n\n"
+         "Format: HTML\n"
+         "Index: ${_html}/index.html\n"
+         "Files: ${_html}/*.html\n")
+    install(FILES ${PROJECT_BINARY_DIR}/debian/voskel-reference
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME voskel-dev.voskel-reference
+            COMPONENT dev)
+  endif()
 endif()

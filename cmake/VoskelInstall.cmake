@@ -26,17 +26,36 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VoskelConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/VoskelConfig.cmake ${PROJECT_BINARY_DIR}/VoskelConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Voskel COMPONENT dev)
 
-# pkg-config: the file finds the prefix from where it is installed, so the tree may be moved.
-file(RELATIVE_PATH VOSKEL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" VOSKEL_PC_TO_PREFIX "${VOSKEL_PC_TO_PREFIX}")
+# voskel.pc names the prefix the files are installed under, as Debian's own .pc files do. It is
+# written at install time, so that a `cmake --install --prefix` gives its own prefix; DESTDIR stays
+# a staging folder.
 if(VOSKEL_STATIC_APPLICATION)
   # The package module beside the archive has the same name: name the archive itself.
-  set(VOSKEL_PC_LIBS "\${libdir}/libvoskel.a")
+  set(_pc_libs "\${libdir}/libvoskel.a")
 else()
-  set(VOSKEL_PC_LIBS "-lvoskel")
+  set(_pc_libs "-lvoskel")
 endif()
-configure_file(cmake/voskel.pc.in ${PROJECT_BINARY_DIR}/voskel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/voskel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT dev)
+set(_pc_install "
+set(VOSKEL_PC_DESCRIPTION [==[${PROJECT_DESCRIPTION}]==])
+set(VOSKEL_PC_VERSION [==[${PROJECT_VERSION}]==])
+set(VOSKEL_PC_LIBS [==[${_pc_libs}]==])
+set(VOSKEL_PC_LIBDIR [==[${CMAKE_INSTALL_LIBDIR}]==])
+set(VOSKEL_PC_INCLUDEDIR [==[${CMAKE_INSTALL_INCLUDEDIR}]==])
+set(_voskel_pc_template [==[${PROJECT_SOURCE_DIR}/cmake/voskel.pc.in]==])
+set(_voskel_pc [==[${PROJECT_BINARY_DIR}/pkgconfig/voskel.pc]==])
+")
+string(APPEND _pc_install [[
+set(VOSKEL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+foreach(_dir VOSKEL_PC_LIBDIR VOSKEL_PC_INCLUDEDIR)
+  if(NOT IS_ABSOLUTE "${${_dir}}")
+    set(${_dir} "${CMAKE_INSTALL_PREFIX}/${${_dir}}")
+  endif()
+endforeach()
+file(READ "${_voskel_pc_template}" _voskel_pc_text)
+string(CONFIGURE "${_voskel_pc_text}" _voskel_pc_text @ONLY)
+file(WRITE "${_voskel_pc}" "${_voskel_pc_text}")
+file(INSTALL "${_voskel_pc}" DESTINATION "${VOSKEL_PC_LIBDIR}/pkgconfig")
+]])
+install(CODE "${_pc_install}" COMPONENT dev)
 
 include(cmake/VoskelPackaging.cmake)

@@ -62,13 +62,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries' own dependencies (libc, libstdc++, libsqlite3, libpq, zlib) come from
-# dpkg-shlibdeps, the shlibs file from CPack; the dynamic linker's cache is refreshed by the
-# ldconfig trigger (CPack's own postinst and postrm call ldconfig as well).
+# dpkg-shlibdeps, the shlibs file from CPack, the symbols file from dpkg-gensymbols (run with the
+# rest of VoskelDebFinish.cmake, which also drops CPack's ldconfig-only maintainer scripts); the
+# dynamic linker's cache is refreshed by the ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/VoskelDebFinish.cmake)
+set(CPACK_VOSKEL_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME voskel)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
