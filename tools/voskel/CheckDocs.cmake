@@ -1,6 +1,7 @@
 # Checks the manual page and the bash completion that ManPage.cmake wrote: the page renders
-# without a warning (groff -ww, man -l) and has a section for every command `voskel --help`
-# lists, and the completion offers every command and each command's options.
+# without a warning (groff -ww, man -l) and within 80 columns, and has a section for every
+# command `voskel --help` lists, and the completion offers every command and each command's
+# options.
 #   cmake -DPROGRAM=bin/voskel -DMANUAL=voskel.1 -DCOMPLETION=voskel.bash -P CheckDocs.cmake
 cmake_policy(SET CMP0057 NEW)
 
@@ -16,6 +17,22 @@ endfunction()
 run_clean(_ "groff -ww" groff -man -Tutf8 -ww -z ${MANUAL})
 run_clean(_ "man -l" ${CMAKE_COMMAND} -E env MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man -l
           ${MANUAL})
+# Rendered for an 80-column terminal, no line is wider (in ASCII, so that bytes are columns).
+run_clean(rendered "man -l" ${CMAKE_COMMAND} -E env MANPAGER=cat MANWIDTH=80 LC_ALL=C man -l
+          ${MANUAL})
+# Neither a ';' nor a '\' (a shell continuation) may reach the list.
+string(REGEX REPLACE "[;\\]" "," rendered "${rendered}")
+string(REPLACE "\n" ";" rendered "${rendered}")
+set(wide "")
+foreach(line IN LISTS rendered)
+  string(LENGTH "${line}" columns)
+  if(columns GREATER 80)
+    string(APPEND wide "\n${line}")
+  endif()
+endforeach()
+if(NOT wide STREQUAL "")
+  message(FATAL_ERROR "the manual page has lines wider than 80 columns:${wide}")
+endif()
 file(READ ${MANUAL} manual)
 
 run_clean(overview "voskel --help" ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${PROGRAM} --help)
