@@ -68,6 +68,34 @@ TEST_P(DBCancelTest, ACancelStopsTheRunningStatementAndNoneStartsUntilReset) {
   }
 }
 
+// A statement waiting for a lock another connection holds (the engine would wait 10 s) stops
+// at the cancel too.
+TEST_P(DBCancelTest, ACancelEndsAWaitForAnotherConnectionsLock) {
+  db->Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  db->Exec(db->Engine() == "SQLite" ? "BEGIN IMMEDIATE" : "BEGIN; LOCK TABLE T");
+  TQuery q(nullptr);
+  q.SetDatabaseName(db->DatabaseName());
+  q.GetSQL()->SetText("INSERT INTO T (ID) VALUES (1)");
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!done) {
+      Dbcancel::CancelStatements();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+  done = true;
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+      << "the statement waited for the lock's timeout";
+  db->Exec("COMMIT");
+  Dbcancel::ResetCancel();
+  q.ExecSQL();
+  EXPECT_EQ(db->Query("SELECT ID FROM T"), (RawRows{{"1"}}));
+}
+
 VOSKEL_INSTANTIATE_DATABASE_TESTS(DBCancelTest);
 
 #if VOSKEL_WITH_POSTGRESQL

@@ -227,7 +227,8 @@ int TSqliteConnection::OnBusy(void* Self, int Count) noexcept {
   auto& c = *static_cast<TSqliteConnection*>(Self);
   const auto now = std::chrono::steady_clock::now();
   if (Count == 0) c.FBusySince = now;
-  if (now - c.FBusySince >= kTimeout) return 0;
+  // A cancel stops the wait as it stops a running statement.
+  if (now - c.FBusySince >= kTimeout || CancelRequested()) return 0;
   const int cap = Count < 4 ? 50 << Count : 1000;  // microseconds
   std::uniform_int_distribution<int> pause(cap / 2, cap);
   usleep(static_cast<useconds_t>(pause(c.FBusyRandom)));
