@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
@@ -250,51 +249,6 @@ TEST_F(PostgreSql, ScriptTransactionControlIsReportedAsTheServerHoldsIt) {
   }
 }
 
-// voskel started in the background, its stderr kept to be read when it ends.
-class Background {
- public:
-  explicit Background(const std::vector<std::string>& Args) {
-    int err[2];
-    if (::pipe(err) != 0) throw std::runtime_error("pipe");
-    FPid = ::fork();
-    if (FPid == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(err[1], 2);
-      std::vector<char*> argv{const_cast<char*>(VOSKEL_PROGRAM)};
-      for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(VOSKEL_PROGRAM, argv.data());
-      ::_exit(127);
-    }
-    ::close(err[1]);
-    FErr = err[0];
-  }
-  ~Background() {
-    if (FPid > 0) Wait();
-  }
-  pid_t Pid() const { return FPid; }
-  bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0; }
-  void Signal(int Number) { ::kill(FPid, Number); }
-  RunResult Wait() {
-    RunResult r;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(FErr, buf, sizeof buf)) > 0;)
-      r.Err.append(buf, static_cast<std::size_t>(n));
-    ::close(FErr);
-    ::waitpid(FPid, &FStatus, 0);
-    FPid = -1;
-    r.ExitCode = WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
-    return r;
-  }
-
- private:
-  pid_t FPid = -1;
-  int FErr = -1;
-  int FStatus = 0;
-};
-
 // Ctrl-C or SIGTERM while the server runs a statement: the tool asks the server to cancel it,
 // rolls back, says what stays, and ends with 128 + the signal; the statement does not go on
 // running on the server.
@@ -339,7 +293,7 @@ TEST_F(PostgreSql, AnInterruptCancelsTheRunningStatement) {
        ""},
   };
   for (const Case& c : cases) {
-    Background tool(c.Args);
+    BackgroundRun tool(c.Args);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (active() == 0 && tool.Running() && std::chrono::steady_clock::now() < giveUp)
       ::usleep(10000);
@@ -362,7 +316,7 @@ TEST_F(PostgreSql, APasswordIsBlankedInTheProcessList) {
   const char* env = std::getenv("PGPASSWORD");
   const std::string password = env && *env ? env : "s3cret-pw";
   const std::string marker = "blank_" + FSchema;
-  Background tool(
+  BackgroundRun tool(
       {"query", FUri + "&password=" + password, "select pg_sleep(60), '" + marker + "'"});
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (bool seen = false; !seen && tool.Running() && std::chrono::steady_clock::now() < giveUp;) {

@@ -2,10 +2,16 @@
 // stopping at the first error (all or nothing with --transaction); and the SQL of query and exec
 // from the argument, a file or standard input.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
 
 #include "VoskelRun.h"
+#include "vcl/DBTables.h"
 
 namespace e2e {
 namespace {
@@ -185,6 +191,38 @@ TEST_F(Statements, AStrayQuoteFailsWithAShortMessage) {
       "voskel: unrecognized token: \"'x; insert into CUSTOMERS (ID) values (100); insert into "
       "CUSTOMERS (ID) values (...\"\n");
 }
+
+#if !defined(_WIN32)
+// Ctrl-C while a statement waits for another connection's lock: it stops, nothing of it is
+// stored, and voskel exits 130. The signal comes once voskel has the database open, which it
+// opens after its handlers are in place.
+TEST_F(Statements, AnInterruptStopsAStatementWaitingForALock) {
+  Dbtables::TDatabase holder(nullptr);
+  holder.SetDatabaseName(FDb.File().c_str());
+  holder.StartTransaction();  // BEGIN IMMEDIATE: the write lock
+  BackgroundRun tool({"exec", FDb.File(), "insert into CUSTOMERS (ID, NAME) values (50, 'n')"});
+  const auto opened = [&] {
+    // The test's own descriptors stay open in the child until it starts voskel.
+    std::error_code ec;
+    const std::string proc = "/proc/" + std::to_string(tool.Pid());
+    if (std::filesystem::read_symlink(proc + "/exe", ec) !=
+        std::filesystem::canonical(VOSKEL_PROGRAM, ec))
+      return false;
+    for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec) == std::filesystem::path(FDb.File()))
+        return true;
+    return false;
+  };
+  while (!opened() && tool.Running()) ::usleep(1000);
+  tool.Signal(SIGINT);
+  const RunResult r = tool.Wait();
+  holder.Rollback();
+  EXPECT_EQ(r.ExitCode, 130) << r.Err;
+  // Before the statement began, or while it waited.
+  EXPECT_EQ(r.Err.rfind("voskel: interrupted (SIGINT) ", 0), 0u) << r.Err;
+  EXPECT_EQ(Value("select count(*) from CUSTOMERS where ID = 50"), "0");
+}
+#endif
 
 TEST_F(Statements, SqlComesFromTheArgumentAFileOrStandardInput) {
   const std::string sql = "-- the amounts\n/* of two */ select ID from INVOICES where ID < 3";

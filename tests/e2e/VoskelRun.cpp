@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "../PosixCompat.h"
 
@@ -113,6 +115,50 @@ RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Opti
     result.Err = plain;
   }
   return result;
+}
+
+BackgroundRun::BackgroundRun(const std::vector<std::string>& Args) {
+  int err[2];
+  Check(pipe(err) == 0, "pipe");
+  FPid = fork();
+  Check(FPid >= 0, "fork");
+  if (FPid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    std::vector<char*> argv{const_cast<char*>(VOSKEL_PROGRAM)};
+    for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VOSKEL_PROGRAM, argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  FErr = err[0];
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (FPid > 0) Wait();
+}
+
+bool BackgroundRun::Running() {
+  return waitpid(FPid, &FStatus, WNOHANG) == 0;
+}
+
+void BackgroundRun::Signal(int Number) {
+  kill(FPid, Number);
+}
+
+RunResult BackgroundRun::Wait() {
+  RunResult r;
+  char buf[4096];
+  for (ssize_t n; (n = read(FErr, buf, sizeof buf)) > 0;)
+    r.Err.append(buf, static_cast<std::size_t>(n));
+  close(FErr);
+  waitpid(FPid, &FStatus, 0);
+  FPid = -1;
+  r.ExitCode = WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
+  return r;
 }
 
 std::string TerminalText(const std::string& Utf8) {

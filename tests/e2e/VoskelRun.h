@@ -27,6 +27,27 @@ struct RunOptions {
 
 RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options = {});
 
+#if !defined(_WIN32)
+// voskel started in the background (standard input and output /dev/null), its stderr kept to
+// be read when it ends; a run still going is waited for by the destructor.
+class BackgroundRun {
+ public:
+  explicit BackgroundRun(const std::vector<std::string>& Args);
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  int Pid() const { return FPid; }
+  bool Running();
+  void Signal(int Number);
+  RunResult Wait();
+
+ private:
+  int FPid = -1;
+  int FErr = -1;
+  int FStatus = 0;
+};
+#endif
+
 // Utf8 as the program's terminal shows it: as it is where the terminal is UTF-8 (the tests run
 // in C.UTF-8); on Windows in the program's code page, '?' for each character it lacks.
 std::string TerminalText(const std::string& Utf8);
