@@ -45,31 +45,36 @@ TEST(Text, AnOldWindows1251FileIsNamedOnceAndReadsWithTheOption) {
 }
 
 // A --raw export promises what reads back as stored: text with a character Windows-1251 lacks
-// (an emoji, U+2028, a byte order mark), written with '?', is named in a warning and exits 3.
-TEST(Text, ARawExportOfTextTheCodePageLacksWarnsAndExits3) {
+// (an emoji, U+2028, a byte order mark) goes out as the engine's UTF-8, every character kept;
+// bytes that are no UTF-8 are written as '?' with a warning naming row and column, and exit 3.
+TEST(Text, ARawExportCarriesTextTheCodePageLacksAndWarnsOfWhatIsNoUtf8) {
   TempDir dir;
   const std::string file = dir / "wide.db";
   Exec(file, "create table T (ID integer primary key, NAME text)");
   Exec(file,
        "insert into T values (1, 'plain'), (2, 'smile ' || char(128512)), (3, char(8232)), "
-       "(4, char(65279) || 'bom')");
-  const std::string sql = "select ID, NAME from T order by ID";
-  for (const char* format : {"--csv", "--json"}) {
-    SCOPED_TRACE(format);
-    const RunResult raw = RunVoskel({"query", file, sql, format, "--raw"});
-    EXPECT_EQ(raw.ExitCode, 3) << raw.Err;
-    std::string expected;
-    for (int row : {2, 3, 4})
-      expected += "voskel: warning: row " + std::to_string(row) +
-                  ", column NAME: the text holds characters Windows-1251 lacks, written as '?'\n";
-    EXPECT_EQ(raw.Err, expected);
-    const RunResult shown = RunVoskel({"query", file, sql, format});
-    EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
-  }
-  // The aligned table is for people, who see the '?'.
-  const RunResult table = RunVoskel({"query", file, sql, "--raw"});
-  EXPECT_EQ(table.ExitCode, 0) << table.Err;
-  EXPECT_EQ(table.Err, "");
+       "(4, char(65279) || 'bom'), (5, cast(x'41ff42' as text))");
+  const std::string sql = "select NAME from T order by ID";
+  const std::string wide[] = {"plain", "smile \xf0\x9f\x98\x80", "\xe2\x80\xa8",
+                              "\xef\xbb\xbf"
+                              "bom",
+                              "A?B"};
+  const RunResult csv = RunVoskel({"query", file, sql, "--csv", "--raw", "--no-header"});
+  EXPECT_EQ(csv.ExitCode, 3) << csv.Err;
+  std::string expected;
+  for (const std::string& w : wide) expected += w + "\r\n";
+  EXPECT_EQ(csv.Out, expected);
+  EXPECT_NE(csv.Err.find("warning: row 5, column NAME: the text is not UTF-8, written with '?'"),
+            std::string::npos)
+      << csv.Err;
+  EXPECT_EQ(csv.Err.find("row 2"), std::string::npos) << csv.Err;
+  const RunResult json = RunVoskel({"query", file, sql + " limit 4", "--json", "--raw"});
+  EXPECT_EQ(json.ExitCode, 0) << json.Err;
+  EXPECT_NE(json.Out.find("\"smile \xf0\x9f\x98\x80\""), std::string::npos) << json.Out;
+  // Without --raw the field's text is shown, '?' and all.
+  const RunResult shown = RunVoskel({"query", file, sql + " limit 4", "--csv"});
+  EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
+  EXPECT_NE(shown.Out.find("smile ?"), std::string::npos) << shown.Out;
 }
 
 TEST(Text, AppendedTextIsStoredAsUtf8AndEngineMessagesReachTheTerminal) {

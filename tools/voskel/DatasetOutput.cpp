@@ -232,11 +232,14 @@ class RecordPrinter {
       // The field's own marker ("BCD Overflow", "Invalid Value") in every form of output.
       text = f->GetDisplayText();
       Shown = false;
+    } else if (std::string utf8; FOptions.Raw && FOptions.Export() && f->GetEngineText(utf8)) {
+      // The export is UTF-8: the engine's text goes out whole, every character it holds.
+      return utf8;
     } else if (FOptions.Raw) {
       Shown = StoredText(f, text);
       if (!Shown) text = std::string(Db::UnreadableValueText);
-      // What the framework's code page lacks reached the field as '?': the export would not
-      // read back as stored.
+      // What still stands as '?' in the field (bytes that were no UTF-8) would not read back as
+      // stored.
       if (Shown && f->GetTextLoss() != Sysutils::tlNone) {
         ++FUnshowable;
         if (FOptions.Export() && FUnshowable <= kWarningsShown)

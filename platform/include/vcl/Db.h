@@ -181,6 +181,9 @@ class VCLDB_API TField : public Classes::TComponent {
   // were no UTF-8 (tlNotUtf8). Until the field is assigned, a Post leaves such a stored text as
   // it is.
   Sysutils::TTextLoss GetTextLoss() const noexcept;
+  // For a text whose loss is tlMissingCharacter: the engine's own text in UTF-8, every
+  // character kept; false for any other value.
+  bool GetEngineText(std::string& Utf8) const;
   virtual void Clear();
 
   virtual Currency GetAsCurrency() const;
@@ -774,6 +777,7 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   void SetFieldString(TField* Field, const std::string* Value);
   std::size_t FieldStringLength(const TField* Field) const;
   Sysutils::TTextLoss FieldTextLoss(const TField* Field) const noexcept;
+  bool FieldEngineText(const TField* Field, std::string& Utf8) const;
   void CheckFieldWritable(const TField* Field) const;
 
   std::unique_ptr<TPrivate> FPrivate;

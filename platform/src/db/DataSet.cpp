@@ -315,6 +315,7 @@ bool TDataSet::FetchNext() {
     // Member by member: the buffers trade their storage without a moved-from temporary.
     p.Records.front().Data.swap(p.Scratch.Data);
     p.Records.front().Strings.swap(p.Scratch.Strings);
+    p.Records.front().EngineTexts.swap(p.Scratch.EngineTexts);
   } else {
     p.Records.push_back(std::move(p.Scratch));
   }
@@ -759,6 +760,15 @@ void TDataSet::SetFieldString(TField* Field, const std::string* Value) {
     rec.Data[slot.Offset] = 1;
   }
   FModified = true;
+}
+
+bool TDataSet::FieldEngineText(const TField* Field, std::string& Utf8) const {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return false;
+  const std::string* text = Engine::SlotEngineText(FPrivate->SlotOf(Field), *rec);
+  if (!text) return false;
+  Utf8 = *text;
+  return true;
 }
 
 Sysutils::TTextLoss TDataSet::FieldTextLoss(const TField* Field) const noexcept {

@@ -119,6 +119,10 @@ bool TField::IsNull() const {
   return !GetData(nullptr);
 }
 
+bool TField::GetEngineText(std::string& Utf8) const {
+  return FDataSet && FDataSet->FieldEngineText(this, Utf8);
+}
+
 Sysutils::TTextLoss TField::GetTextLoss() const noexcept {
   return FDataSet ? FDataSet->FieldTextLoss(this) : Sysutils::tlNone;
 }

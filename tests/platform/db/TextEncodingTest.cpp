@@ -70,18 +70,28 @@ TEST_P(TextEncodingTest, AMissingCharacterIsNeverFatalNorLostByAWrite) {
   TField* name = t->FieldByName("NAME");
   EXPECT_EQ(name->GetAsString(), "a? " + kRussianAnsi);
   EXPECT_EQ(name->GetTextLoss(), tlMissingCharacter);
+  std::string engine;
+  EXPECT_TRUE(name->GetEngineText(engine));  // every character, in UTF-8
+  EXPECT_EQ(engine, stored);
   t->Edit();
   t->FieldByName("N")->SetAsInteger(20);
   t->Post();
   EXPECT_EQ(db->Query("SELECT NAME, N FROM T WHERE ID = 2"), (RawRows{{stored, "20"}}));
   EXPECT_EQ(name->GetTextLoss(), tlMissingCharacter);
+  engine.clear();
+  EXPECT_TRUE(name->GetEngineText(engine));
+  EXPECT_EQ(engine, stored);
 
   t->Edit();
   name->SetAsString(name->GetAsString());  // assigned: the text as it reads now is written
   EXPECT_EQ(name->GetTextLoss(), tlNone);
+  EXPECT_FALSE(name->GetEngineText(engine));
   t->Post();
   EXPECT_EQ(db->Query("SELECT NAME FROM T WHERE ID = 2"), (RawRows{{"a? " + kRussianUtf8}}));
   EXPECT_EQ(name->GetTextLoss(), tlNone);
+  EXPECT_FALSE(name->GetEngineText(engine));
+  t->Next();
+  EXPECT_FALSE(name->GetEngineText(engine));  // nothing was replaced
 }
 
 // With '?' for the emoji, "a😀" would name the column "a?" beside it: the table is refused for

@@ -75,6 +75,7 @@ void TRecordLayout::Init(TRecordBuffer& Record) const {
   Record.Data.assign(FDataSize, 0);
   Record.Strings.resize(static_cast<std::size_t>(FStringCount + FKeepsOriginals));
   for (std::string& s : Record.Strings) s.clear();
+  Record.EngineTexts.clear();
 }
 
 std::string TConnection::QuoteIdentifier(const std::string& Name) const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vcl/Bde.h"
@@ -29,6 +30,9 @@ struct TSlot {
 struct TRecordBuffer {
   std::vector<std::uint8_t> Data;
   std::vector<std::string> Strings;
+  // The engine's own UTF-8 of the texts that reached their slots with '?' for characters the
+  // framework's code page lacks, by StringIndex; none in most records.
+  std::vector<std::pair<std::int32_t, std::string>> EngineTexts;
 };
 
 // Bytes a value of the type takes after its null flag (0 for variable-length types), or -1 for

@@ -303,6 +303,13 @@ void StoreUtf8Text(const TSlot& Slot, TRecordBuffer& Record, std::string_view Te
         ssValue | (loss == Sysutils::tlNone               ? 0
                    : loss == Sysutils::tlMissingCharacter ? kTextMissingCharacter
                                                           : kTextNotUtf8);
+    if (loss == Sysutils::tlMissingCharacter) {
+      auto& kept = Record.EngineTexts;
+      auto at = std::find_if(kept.begin(), kept.end(),
+                             [&](const auto& Entry) { return Entry.first == Slot.StringIndex; });
+      if (at == kept.end()) at = kept.emplace(kept.end(), Slot.StringIndex, std::string());
+      at->second.assign(Text.data(), Text.size());
+    }
     return;
   }
   // No number or date needs converting; a text that is none is quoted readably in the error.
@@ -318,7 +325,16 @@ void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value
   StoreText(Slot, Record, std::string_view(buf, n));
 }
 
+const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  if (Slot.StringIndex < 0 || Record.Data[Slot.Offset] != (ssValue | kTextMissingCharacter))
+    return nullptr;
+  for (const auto& [index, text] : Record.EngineTexts)
+    if (index == Slot.StringIndex) return &text;
+  return nullptr;
+}
+
 void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record) {
+  Record.EngineTexts.clear();
   const int columns = Layout.GetCount();
   for (int c = 0; c < columns; ++c) {
     try {

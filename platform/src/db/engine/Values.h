@@ -82,6 +82,10 @@ void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value
 // does (numbers and dates are ASCII; blobs keep their bytes).
 void StoreUtf8Text(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
 
+// The engine's UTF-8 text of a character slot that still holds it with '?' for characters the
+// framework's code page lacks; null otherwise.
+const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record) noexcept;
+
 // Every column of the cursor's current row into Record. A value the cursor cannot read into its
 // slot marks that slot ssUnreadable; the other values are read as usual.
 void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record);
