@@ -289,7 +289,7 @@ void CheckTotals(Db::TDataSet& DataSet, const GridOptions& Options) {
 std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
   RecordPrinter printer(DataSet, Options, Out);
   // Rows streaming to a terminal would mix with the counter.
-  Progress progress("rows read", isatty(STDOUT_FILENO) != 1);
+  Progress progress("rows read", isatty(STDOUT_FILENO) == 0);
   for (; !DataSet.GetEof(); DataSet.Next()) {
     // Rows already received would go on printing after the statement has stopped.
     if (InterruptSignal()) throw Failure(InterruptText());

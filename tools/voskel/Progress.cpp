@@ -26,7 +26,7 @@ std::chrono::milliseconds Delay() {
 
 Progress::Progress(std::string What, bool Allowed)
     : FWhat(std::move(What)),
-      FEnabled(Allowed && isatty(STDERR_FILENO) == 1),
+      FEnabled(Allowed && isatty(STDERR_FILENO) != 0),
       FDelay(Delay()),
       FStart(std::chrono::steady_clock::now()),
       FLast(FStart) {}
@@ -42,14 +42,21 @@ void Progress::Update(std::size_t Count) {
   if (now - FStart < FDelay || (FShown && now - FLast < kInterval)) return;
   FLast = now;
   FShown = true;
-  std::fprintf(stderr, "\rvoskel: %zu %s...", Count, FWhat.c_str());
+  const int written = std::fprintf(stderr, "\rvoskel: %zu %s...", Count, FWhat.c_str());
+  if (written > 0) FWidth = static_cast<std::size_t>(written);
   std::fflush(stderr);
 }
 
 void Progress::Done() {
   if (!FShown) return;
   FShown = false;
+#if defined(_WIN32)
+  // A Windows console takes no escape sequences unless the program asks for them: the line is
+  // overwritten with blanks.
+  std::fputs(("\r" + std::string(FWidth, ' ') + "\r").c_str(), stderr);
+#else
   std::fputs("\r\033[K", stderr);
+#endif
   std::fflush(stderr);
 }
 
