@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
+
+#include "GridOutput.h"
 
 namespace cli {
 
@@ -42,9 +44,10 @@ void Progress::Update(std::size_t Count) {
   if (now - FStart < FDelay || (FShown && now - FLast < kInterval)) return;
   FLast = now;
   FShown = true;
-  const int written = std::fprintf(stderr, "\rvoskel: %zu %s...", Count, FWhat.c_str());
-  if (written > 0) FWidth = static_cast<std::size_t>(written);
-  std::fflush(stderr);
+  // Through std::cerr, as the program's other text, which on a Windows console is Unicode.
+  const std::string line = "voskel: " + std::to_string(Count) + " " + FWhat + "...";
+  FWidth = DisplayWidth(line);
+  std::cerr << '\r' << line << std::flush;
 }
 
 void Progress::Done() {
@@ -53,11 +56,10 @@ void Progress::Done() {
 #if defined(_WIN32)
   // A Windows console takes no escape sequences unless the program asks for them: the line is
   // overwritten with blanks.
-  std::fputs(("\r" + std::string(FWidth, ' ') + "\r").c_str(), stderr);
+  std::cerr << '\r' << std::string(FWidth, ' ') << '\r' << std::flush;
 #else
-  std::fputs("\r\033[K", stderr);
+  std::cerr << "\r\033[K" << std::flush;
 #endif
-  std::fflush(stderr);
 }
 
 }  // namespace cli

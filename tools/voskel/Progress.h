@@ -26,7 +26,7 @@ class Progress {
   std::string FWhat;
   bool FEnabled;
   bool FShown = false;
-  std::size_t FWidth = 0;  // of the line shown, its leading '\r' included
+  std::size_t FWidth = 0;  // the columns of the line shown
   std::chrono::milliseconds FDelay;
   std::chrono::steady_clock::time_point FStart;
   std::chrono::steady_clock::time_point FLast;
