@@ -135,6 +135,30 @@ TEST_F(Shop, ParametersBindByTheirText) {
   EXPECT_EQ(CsvColumn({"query", "DB", "select :N + 1 as X", "--param", "N=41"}), "42");
 }
 
+// A declared type binds the value as that type: SQLite then stores it by the column's affinity.
+TEST_F(Shop, TypedParametersBindAsDeclared) {
+  EXPECT_EQ(CsvColumn({"query", "DB",
+                       "select :T || '|' || typeof(:T), :I + 1, typeof(:D), :D, :X is null, :B",
+                       "--param", "T:text=007", "--param", "I:int=007", "--param", "D:decimal=0.10",
+                       "--param", "X:null", "--param", "B:bool=true"}),
+            "007|text,8,real,0.1,1,1");
+  EXPECT_EQ(CsvColumn({"query", "DB", "select :D, typeof(:D)", "--param", "D:date=2024-02-29"}),
+            "2024-02-29,text");
+  const RunResult r = Run({"exec", "DB",
+                           "create table T (I integer, S text, N); "
+                           "insert into T values (:A, :A, :Z)",
+                           "--param", "A:text=007", "--param", "Z:null"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(CsvColumn({"query", "DB", "select I, typeof(I), S, N is null from T"}),
+            "7,integer,007,1");
+  const RunResult appended =
+      Run({"table", "DB", "T", "--append", "I:int=5", "S:text=0012", "N:null", "--csv"});
+  EXPECT_EQ(appended.ExitCode, 0) << appended.Err;
+  EXPECT_EQ(appended.Out, "I,S,N\r\n5,0012,\r\n");
+  EXPECT_EQ(Run({"table", "DB", "T", "--append", "I:int=x"}).Err,
+            "voskel: --append I: 'x' is not a 64-bit integer\n");
+}
+
 TEST_F(Shop, TableAppendRoundsTheStrictlyReadValueAndShowsTheStoredRecord) {
   const RunResult r = Run({"table", "DB", "INVOICES", "--append", "ID=8", "CUSTOMER_ID=2",
                            "AMOUNT=10.125", "LEDGER_TOTAL=-2.00449", "NOTE=new, with comma"});

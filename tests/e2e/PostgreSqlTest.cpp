@@ -76,6 +76,27 @@ TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {
   EXPECT_NE(appended.Out.find("10.13"), std::string::npos) << appended.Out;
 }
 
+// A declared type goes to the server as that type; without one, the server infers it.
+TEST_F(PostgreSql, TypedParametersGoAsTheirDeclaredType) {
+  const RunResult r =
+      RunVoskel({"query", FUri,
+                 "select :T as t, pg_typeof(:T)::text, pg_typeof(:I)::text, pg_typeof(:D)::text, "
+                 "pg_typeof(:W)::text, pg_typeof(:B)::text, :N::int is null, :D - 1 as d",
+                 "--csv", "--param", "T:text=007", "--param", "I:int=-9223372036854775808",
+                 "--param", "D:date=2024-03-01", "--param", "W:decimal=1.50", "--param",
+                 "B:bool=false", "--param", "N:null"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(r.Out.find('\n') + 1),
+            "007,text,bigint,date,numeric,boolean,True,2024-02-29\r\n");
+  Exec("create table " + FSchema + ".inv (no int)");
+  Exec("insert into " + FSchema + ".inv values (7)");
+  const std::string sql = "select no from inv where no = :N";
+  EXPECT_EQ(RunVoskel({"query", FUri, sql, "--csv", "--param", "N=007"}).Out, "no\r\n7\r\n");
+  const RunResult text = RunVoskel({"query", FUri, sql, "--param", "N:text=007"});
+  EXPECT_EQ(text.ExitCode, 1);
+  EXPECT_NE(text.Err.find("integer = text"), std::string::npos) << text.Err;
+}
+
 // A script with what only PostgreSQL's reader keeps whole: a dollar-quoted function body, an
 // E'' text with an escaped quote, a nested comment; then its values exported exactly.
 TEST_F(PostgreSql, ExecRunsAScriptAsTheServerReadsIt) {

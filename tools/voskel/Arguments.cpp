@@ -30,6 +30,13 @@ bool IsShortOption(const CommandSyntax& Syntax, const std::string& Arg) {
   return Arg.size() == 2 && Arg[0] == '-' && (Arg[1] == 'h' || FindShort(Syntax, Arg[1]));
 }
 
+// NAME:null, the one assignment without '='.
+bool IsNullAssignment(const std::string& Arg) {
+  const std::string suffix = ":null";
+  return Arg.size() > suffix.size() &&
+         Arg.compare(Arg.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 bool IsOptionLike(const CommandSyntax& Syntax, const std::string& Arg) {
   return IsShortOption(Syntax, Arg) || (Arg.size() > 2 && Arg.compare(0, 2, "--") == 0);
 }
@@ -109,7 +116,7 @@ ParsedArguments ParseArguments(const CommandSyntax& Syntax, const std::vector<st
       case OptionKind::Assignments: {
         if (hasInline) values.push_back(inlineValue);
         while (i + 1 < Args.size() && !IsOptionLike(Syntax, Args[i + 1]) &&
-               Args[i + 1].find('=') != std::string::npos)
+               (Args[i + 1].find('=') != std::string::npos || IsNullAssignment(Args[i + 1])))
           values.push_back(Args[++i]);
         if (values.empty())
           throw UsageError("option '--" + name + "' needs at least one " + option->ValueName);

@@ -27,7 +27,7 @@ const CommandSyntax& Syntax() {
         CommandSummary("exec"),
         {"DATABASE", "SQL"},
         false,
-        {{"param", OptionKind::Repeated, "NAME=VALUE", "bind the parameter :NAME"},
+        {{"param", OptionKind::Repeated, "NAME[:TYPE]=VALUE", "bind the parameter :NAME"},
          SqlFileOption(),
          {"transaction", OptionKind::Flag, "",
           "run every statement in one transaction: all of them or none"}},
@@ -44,8 +44,8 @@ const CommandSyntax& Syntax() {
         "stored. Ctrl-C or SIGTERM cancels the running statement and rolls back (exit\n"
         "130 or 143); a statement the database finished first stays done.\n"
         "SQL that starts with '--' or '/*' is SQL; - reads it from standard input.\n"
-        "--param binds :NAME in every statement that has it, as query does. An SQLite file\n"
-        "must exist.\n"
+        "--param binds :NAME in every statement that has it, typed as query reads it. An\n"
+        "SQLite file must exist.\n"
         "\n"
         "  voskel exec shop.db 'update INVOICES set NOTE = :N where ID = 4' --param N=paid\n"
         "  voskel exec shop.db -f changes.sql --transaction\n",

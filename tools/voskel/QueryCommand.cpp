@@ -33,7 +33,9 @@ const CommandSyntax& Syntax() {
         "SQL is one statement that returns rows (exec runs the others). SQL that starts\n"
         "with '--' or '/*' is SQL; - reads it from standard input.\n"
         "--param binds :NAME in the SQL: a whole number as an integer, a number with a\n"
-        "'.' exactly as a decimal, anything else as text.\n"
+        "'.' exactly as a decimal, anything else as text. NAME:TYPE=VALUE says the type:\n"
+        "text, int, decimal, date (YYYY-MM-DD) or bool (true, false), sent as that type\n"
+        "on PostgreSQL; NAME:null binds NULL. --param N:text=007 binds the text 007.\n"
         "On SQLite, sum, total and avg are exact (an error instead of a rounded REAL\n"
         "beyond 15 significant digits), and money_add, money_sub, money_mul, money_div,\n"
         "money_round and money_cmp do Decimal's arithmetic; see the README.\n"
@@ -43,7 +45,7 @@ const CommandSyntax& Syntax() {
         true,
         "file"};
     s.Options.insert(s.Options.begin(),
-                     {{"param", OptionKind::Repeated, "NAME=VALUE", "bind the parameter :NAME"},
+                     {{"param", OptionKind::Repeated, "NAME[:TYPE]=VALUE", "bind the parameter :NAME"},
                       SqlFileOption()});
     s.Details += "\n" + std::string(TotalHelp());
     return s;

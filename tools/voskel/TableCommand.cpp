@@ -14,6 +14,7 @@
 #include "Encoding.h"
 #include "FieldOptions.h"
 #include "Interrupts.h"
+#include "QueryParameters.h"
 #include "voskel/DecimalTable.h"
 
 namespace cli {
@@ -34,8 +35,11 @@ const CommandSyntax& Syntax() {
         "and digits) and is rounded half away from zero to the field's precision:\n"
         "\n"
         "  voskel table shop.db INVOICES --precision 2 \\\n"
-        "      --append ID=8 CUSTOMER_ID=2 AMOUNT=10.125 NOTE='new'\n"};
-    s.Options.push_back({"append", OptionKind::Assignments, "FIELD=VALUE",
+        "      --append ID=8 CUSTOMER_ID=2 AMOUNT=10.125 NOTE='new'\n"
+        "\n"
+        "FIELD:TYPE=VALUE checks the value as TYPE first (text, int, decimal, date, bool,\n"
+        "as --param of query reads them); FIELD:null sets the field null.\n"};
+    s.Options.push_back({"append", OptionKind::Assignments, "FIELD[:TYPE]=VALUE",
                          "append a record with these values and show it"});
     s.Details += "\n" + std::string(TotalHelp());
     return s;
@@ -45,19 +49,12 @@ const CommandSyntax& Syntax() {
 
 // A value the field refuses (no such field, text that is no number) is a usage error.
 void SetField(Db::TDataSet& Table, const std::string& Assignment) {
-  const auto [name, value] = SplitAssignment(Assignment, "append");
-  const AnsiString fieldName = FromTerminal(name, "--append " + name);
-  const AnsiString text = FromTerminal(value, "--append " + name);
+  const TypedValue value = TypedValue::Parse(Assignment, "--append");
+  const std::string where = "--append " + value.Name;
   try {
-    Db::TField* field = Table.FieldByName(fieldName);
-    if (field->InheritsFrom(TDecimalField::StaticClass())) {
-      auto* decimal = static_cast<TDecimalField*>(field);
-      decimal->SetAsDecimal(StrToDecimal(text, decimal->GetPrecision()));
-    } else {
-      field->SetAsString(text);
-    }
+    value.SetField(*Table.FieldByName(FromTerminal(value.Name, where)), "--append");
   } catch (const Sysutils::Exception& e) {
-    throw UsageError("--append " + name + ": " + ToTerminal(e.Message));
+    throw UsageError(where + ": " + ToTerminal(e.Message));
   }
 }
 

@@ -170,12 +170,18 @@ class VCLDB_API TParam {
   AnsiString GetAsString() const;
   void SetAsBoolean(bool Value);
   void SetAsDateTime(Db::TDateTime Value);
+  // A calendar day (ftDate): the whole days of Value, with no time of day.
+  void SetAsDate(Db::TDateTime Value);
   // An exact decimal value (ftBCD), for amounts beyond the Currency range or scale.
   void SetAsBCD(const Bde::FMTBcd& Value);
   void SetAsVariant(const Variant& Value);
   const Variant& GetAsVariant() const noexcept { return FValue; }
   // Null, with the type kept.
   void Clear();
+  // Whether the engine takes the parameter as the type of its value rather than inferring one
+  // from where it stands in the SQL (PostgreSQL infers; "007" beside an integer is 7).
+  void SetTypeDeclared(bool Value) noexcept { FTypeDeclared = Value; }
+  bool GetTypeDeclared() const noexcept { return FTypeDeclared; }
 
  private:
   friend class TQuery;
@@ -187,6 +193,7 @@ class VCLDB_API TParam {
   Variant FValue;
   Bde::FMTBcd FBcd{};
   bool FBound = false;
+  bool FTypeDeclared = false;
 };
 
 // The parameters of a query, one per distinct name (case-insensitive), in order of first use.

@@ -67,6 +67,10 @@ void TParam::SetAsDateTime(Db::TDateTime Value) {
   Bind(Db::ftDateTime, Variant::FromDateTime(Value));
 }
 
+void TParam::SetAsDate(Db::TDateTime Value) {
+  Bind(Db::ftDate, Variant::FromDateTime(std::trunc(Value)));
+}
+
 void TParam::SetAsBCD(const Bde::FMTBcd& Value) {
   if (!Bde::IsValidFMTBcd(Value))
     Db::DatabaseError("Invalid BCD value for parameter '" + FName + "'");

@@ -77,6 +77,10 @@ Engine::TBindValue BindValueOf(const TParam& p, const Bde::FMTBcd& bcd) {
       v.Kind = Engine::TBindValue::bkBoolean;
       v.Int = value.AsBoolean() ? 1 : 0;
       break;
+    case Db::ftDate:
+      v.Kind = Engine::TBindValue::bkDate;
+      v.Float = value.AsDouble();
+      break;
     case Db::ftDateTime:
       v.Kind = Engine::TBindValue::bkDateTime;
       v.Float = value.AsDouble();
@@ -137,7 +141,11 @@ std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
   Engine::TConnection& connection = *Connection().Connection;
   std::string sql = FSqlParts[0];
   for (std::size_t i = 0; i < FPlaceholderParams.size(); ++i) {
-    sql += connection.Placeholder(FPlaceholderParams[i] + 1);
+    const int index = FPlaceholderParams[i];
+    const TParam& p = *FParams->GetItem(index);
+    sql += p.GetTypeDeclared() && p.GetBound()
+               ? connection.TypedPlaceholder(index + 1, BindValueOf(p, p.FBcd).Kind)
+               : connection.Placeholder(index + 1);
     sql += FSqlParts[i + 1];
   }
   std::unique_ptr<Engine::TCursor> cursor;

@@ -203,6 +203,12 @@ class TConnection {
   virtual std::unique_ptr<TCursor> Prepare(const std::string& Sql) = 0;
   // The text of placeholder Number (1-based) in SQL given to Prepare: "?1", "$1".
   virtual std::string Placeholder(int Number) const = 0;
+  // Placeholder Number for a value the statement takes as of type Kind, where the engine would
+  // otherwise infer a type from where the placeholder stands.
+  virtual std::string TypedPlaceholder(int Number, TBindValue::TKind Kind) const {
+    (void)Kind;
+    return Placeholder(Number);
+  }
   // "name" with embedded quotes doubled.
   virtual std::string QuoteIdentifier(const std::string& Name) const;
   // A condition true only where Column holds exactly the value of Placeholder, a value the

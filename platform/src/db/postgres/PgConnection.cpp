@@ -345,6 +345,33 @@ std::string TPgConnection::Placeholder(int Number) const {
   return "$" + std::to_string(Number);
 }
 
+std::string TPgConnection::TypedPlaceholder(int Number, TBindValue::TKind Kind) const {
+  // A cast is how the server learns a parameter's type from the statement itself; in
+  // parentheses, so that what follows ("[1]") cannot join the type's name.
+  const char* type = nullptr;
+  switch (Kind) {
+    case TBindValue::bkInteger:
+      type = "int8";
+      break;
+    case TBindValue::bkBcd:
+    case TBindValue::bkCurrency:
+      type = "numeric";
+      break;
+    case TBindValue::bkText:
+      type = "text";
+      break;
+    case TBindValue::bkDate:
+      type = "date";
+      break;
+    case TBindValue::bkBoolean:
+      type = "boolean";
+      break;
+    default:
+      return Placeholder(Number);
+  }
+  return "(" + Placeholder(Number) + "::" + type + ")";
+}
+
 std::string TPgConnection::ExactlyEquals(const std::string& Column, const std::string& Placeholder,
                                          TCompareForm Form) const {
   switch (Form) {

@@ -30,6 +30,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
 
   std::unique_ptr<TCursor> Prepare(const std::string& Sql) override;
   std::string Placeholder(int Number) const override;
+  std::string TypedPlaceholder(int Number, TBindValue::TKind Kind) const override;
   std::string ExactlyEquals(const std::string& Column, const std::string& Placeholder,
                             TCompareForm Form) const override;
   std::string QuoteIdentifier(const std::string& Name) const override;
