@@ -167,9 +167,7 @@ void TypedValue::SetField(Db::TField& Field, const std::string& Option) const {
       return Field.SetAsDateTime(date);
     }
     const AnsiString text = FromTerminal(Value, Option + " " + Name);
-    bool point = false;
-    if (Field.InheritsFrom(TDecimalField::StaticClass()) && Type != Text && Type != Bool &&
-        IsNumber(Value, point)) {
+    if (Field.InheritsFrom(TDecimalField::StaticClass())) {
       auto* decimal = static_cast<TDecimalField*>(&Field);
       return decimal->SetAsDecimal(StrToDecimal(text, decimal->GetPrecision()));
     }
