@@ -1,5 +1,6 @@
 // Allocate beside the naive loop that multiplies each weight into the amount and rounds to cents:
 // the naive parts need not add up to the amount, so the difference is the price of being exact.
+// Split beside its closed form written out, which is the least its result can cost.
 // Amounts at precision 2 and weights are random and prepared before timing; every iteration
 // allocates a batch of Batch amounts and reports ns per call in the ns/op counter.
 #include <benchmark/benchmark.h>
@@ -67,9 +68,46 @@ void BM_Naive(benchmark::State& State) {
   Report(State);
 }
 
+void BM_Split(benchmark::State& State) {
+  const Inputs& In = Data(3);
+  const auto Parts = static_cast<unsigned int>(State.range(0));
+  for (auto _ : State) {
+    for (const Decimal& Amount : In.Amounts) {
+      std::vector<Decimal> Shares = Split(Amount, Parts);
+      benchmark::DoNotOptimize(Shares.data());
+    }
+  }
+  Report(State);
+}
+
+// Split's result in closed form, the anchor: on |S| in steps, q = |S| / n and r = |S| mod n, the
+// first r parts q + 1 steps and the rest q, each with S's sign, in a vector allocated once.
+void BM_SplitClosedForm(benchmark::State& State) {
+  const Inputs& In = Data(3);
+  const auto Parts = static_cast<std::uint64_t>(State.range(0));
+  for (auto _ : State) {
+    for (const Decimal& Amount : In.Amounts) {
+      const std::int64_t Steps = Amount.GetRaw() / 100;  // precision 2
+      const std::uint64_t Units =
+          Steps < 0 ? 0 - static_cast<std::uint64_t>(Steps) : static_cast<std::uint64_t>(Steps);
+      const std::int64_t Sign = Steps < 0 ? -1 : 1;
+      const std::uint64_t Q = Units / Parts, R = Units % Parts;
+      const Decimal Larger = Decimal::FromSteps(Sign * static_cast<std::int64_t>(Q + 1), 2);
+      const Decimal Smaller = Decimal::FromSteps(Sign * static_cast<std::int64_t>(Q), 2);
+      std::vector<Decimal> Shares;
+      Shares.reserve(Parts);
+      for (std::uint64_t I = 0; I < Parts; ++I) Shares.push_back(I < R ? Larger : Smaller);
+      benchmark::DoNotOptimize(Shares.data());
+    }
+  }
+  Report(State);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Allocate)->Name("allocate")->Arg(3)->Arg(100);
 BENCHMARK(BM_Naive)->Name("naive")->Arg(3)->Arg(100);
+BENCHMARK(BM_Split)->Name("split")->Arg(3)->Arg(100);
+BENCHMARK(BM_SplitClosedForm)->Name("split_closed_form")->Arg(3)->Arg(100);
 
 BENCHMARK_MAIN();

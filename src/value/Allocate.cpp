@@ -225,9 +225,21 @@ std::vector<Decimal> Allocate(const Decimal& Amount, std::initializer_list<Decim
                     [&](std::size_t I) { return Weights.begin()[I].GetRaw(); });
 }
 
+// Equal weights in closed form: the exact share is Units / Parts for every part, so the remainders
+// are all equal and the Units mod Parts steps left over go to the first parts.
 std::vector<Decimal> Split(const Decimal& Amount, unsigned int Parts) {
   if (Parts == 0) throw Exception(NoPartsMessage);
-  return AllocateBy(Amount, Parts, [](std::size_t) { return std::int64_t{1}; });
+  const unsigned int Precision = Amount.GetPrecision();
+  const std::uint64_t Step = Steps[Precision];
+  const bool Negative = Amount.GetRaw() < 0;
+  const std::uint64_t Units = MagnitudeOf(Amount.GetRaw()) / Step;
+  const std::uint64_t Each = Units / Parts, Left = Units % Parts;
+  // Each + 1 steps is at most the amount when any are left over; no rounding is needed.
+  const Decimal Smaller(Signed(Each * Step, Negative), Precision);
+  const Decimal Larger(Signed((Each + (Left != 0)) * Step, Negative), Precision);
+  std::vector<Decimal> Result(Parts, Smaller);
+  std::fill_n(Result.begin(), static_cast<std::size_t>(Left), Larger);
+  return Result;
 }
 
 }  // namespace Voskel
