@@ -1,10 +1,12 @@
 // Decimal on operands that do not repeat: every operation streams a pool of 65,536 operands made
 // before timing, too many for the branch predictor to learn, in three distributions (one
-// precision with mixed signs, a random precision per operand, all positive). Beside it the int64
-// limit: unchecked int64_t code that cuts and rounds a product in one constant division per
-// precision, picking the precision per operand as Decimal does; and, at one precision, the peers
-// rounding to cents where Decimal does. The chain benchmarks measure latency instead of
-// throughput: each step needs the previous balance.
+// precision with mixed signs, a random precision per operand, all positive); the two operands of
+// a sum come from different pools, so that their precisions differ where the distribution's do.
+// Beside it the int64 limit: unchecked int64_t code, branch-free, that rounds with the money
+// kernel's signed rows (a product cut and rounded in one step), picking the row by the operand's
+// precision as Decimal does; and, at one precision, the peers rounding to cents where Decimal does.
+// The chain benchmarks measure latency instead of throughput: each step needs the previous
+// balance. Every row reports a checksum of its results, so that two builds can be compared.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 
 #include "DecimalPeers.h"
 #include "value/RoundRaw.h"
+#include "vcl/Money.h"
 #include "voskel/Decimal.h"
 
 namespace {
@@ -34,7 +37,7 @@ struct Operands {
 
 constexpr std::int64_t Pow10[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Half away from zero at 10^K, unchecked; K is a constant in each case below.
+// Half away from zero at 10^K, unchecked, for a K known at compile time (the chain).
 template <int K>
 inline std::int64_t PlainRound(std::int64_t V) {
   constexpr std::int64_t Step = Pow10[K];
@@ -47,34 +50,17 @@ inline std::int64_t PlainScale(std::int64_t P) {
   if constexpr (K == 0) return P / Divisor;
   return (P + (P < 0 ? -Divisor / 2 : Divisor / 2)) / Divisor * Pow10[K];
 }
+// Half away from zero at 10^K for a K read per operand: the kernel's signed row, unchecked and
+// branch-free (a switch of constant divisions mispredicts when K changes).
 inline std::int64_t PlainRoundAt(unsigned int K, std::int64_t V) {
-  switch (K) {
-    case 1:
-      return PlainRound<1>(V);
-    case 2:
-      return PlainRound<2>(V);
-    case 3:
-      return PlainRound<3>(V);
-    case 4:
-      return PlainRound<4>(V);
-    default:
-      return V;
-  }
+  const System::Money::detail::SignedScaling& S = System::Money::detail::SignedRoundScalings[K];
+  const std::int64_t N = V >> 63;
+  return System::Money::detail::CutBy(S, V + ((S.Half ^ N) - N), N);
 }
 inline std::int64_t PlainProduct(unsigned int K, std::int64_t A, std::int64_t B) {
-  const std::int64_t P = A * B;
-  switch (K) {
-    case 1:
-      return PlainScale<1>(P);
-    case 2:
-      return PlainScale<2>(P);
-    case 3:
-      return PlainScale<3>(P);
-    case 4:
-      return PlainScale<4>(P);
-    default:
-      return PlainScale<0>(P);
-  }
+  const System::Money::detail::SignedScaling& S = Voskel::detail::SignedProductScalings[K];
+  const std::int64_t P = A * B, N = P >> 63;
+  return System::Money::detail::CutBy(S, P + ((S.Half ^ N) - N), N);
 }
 inline std::int64_t PlainQuotient(unsigned int K, std::int64_t A, std::int64_t B) {
   return PlainRoundAt(K, A * 10000 / B);
@@ -109,6 +95,13 @@ const Operands& Amounts(Dist D) {
   static const Operands Pools[3] = {Make(Dist::Fixed, 1, 0, 100000000000, 2),
                                     Make(Dist::Random, 1, 0, 100000000000, 2),
                                     Make(Dist::Positive, 1, 0, 100000000000, 2)};
+  return Pools[static_cast<int>(D)];
+}
+// The right operands of sums: amounts like the left ones, drawn apart from them.
+const Operands& Addends(Dist D) {
+  static const Operands Pools[3] = {Make(Dist::Fixed, 6, 0, 100000000000, 2),
+                                    Make(Dist::Random, 6, 0, 100000000000, 2),
+                                    Make(Dist::Positive, 6, 0, 100000000000, 2)};
   return Pools[static_cast<int>(D)];
 }
 const Operands& Rates(Dist D) {
@@ -148,20 +141,46 @@ void Finish(benchmark::State& State) {
       Pool, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A 32-bit FNV-1a hash of the results (a counter holds it exactly), to compare builds by.
+void Checksum(benchmark::State& State, const std::vector<std::int64_t>& Out) {
+  std::uint32_t Hash = 2166136261u;
+  for (const std::int64_t V : Out)
+    for (int Byte = 0; Byte < 8; ++Byte)
+      Hash = (Hash ^ static_cast<std::uint8_t>(static_cast<std::uint64_t>(V) >> (8 * Byte))) *
+             16777619u;
+  State.counters["checksum"] = Hash;
+}
+
 template <typename F>
 void Stream(benchmark::State& State, std::vector<std::int64_t>& Out, F Op) {
+  std::int64_t* const Results = Out.data();
   for (auto _ : State) {
-    for (int I = 0; I < Pool; ++I) Out[I] = Op(I);
+    for (int I = 0; I < Pool; ++I) Results[I] = Op(I);
     benchmark::DoNotOptimize(Out.data());
     benchmark::ClobberMemory();
   }
   Finish(State);
+  Checksum(State, Out);
 }
 
-enum class Op { Add, Sub, Mul, Div, Mod, Compare, Round, FromDouble };
+// Mul is a *= rate; Product is the binary a * b of an amount and a rate, whose precision is the
+// finer of the two, and Cents the same with a divisor (precision 2 at one precision).
+enum class Op { Add, Sub, Mul, Product, Cents, Div, Mod, Compare, Round, FromDouble };
 
 const Operands& RightOf(Op K, Dist D) {
-  return K == Op::Mul ? Rates(D) : K == Op::Div ? Divisors(D) : Amounts(D);
+  switch (K) {
+    case Op::Add:
+    case Op::Sub:
+      return Addends(D);
+    case Op::Mul:
+    case Op::Product:
+      return Rates(D);
+    case Op::Cents:
+    case Op::Div:
+      return Divisors(D);
+    default:
+      return Amounts(D);
+  }
 }
 
 template <Op K, Dist D>
@@ -171,16 +190,24 @@ void BM_Decimal(benchmark::State& State) {
   const std::vector<int>& N = Ints();
   const std::vector<double>& X = Doubles(D);
   std::vector<std::int64_t> Out(Pool);
-  Stream(State, Out, [&](int I) -> std::int64_t {
-    Decimal V = A.Values[I];
-    if constexpr (K == Op::Add) return (V += B.Values[I]).GetRaw();
-    if constexpr (K == Op::Sub) return (V -= B.Values[I]).GetRaw();
-    if constexpr (K == Op::Mul) return (V *= B.Values[I]).GetRaw();
-    if constexpr (K == Op::Div) return (V /= B.Values[I]).GetRaw();
-    if constexpr (K == Op::Mod) return (V % N[I]).GetRaw();
-    if constexpr (K == Op::Compare) return V < B.Values[Pool - 1 - I];
-    if constexpr (K == Op::Round) return RoundRaw(B.RoundDigits[Pool - 1 - I], A.Raw[I]);
-    if constexpr (K == Op::FromDouble) return Decimal(X[I], 4 - A.RoundDigits[I]).GetRaw();
+  // The operands by pointers held in the closure, which no call on a cold path can change, so
+  // that they stay in registers as the int64 loop's do.
+  const Decimal *AV = A.Values.data(), *BV = B.Values.data();
+  const std::int64_t* AR = A.Raw.data();
+  const unsigned int *AD = A.RoundDigits.data(), *BD = B.RoundDigits.data();
+  const int* NI = N.data();
+  const double* XD = X.data();
+  Stream(State, Out, [=](int I) -> std::int64_t {
+    Decimal V = AV[I];
+    if constexpr (K == Op::Add) return (V += BV[I]).GetRaw();
+    if constexpr (K == Op::Sub) return (V -= BV[I]).GetRaw();
+    if constexpr (K == Op::Mul) return (V *= BV[I]).GetRaw();
+    if constexpr (K == Op::Product || K == Op::Cents) return (V * BV[I]).GetRaw();
+    if constexpr (K == Op::Div) return (V /= BV[I]).GetRaw();
+    if constexpr (K == Op::Mod) return (V % NI[I]).GetRaw();
+    if constexpr (K == Op::Compare) return V < BV[Pool - 1 - I];
+    if constexpr (K == Op::Round) return RoundRaw(BD[Pool - 1 - I], AR[I]);
+    if constexpr (K == Op::FromDouble) return Decimal(XD[I], 4 - AD[I]).GetRaw();
   });
 }
 
@@ -195,16 +222,22 @@ void BM_Int64(benchmark::State& State) {
   Stream(State, Out, [&](int I) -> std::int64_t {
     const unsigned int RD = A.RoundDigits[I];
     const std::int64_t V = A.Raw[I];
-    // A sum needs a rounding only when the right operand is finer, as in Decimal.
+    // A sum needs a rounding only when the right operand is finer: at one precision never, and
+    // with precisions that differ the rounding is applied to every sum (it leaves one already on
+    // the left operand's steps as it is) rather than behind a branch that would mispredict.
     if constexpr (K == Op::Add)
-      return RD > B.RoundDigits[I] ? PlainRoundAt(RD, V + B.Raw[I]) : V + B.Raw[I];
+      return D == Dist::Random ? PlainRoundAt(RD, V + B.Raw[I]) : V + B.Raw[I];
     if constexpr (K == Op::Sub)
-      return RD > B.RoundDigits[I] ? PlainRoundAt(RD, V - B.Raw[I]) : V - B.Raw[I];
+      return D == Dist::Random ? PlainRoundAt(RD, V - B.Raw[I]) : V - B.Raw[I];
     if constexpr (K == Op::Mul) return PlainProduct(RD, V, B.Raw[I]);
+    if constexpr (K == Op::Product || K == Op::Cents) {
+      const unsigned int Finer = RD < B.RoundDigits[I] ? RD : B.RoundDigits[I];
+      return PlainProduct(Finer, V, B.Raw[I]);
+    }
     if constexpr (K == Op::Div) return PlainQuotient(RD, V, B.Raw[I]);
     if constexpr (K == Op::Mod) {
-      const std::int64_t Rest = V % (std::int64_t{N[I]} * 10000);
-      return RD >= 2 ? Rest : PlainRound<2>(Rest);
+      // Rounding at cents leaves a rest on steps of 0.01 or finer as it is.
+      return PlainRound<2>(V % (std::int64_t{N[I]} * 10000));
     }
     if constexpr (K == Op::Compare) return V < B.Raw[Pool - 1 - I];
     if constexpr (K == Op::Round) return PlainRoundAt(B.RoundDigits[Pool - 1 - I], V);
@@ -341,6 +374,8 @@ BENCHMARK_TEMPLATE(BM_Float50, Op::Div)->Name("fixed/divide/cpp_dec_float_50")->
   VOSKEL_POOL_OP("add", Op::Add, D, Prefix)                                   \
   VOSKEL_POOL_OP("subtract", Op::Sub, D, Prefix)                              \
   VOSKEL_POOL_OP("multiply", Op::Mul, D, Prefix)                              \
+  VOSKEL_POOL_OP("product", Op::Product, D, Prefix)                           \
+  VOSKEL_POOL_OP("product_cents", Op::Cents, D, Prefix)                       \
   VOSKEL_POOL_OP("divide", Op::Div, D, Prefix)                                \
   VOSKEL_POOL_OP("remainder", Op::Mod, D, Prefix)                             \
   VOSKEL_POOL_OP("compare", Op::Compare, D, Prefix)                           \
