@@ -61,7 +61,7 @@ set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries' own dependencies (libc, libstdc++, libsqlite3, libpq, zlib) come from
+# The libraries' own dependencies (libc, libstdc++, libsqlite3, libpq, zlib, libedit) come from
 # dpkg-shlibdeps, the shlibs file from CPack, the symbols file from dpkg-gensymbols (run with the
 # rest of VoskelDebFinish.cmake, which also drops CPack's ldconfig-only maintainer scripts); the
 # dynamic linker's cache is refreshed by the ldconfig trigger.

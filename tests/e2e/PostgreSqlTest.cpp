@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "TerminalSession.h"
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
 
@@ -330,6 +331,43 @@ TEST_F(PostgreSql, AnInterruptCancelsTheRunningStatement) {
               c.Stored + "\r\n");
     Exec("delete from " + FSchema + ".t");
   }
+}
+
+// The shell at a terminal on the server: a $$ body is one statement however many lines it takes,
+// a failed statement spoils the transaction until ROLLBACK (the prompt says so), and Ctrl-C
+// cancels the statement on the server while the session goes on.
+TEST_F(PostgreSql, TheShellFollowsTheServersTransaction) {
+  const TempDir state;
+  TerminalSession t({"shell", FUri}, {{"XDG_STATE_HOME", state.Path()}});
+  t.Expect("voskel=> ");
+  t.Send("create function twice(x int) returns int as $$\n");
+  t.Expect("voskel-> ");
+  t.Send("  select x * 2; $$ language sql;\n");
+  EXPECT_NE(t.Expect("voskel=> ").find("0 rows changed"), std::string::npos);
+  t.Send("begin;\ncreate table t (id int);\ninsert into t values (twice(4));\n");
+  t.Expect("1 row changed\nvoskel*> ");
+  t.Send("select nope;\n");
+  EXPECT_NE(t.Expect("voskel!> ").find("nope"), std::string::npos);
+  t.Send("select 1;\n");
+  EXPECT_NE(t.Expect("voskel!> ").find("aborted"), std::string::npos);
+  t.Send("rollback;\n");
+  EXPECT_NE(t.Expect("voskel=> ").find("rolled back"), std::string::npos);
+  t.Send("select twice(21) as X from pg_sleep(60);\n");
+  t.Expect("pg_sleep(60);\n");
+  ::usleep(200000);
+  t.Send("\x03");
+  EXPECT_NE(t.Expect("voskel=> ").find("canceling statement due to user request"),
+            std::string::npos);
+  t.Send("select twice(21) as X;\n");
+  EXPECT_NE(t.Expect("voskel=> ").find("42"), std::string::npos);
+  t.Send("\\q\n");
+  EXPECT_EQ(t.Wait(), 0);
+  EXPECT_EQ(RunVoskel({"query", FUri,
+                       "select count(*) from pg_tables where tablename = 't' and "
+                       "schemaname = current_schema()",
+                       "--csv", "--no-header"})
+                .Out,
+            "0\r\n");
 }
 
 // A password in a database name leaves the process list once the arguments are read.

@@ -13,6 +13,7 @@
 #include "ExecCommand.h"
 #include "FormCommand.h"
 #include "QueryCommand.h"
+#include "ShellCommand.h"
 #include "TableCommand.h"
 #include "VerifyCommand.h"
 #include "vcl/Classes.h"
@@ -35,6 +36,7 @@ int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
   if (Command == "calc") return cli::RunCalc(Args);
   if (Command == "query") return cli::RunQuery(Args);
   if (Command == "exec") return cli::RunExec(Args);
+  if (Command == "shell") return cli::RunShell(Args);
   if (Command == "table") return cli::RunTable(Args);
   if (Command == "form") return cli::RunForm(Args);
   if (Command == "verify") return cli::RunVerify(Args);

@@ -7,6 +7,7 @@ const std::vector<CommandInfo>& AllCommands() {
   static const std::vector<CommandInfo> commands = {
       {"palette", "Load the package as the design environment does and list its palette.", false},
       {"query", "Run an SQL query through TDecimalQuery and print the grid.", true},
+      {"shell", "Type SQL statements and see each one's grid or changed rows.", true},
       {"exec", "Run SQL statements or a script that change data (ExecSQL).", true},
       {"table", "Show (or append to) a table through TDecimalTable.", true},
       {"form", "Read a stored form, open its datasets and print their grids.", true},

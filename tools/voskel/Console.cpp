@@ -110,6 +110,14 @@ void PrintFailure(const std::string& Message) {
 int RunReportingErrors(const std::function<int()>& Body) {
   try {
     return Body();
+  } catch (...) {
+    return ReportCurrentException();
+  }
+}
+
+int ReportCurrentException() {
+  try {
+    throw;
   } catch (const UsageError& e) {
     PrintError(e.what());
     return ExitUsage;

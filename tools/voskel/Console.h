@@ -24,6 +24,9 @@ class Failure : public std::runtime_error {
 // Windows-1251 text and are converted (other messages are printed as they are); line breaks in a
 // message become spaces.
 int RunReportingErrors(const std::function<int()>& Body);
+// Inside a catch block: reports the exception being handled as RunReportingErrors does and
+// returns its exit code.
+int ReportCurrentException();
 // Writes "voskel: " + Message (already in the terminal's encoding) as one line on stderr, through
 // Redact and Printable.
 void PrintError(const std::string& Message);

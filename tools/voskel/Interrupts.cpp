@@ -26,13 +26,18 @@ extern "C" void OnInterrupt(int Signal) {
 
 }  // namespace
 
-void CatchInterrupts() {
+void CatchInterrupts(bool RestartReads) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = RestartReads ? SA_RESTART : 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void ResetInterrupt() {
+  gSignal = 0;
+  Dbcancel::ResetCancel();
 }
 
 int InterruptSignal() {

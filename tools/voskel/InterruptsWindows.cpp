@@ -28,8 +28,13 @@ BOOL WINAPI OnControl(DWORD Event) {
 
 }  // namespace
 
-void CatchInterrupts() {
+void CatchInterrupts(bool) {
   SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+void ResetInterrupt() {
+  gSignal.store(0);
+  Dbcancel::ResetCancel();
 }
 
 int InterruptSignal() {

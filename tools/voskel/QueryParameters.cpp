@@ -57,11 +57,12 @@ bool ParseDate(const std::string& Text, Db::TDateTime& Value) {
   return true;
 }
 
+const std::pair<const char*, TypedValue::Kind> kKinds[] = {
+    {"text", TypedValue::Text}, {"int", TypedValue::Int},   {"decimal", TypedValue::Decimal},
+    {"date", TypedValue::Date}, {"bool", TypedValue::Bool}, {"null", TypedValue::Null}};
+
 TypedValue::Kind KindNamed(const std::string& Name, const std::string& Where) {
-  static const std::pair<const char*, TypedValue::Kind> kinds[] = {
-      {"text", TypedValue::Text}, {"int", TypedValue::Int},   {"decimal", TypedValue::Decimal},
-      {"date", TypedValue::Date}, {"bool", TypedValue::Bool}, {"null", TypedValue::Null}};
-  for (const auto& [name, kind] : kinds)
+  for (const auto& [name, kind] : kKinds)
     if (Name == name) return kind;
   throw UsageError(Where + ": unknown type '" + Name +
                    "'; the types are text, int, decimal, date, bool and null");
@@ -191,6 +192,18 @@ void QueryParameters::Set(const std::string& Assignment, const std::string& Opti
       return;
     }
   FParameters.push_back({std::move(value), std::move(name)});
+}
+
+std::vector<std::string> QueryParameters::Assignments() const {
+  std::vector<std::string> shown;
+  for (const Parameter& p : FParameters) {
+    std::string text = p.Value.Name;
+    for (const auto& [name, kind] : kKinds)
+      if (kind == p.Value.Type) text += std::string(":") + name;
+    if (p.Value.Type != TypedValue::Null) text += "=" + p.Value.Value;
+    shown.push_back(text);
+  }
+  return shown;
 }
 
 void QueryParameters::BindTo(TQuery& Query, const std::string& What) {

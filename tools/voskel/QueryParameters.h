@@ -35,6 +35,8 @@ class QueryParameters {
   explicit QueryParameters(const ParsedArguments& Args);
   // Adds a NAME[:TYPE]=VALUE (or NAME:null); a later one of the same name replaces it.
   void Set(const std::string& Assignment, const std::string& Option);
+  // NAME[:TYPE]=VALUE of each parameter set, as typed, in the order first set.
+  std::vector<std::string> Assignments() const;
   // Binds every parameter Query's SQL names. UsageError (What: "the SQL", "statement 2 (line
   // 3)") for one that no --param gives a value.
   void BindTo(TQuery& Query, const std::string& What);

@@ -235,12 +235,16 @@ class VCLDB_API TQuery : public TDBDataSet {
   // rows it inserted, changed or deleted.
   void ExecSQL();
   int GetRowsAffected() const noexcept { return FRowsAffected; }
+  // Whether the SQL returns rows (Open) or not (ExecSQL), as the engine prepares it, without
+  // running it; EDatabaseError as Open raises it for SQL the engine refuses.
+  bool ReturnsRows();
 
  protected:
   std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
 
  private:
   void SQLChanged();
+  std::unique_ptr<Engine::TCursor> PrepareCursor();
   std::unique_ptr<Engine::TCursor> Run(bool WantRows, bool& HasRow);
 
   std::unique_ptr<Classes::TStringList> FSQL;

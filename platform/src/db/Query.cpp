@@ -137,7 +137,7 @@ void TQuery::SQLChanged() {
   FSqlParts = std::move(parsed.Parts);
 }
 
-std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
+std::unique_ptr<Engine::TCursor> TQuery::PrepareCursor() {
   Engine::TConnection& connection = *Connection().Connection;
   std::string sql = FSqlParts[0];
   for (std::size_t i = 0; i < FPlaceholderParams.size(); ++i) {
@@ -154,6 +154,15 @@ std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
   } catch (const Db::EDatabaseError& e) {
     Db::DatabaseError(e, this);
   }
+  return cursor;
+}
+
+bool TQuery::ReturnsRows() {
+  return PrepareCursor()->ColumnCount() > 0;
+}
+
+std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
+  std::unique_ptr<Engine::TCursor> cursor = PrepareCursor();
   if (cursor->ParamCount() != FParams->GetCount())
     Db::DatabaseError("The SQL has parameters other than :NAME ones", this);
   for (int i = 0; i < FParams->GetCount(); ++i) {

@@ -140,6 +140,28 @@ TEST(QueryParameters, OnlyNamesOutsideQuotesAndCommentsAreParameters) {
   }
 }
 
+// Whether SQL returns rows is told by preparing it, on every engine, without running it: an
+// INSERT with RETURNING returns rows, a DELETE none, and neither changes a thing.
+TEST_P(QueryTest, ReturnsRowsPreparesWithoutRunning) {
+  db->Exec("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
+  const struct {
+    const char* Sql;
+    bool Rows;
+  } cases[] = {
+      {"SELECT ID FROM T WHERE ID = :ID", true},
+      {"INSERT INTO T (ID, NAME) VALUES (2, 'b') RETURNING ID", true},
+      {"DELETE FROM T", false},
+      {"CREATE TABLE U (X INTEGER)", false},
+  };
+  for (const auto& c : cases) {
+    Sql(c.Sql);
+    EXPECT_EQ(q->ReturnsRows(), c.Rows) << c.Sql;
+  }
+  EXPECT_EQ(db->Query("SELECT ID, NAME FROM T"), (RawRows{{"1", "a"}}));
+  Sql("SELECT NOPE FROM T");
+  EXPECT_THROW(q->ReturnsRows(), EDatabaseError);
+}
+
 TEST_P(QueryTest, ChangingTheSqlKeepsValuesOfParametersThatRemain) {
   Sql("SELECT * FROM T WHERE ID = :ID");
   q->ParamByName("ID")->SetAsInteger(5);

@@ -150,6 +150,7 @@ TSqliteConnection::TSqliteConnection(const std::string& Path) : FPath(Path) {
   CheckSqlite(FDb, RegisterSqliteMoneyFunctions(FDb));
   sqlite3_commit_hook(FDb, &TSqliteConnection::OnCommit, this);
   sqlite3_rollback_hook(FDb, &TSqliteConnection::OnRollback, this);
+  sqlite3_progress_handler(FDb, 1000, &TSqliteConnection::OnProgress, this);
   FInterrupt.Db = FDb;
   RegisterCancelTarget(&FInterrupt);
   FReadOnlyReason = plan.Reason;
@@ -238,6 +239,10 @@ int TSqliteConnection::OnBusy(void* Self, int Count) noexcept {
 int TSqliteConnection::OnCommit(void* Self) noexcept {
   ++static_cast<TSqliteConnection*>(Self)->FCommits;
   return 0;
+}
+
+int TSqliteConnection::OnProgress(void* Self) noexcept {
+  return CancelRequested() && !static_cast<TSqliteConnection*>(Self)->FEndingTransaction;
 }
 
 void TSqliteConnection::OnRollback(void* Self) noexcept {
@@ -367,13 +372,22 @@ void TSqliteConnection::StartTransaction() {
 
 void TSqliteConnection::Commit() {
   CheckTransaction();
-  Exec("COMMIT");
+  FEndingTransaction = true;
+  try {
+    Exec("COMMIT");
+  } catch (...) {
+    FEndingTransaction = false;
+    throw;
+  }
+  FEndingTransaction = false;
   FInTransaction = false;
 }
 
 void TSqliteConnection::Rollback() noexcept {
   FInTransaction = false;
+  FEndingTransaction = true;
   if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  FEndingTransaction = false;
 }
 
 }  // namespace Db::Engine

@@ -54,6 +54,9 @@ class TSqliteConnection : public TConnection,
   // The engine's own count of the transactions it ends.
   static int OnCommit(void* Self) noexcept;
   static void OnRollback(void* Self) noexcept;
+  // A cancel that came just as a statement started, before sqlite3_step cleared the
+  // connection's interrupt, still stops it; the caller's own COMMIT and ROLLBACK run through.
+  static int OnProgress(void* Self) noexcept;
   // A cancel interrupts the statement running on the connection; registered from the handle's
   // opening until just before it closes.
   struct TInterrupt final : TCancelTarget {
@@ -77,6 +80,7 @@ class TSqliteConnection : public TConnection,
   bool FUtf8 = true;
   bool FInTransaction = false;  // between StartTransaction and Commit or Rollback
   std::uint64_t FCommits = 0;
+  bool FEndingTransaction = false;  // in Commit or Rollback
   std::uint64_t FRollbacks = 0;
   TInterrupt FInterrupt;  // after FOwnedDb, so it is unregistered first
 };
