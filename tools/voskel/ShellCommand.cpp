@@ -65,13 +65,14 @@ const CommandSyntax& Syntax() {
   return syntax;
 }
 
-const char* const kHelp =
-    "\\mode [table|csv|json|jsonl]  how the rows are shown (alone: the current one)\n"
-    "\\precision [N|off]           the Precision of every TDecimalField, or the column's own\n"
-    "\\timing [on|off]             the time each statement takes, on stderr\n"
-    "\\param [NAME[:TYPE]=VALUE]   bind :NAME as --param does (alone: the values set)\n"
-    "\\help                        this list\n"
-    "\\q                           leave (an open transaction is rolled back)\n";
+const std::pair<const char*, const char*> kHelp[] = {
+    {"\\mode [table|csv|json|jsonl]", "how the rows are shown (alone: the current one)"},
+    {"\\precision [N|off]", "the Precision of every TDecimalField, or the column's own"},
+    {"\\timing [on|off]", "the time each statement takes, on stderr"},
+    {"\\param [NAME[:TYPE]=VALUE]", "bind :NAME as --param does (alone: the values set)"},
+    {"\\help", "this list"},
+    {"\\q", "leave (an open transaction is rolled back)"},
+};
 
 struct OutputMode {
   const char* Name;
@@ -331,7 +332,8 @@ class Shell {
       return false;
     }
     if (name == "\\help" || name == "\\?") {
-      std::cout << kHelp;
+      for (const auto& [command, help] : kHelp)
+        std::cout << command << std::string(30 - std::string(command).size(), ' ') << help << "\n";
     } else if (name == "\\mode") {
       Mode(argument);
     } else if (name == "\\precision") {
