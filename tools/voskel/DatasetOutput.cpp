@@ -48,60 +48,69 @@ void NoteTextNotUtf8(const Db::TDataSet& DataSet) {
             SqliteFilePath(name) + "?encoding=cp1251'");
 }
 
-bool IsText(const Db::TField* Field) {
-  return Field->InheritsFrom(Db::TStringField::StaticClass()) ||
-         Field->InheritsFrom(Db::TMemoField::StaticClass());
+// What a field holds, as the output writes it: found once per column, not per value.
+enum class ColumnKind { Text, Bcd, Currency, Float, Boolean, Blob, Other };
+
+ColumnKind KindOf(const Db::TField* Field) {
+  if (Field->InheritsFrom(Db::TStringField::StaticClass()) ||
+      Field->InheritsFrom(Db::TMemoField::StaticClass()))
+    return ColumnKind::Text;
+  if (Field->InheritsFrom(Db::TBCDField::StaticClass())) return ColumnKind::Bcd;
+  if (Field->InheritsFrom(Db::TCurrencyField::StaticClass())) return ColumnKind::Currency;
+  if (Field->InheritsFrom(Db::TFloatField::StaticClass())) return ColumnKind::Float;
+  if (Field->InheritsFrom(Db::TBooleanField::StaticClass())) return ColumnKind::Boolean;
+  if (Field->InheritsFrom(Db::TBlobField::StaticClass())) return ColumnKind::Blob;
+  return ColumnKind::Other;
 }
 
 // Money and BCD values are strings in JSON, so that no reader takes them for doubles.
-bool IsExactNumber(const Db::TField* Field) {
-  return Field->InheritsFrom(Db::TBCDField::StaticClass()) ||
-         Field->InheritsFrom(Db::TCurrencyField::StaticClass());
+bool IsExactNumber(ColumnKind Kind) {
+  return Kind == ColumnKind::Bcd || Kind == ColumnKind::Currency;
 }
 
-bool IsNumber(const Db::TField* Field) {
-  return Field->InheritsFrom(Db::TNumericField::StaticClass()) && !IsExactNumber(Field);
+bool IsNumber(const Db::TField* Field, ColumnKind Kind) {
+  return Field->InheritsFrom(Db::TNumericField::StaticClass()) && !IsExactNumber(Kind);
 }
 
 // The stored value as text (framework code page); false when it cannot be written.
-bool StoredText(const Db::TField* Field, AnsiString& Text) {
-  if (Field->InheritsFrom(Db::TBCDField::StaticClass())) {
-    Bde::FMTBcd bcd{};
-    char digits[Bde::MaxFMTBcdTextLength];
-    const std::size_t n = Field->GetData(&bcd) ? Bde::FMTBCDToChars(bcd, digits) : 0;
-    Text = std::string(digits, n);
-    return n > 0;
-  }
-  if (Field->InheritsFrom(Db::TCurrencyField::StaticClass())) {
-    Text = Sysutils::CurrToStr(Field->GetAsCurrency(), Sysutils::TFormatSettings());
-    return true;
-  }
-  if (Field->InheritsFrom(Db::TFloatField::StaticClass())) {
-    double value = 0;
-    if (!Field->GetData(&value) || !std::isfinite(value)) return false;
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    Text = std::string(buffer, ec == std::errc() ? end : buffer);
-    return ec == std::errc();
-  }
-  if (Field->InheritsFrom(Db::TBooleanField::StaticClass())) {
-    Text = Field->GetAsBoolean() ? "true" : "false";
-    return true;
-  }
-  if (Field->InheritsFrom(Db::TBlobField::StaticClass()) &&
-      !Field->InheritsFrom(Db::TMemoField::StaticClass())) {
-    static const char hex[] = "0123456789abcdef";
-    const AnsiString value = Field->GetAsString();
-    std::string bytes = "\\x";
-    for (unsigned char c : value.str()) {
-      bytes += hex[c >> 4];
-      bytes += hex[c & 15];
+bool StoredText(const Db::TField* Field, ColumnKind Kind, AnsiString& Text) {
+  switch (Kind) {
+    case ColumnKind::Bcd: {
+      Bde::FMTBcd bcd{};
+      char digits[Bde::MaxFMTBcdTextLength];
+      const std::size_t n = Field->GetData(&bcd) ? Bde::FMTBCDToChars(bcd, digits) : 0;
+      Text = std::string(digits, n);
+      return n > 0;
     }
-    Text = bytes;
-    return true;
+    case ColumnKind::Currency:
+      Text = Sysutils::CurrToStr(Field->GetAsCurrency(), Sysutils::TFormatSettings());
+      return true;
+    case ColumnKind::Float: {
+      double value = 0;
+      if (!Field->GetData(&value) || !std::isfinite(value)) return false;
+      char buffer[32];
+      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+      Text = std::string(buffer, ec == std::errc() ? end : buffer);
+      return ec == std::errc();
+    }
+    case ColumnKind::Boolean:
+      Text = Field->GetAsBoolean() ? "true" : "false";
+      return true;
+    case ColumnKind::Blob: {
+      static const char hex[] = "0123456789abcdef";
+      const AnsiString value = Field->GetAsString();
+      std::string bytes = "\\x";
+      for (unsigned char c : value.str()) {
+        bytes += hex[c >> 4];
+        bytes += hex[c & 15];
+      }
+      Text = bytes;
+      return true;
+    }
+    default:
+      Text = Field->GetAsString();
+      return true;
   }
-  Text = Field->GetAsString();
-  return true;
 }
 
 // The visible column Name (as typed) names; UsageError when there is none.
@@ -116,6 +125,12 @@ class RecordPrinter {
  public:
   RecordPrinter(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out)
       : FFields(VisibleFields(DataSet)), FOptions(Options) {
+    for (const Db::TField* f : FFields) {
+      FKinds.push_back(KindOf(f));
+      FNumbers.push_back(IsNumber(f, FKinds.back()));
+    }
+    FCells.resize(FFields.size());
+    FNulls.resize(FFields.size());
     for (const std::string& name : Options.Totals) {
       const std::size_t column = TotalColumn(FFields, name);
       FTotals.emplace_back(column,
@@ -135,7 +150,8 @@ class RecordPrinter {
     } else {
       std::vector<GridColumn> columns;
       for (Db::TField* f : FFields)
-        columns.push_back({ToTerminal(f->GetDisplayLabel()), IsNumber(f) || IsExactNumber(f)});
+        columns.push_back({ToTerminal(f->GetDisplayLabel()),
+                           FNumbers[columns.size()] || IsExactNumber(FKinds[columns.size()])});
       FTable = std::make_unique<TableWriter>(std::move(columns), Out, Options.Header);
     }
   }
@@ -144,33 +160,34 @@ class RecordPrinter {
     ++FRow;
     for (auto& t : FTotals) t.second.Add(FRow);
     if (FJson) {
-      std::vector<JsonValue> values;
+      FValues.resize(FFields.size());
       for (std::size_t c = 0; c < FFields.size(); ++c) {
-        Db::TField* f = FFields[c];
+        JsonValue& value = FValues[c];
         bool shown = true;
-        const std::string text = Cell(c, shown);
-        if (f->IsNull())
-          values.push_back({"null", true});
-        else if (shown && FOptions.Raw && f->InheritsFrom(Db::TBooleanField::StaticClass()))
-          values.push_back({text, true});
-        else
-          values.push_back({text, shown && IsNumber(f) && JsonWriter::IsNumber(text)});
+        if (FFields[c]->IsNull()) {
+          value.Text = "null";
+          value.Literal = true;
+          continue;
+        }
+        Cell(c, shown, value.Text);
+        value.Literal = shown && ((FOptions.Raw && FKinds[c] == ColumnKind::Boolean) ||
+                                  (FNumbers[c] && JsonWriter::IsNumber(value.Text)));
       }
-      FJson->WriteRow(values);
+      FJson->WriteRow(FValues);
       return;
     }
-    std::vector<std::string> cells;
-    std::vector<bool> nulls;
-    cells.reserve(FFields.size());
     for (std::size_t c = 0; c < FFields.size(); ++c) {
       bool shown = true;
-      nulls.push_back(FFields[c]->IsNull());
-      cells.push_back(nulls.back() ? FNullText : Cell(c, shown));
+      FNulls[c] = FFields[c]->IsNull();
+      if (FNulls[c])
+        FCells[c] = FNullText;
+      else
+        Cell(c, shown, FCells[c]);
     }
     if (FCsv)
-      FCsv->WriteRow(cells, &nulls);
+      FCsv->WriteRow(FCells, &FNulls);
     else
-      FTable->AddRow(std::move(cells));
+      FTable->AddRow(FCells);
   }
 
   std::size_t Finish() {
@@ -198,9 +215,9 @@ class RecordPrinter {
       const AnsiString text = total.Text(shown);
       if (!shown) Unshowable(FFields[column], text, "the total");
       cells[column] = FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
-      json.push_back({column,
-                      {cells[column],
-                       shown && IsNumber(FFields[column]) && JsonWriter::IsNumber(cells[column])}});
+      json.push_back(
+          {column,
+           {cells[column], shown && FNumbers[column] && JsonWriter::IsNumber(cells[column])}});
       const std::string warning = total.Warning();
       if (!warning.empty()) warnings.push_back(warning);
     }
@@ -220,42 +237,48 @@ class RecordPrinter {
     for (const std::string& w : warnings) PrintNote("warning: " + w);
   }
 
-  // The cell's text in the output encoding; Shown false (and the marker text) for a value that
-  // cannot be shown.
-  std::string Cell(std::size_t Column, bool& Shown) {
+  // The cell's text in the output encoding into Out; Shown false (and the marker text) for a
+  // value that cannot be shown. Not for a null.
+  void Cell(std::size_t Column, bool& Shown, std::string& Out) {
     const Db::TField* f = FFields[Column];
-    if (f->IsNull()) return "";
-    if (f->GetTextLoss() == Sysutils::tlNotUtf8) NoteTextNotUtf8(*f->GetDataSet());
+    const ColumnKind kind = FKinds[Column];
+    const Sysutils::TTextLoss loss = f->GetTextLoss();
+    if (loss == Sysutils::tlNotUtf8) NoteTextNotUtf8(*f->GetDataSet());
     AnsiString text;
     const Db::TValueState state = f->GetValueState();
     if (state != Db::vsValue) {
       // The field's own marker ("BCD Overflow", "Invalid Value") in every form of output.
       text = f->GetDisplayText();
       Shown = false;
-    } else if (std::string utf8; FOptions.Raw && FOptions.Export() && f->GetEngineText(utf8)) {
+    } else if (FOptions.Raw && FOptions.Export() && loss == Sysutils::tlMissingCharacter &&
+               f->GetEngineText(Out)) {
       // The export is UTF-8: the engine's text goes out whole, every character it holds.
-      return utf8;
+      return;
     } else if (FOptions.Raw) {
-      Shown = StoredText(f, text);
+      Shown = StoredText(f, kind, text);
       if (!Shown) text = std::string(Db::UnreadableValueText);
       // What still stands as '?' in the field (bytes that were no UTF-8) would not read back as
       // stored.
-      if (Shown && f->GetTextLoss() != Sysutils::tlNone) {
+      if (Shown && loss != Sysutils::tlNone) {
         ++FUnshowable;
         if (FOptions.Export() && FUnshowable <= kWarningsShown)
           PrintNote("warning: row " + std::to_string(FRow) + ", column " +
                     ToTerminal(f->GetFieldName()) +
-                    (f->GetTextLoss() == Sysutils::tlNotUtf8
+                    (loss == Sysutils::tlNotUtf8
                          ? ": the text is not UTF-8, written with '?'"
                          : ": the text holds characters Windows-1251 lacks, written as '?'"));
       }
     } else {
       text = FOptions.EditTexts ? f->GetEditText() : f->GetDisplayText();
       // A BCD value beyond the Currency range has no display text of its own.
-      Shown = IsText(f) || text.str() != Db::BcdOverflowText;
+      Shown = kind == ColumnKind::Text || text.str() != Db::BcdOverflowText;
     }
     if (!Shown) Unshowable(f, text);
-    return FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
+    // ASCII reads the same in every output encoding.
+    if (Sysutils::IsAsciiText(text.str()))
+      Out.assign(text.str());
+    else
+      Out = FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
   }
 
   void Unshowable(const Db::TField* Field, const AnsiString& Marker,
@@ -268,6 +291,12 @@ class RecordPrinter {
   }
 
   std::vector<Db::TField*> FFields;
+  std::vector<ColumnKind> FKinds;
+  std::vector<bool> FNumbers;
+  // The current row's cells, kept from row to row so that their buffers are reused.
+  std::vector<std::string> FCells;
+  std::vector<bool> FNulls;
+  std::vector<JsonValue> FValues;
   const GridOptions& FOptions;
   std::string FNullText;
   std::unique_ptr<TableWriter> FTable;

@@ -1,6 +1,6 @@
-// iconv conversions between Windows-1251, the terminal's codeset and UTF-8. Descriptors are
-// opened once per direction; pure ASCII text, the common case, is passed through untouched.
-// Windows has its own: EncodingWindows.cpp.
+// Conversions between Windows-1251, the terminal's codeset and UTF-8: the framework's own tables
+// for UTF-8, iconv (one descriptor per direction) for any other codeset; pure ASCII text, the
+// common case, is passed through untouched. Windows has its own: EncodingWindows.cpp.
 #if !defined(_WIN32)
 #include "Encoding.h"
 
@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Arguments.h"
+#include "vcl/SysUtils.h"
 
 namespace cli {
 
@@ -18,15 +19,20 @@ namespace {
 
 constexpr const char* kFrameworkCodePage = "CP1251";
 
-std::string& Codeset() {
-  static std::string codeset = "ANSI_X3.4-1968";
+// The terminal's codeset and, found once rather than for every text, what it is.
+struct TerminalCodesetInfo {
+  std::string Name = "ANSI_X3.4-1968";
+  bool Utf8 = false;
+  bool CodePage = false;  // the framework's own 8-bit code page
+};
+
+TerminalCodesetInfo& Codeset() {
+  static TerminalCodesetInfo codeset;
   return codeset;
 }
 
 bool IsAscii(const std::string& Text) {
-  for (unsigned char c : Text)
-    if (c >= 0x80) return false;
-  return true;
+  return Sysutils::IsAsciiText(Text);
 }
 
 class Converter {
@@ -48,7 +54,7 @@ class Converter {
     iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(Text.data());
     std::size_t inLeft = Text.size();
-    char buffer[512];
+    char buffer[16384];
     for (;;) {
       char* out = buffer;
       std::size_t outLeft = sizeof buffer;
@@ -96,7 +102,11 @@ bool SameCodeset(const std::string& A, const char* B) {
 
 void InitializeEncoding() {
   const char* codeset = nl_langinfo(CODESET);
-  Codeset() = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
+  TerminalCodesetInfo& info = Codeset();
+  info.Name = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
+  info.Utf8 = SameCodeset(info.Name, "UTF8");
+  info.CodePage =
+      SameCodeset(info.Name, kFrameworkCodePage) || SameCodeset(info.Name, "WINDOWS1251");
 }
 
 std::vector<std::string> ProgramArguments(int Argc, char** Argv) {
@@ -110,13 +120,14 @@ std::string FileTextToTerminal(std::string&& Bytes) {
 }
 
 const std::string& TerminalCodeset() {
-  return Codeset();
+  return Codeset().Name;
 }
 
 std::string ToTerminal(const std::string& Text) {
-  if (SameCodeset(Codeset(), kFrameworkCodePage) || SameCodeset(Codeset(), "WINDOWS1251"))
-    return Text;
-  static Converter converter(Codeset() + "//TRANSLIT", kFrameworkCodePage);
+  const TerminalCodesetInfo& info = Codeset();
+  if (info.CodePage) return Text;
+  if (info.Utf8) return Sysutils::AnsiToUtf8(Text);
+  static Converter converter(info.Name + "//TRANSLIT", kFrameworkCodePage);
   return ConvertLenient(converter, Text);
 }
 
@@ -125,8 +136,7 @@ std::string ToTerminal(const AnsiString& Text) {
 }
 
 std::string ToUtf8(const AnsiString& Text) {
-  static Converter converter("UTF-8", kFrameworkCodePage);
-  return ConvertLenient(converter, Text.str());
+  return Sysutils::AnsiToUtf8(Text.str());
 }
 
 AnsiString FromTerminal(const std::string& Text, const std::string& What) {
@@ -134,13 +144,13 @@ AnsiString FromTerminal(const std::string& Text, const std::string& What) {
 }
 
 AnsiString FromTerminal(std::string&& Text, const std::string& What) {
-  if (IsAscii(Text) || SameCodeset(Codeset(), kFrameworkCodePage))
-    return AnsiString(std::move(Text));
-  static Converter converter(kFrameworkCodePage, Codeset());
+  const TerminalCodesetInfo& info = Codeset();
+  if (info.CodePage || IsAscii(Text)) return AnsiString(std::move(Text));
+  static Converter converter(kFrameworkCodePage, info.Name);
   std::string out;
   // No character takes more bytes in the 8-bit code page, so the text is never held a third time.
   out.reserve(Text.size());
-  if (!converter.Convert(Text, out, false))
+  if (info.Utf8 ? !Sysutils::TryUtf8ToAnsi(Text, out) : !converter.Convert(Text, out, false))
     throw UsageError(What + " has characters that the 8-bit code page (Windows-1251) cannot hold");
   return AnsiString(std::move(out));
 }

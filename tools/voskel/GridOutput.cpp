@@ -10,6 +10,16 @@ namespace cli {
 // Windows has no wcwidth: its DisplayWidth is in GridOutputWindows.cpp.
 #if !defined(_WIN32)
 std::size_t DisplayWidth(const std::string& Text) {
+  // ASCII, the common case, takes a column a byte, but for the NUL, which takes none.
+  std::size_t ascii = 0;
+  for (unsigned char c : Text) {
+    if (c >= 0x80) {
+      ascii = std::string::npos;
+      break;
+    }
+    ascii += c != 0;
+  }
+  if (ascii != std::string::npos) return ascii;
   std::mbstate_t state{};
   std::size_t width = 0;
   const char* p = Text.data();
@@ -34,7 +44,16 @@ std::size_t DisplayWidth(const std::string& Text) {
 }
 #endif
 
+namespace {
+
+bool IsControl(unsigned char C) {
+  return C < 0x20 || C == 0x7F;
+}
+
+}  // namespace
+
 std::string VisibleText(const std::string& Text) {
+  if (std::none_of(Text.begin(), Text.end(), [](char c) { return IsControl(c); })) return Text;
   std::string out;
   out.reserve(Text.size());
   for (unsigned char c : Text) {
@@ -61,19 +80,26 @@ TableWriter::TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, boo
   }
 }
 
-void TableWriter::AddRow(std::vector<std::string> Cells) {
-  Cells.resize(FColumns.size());
+void TableWriter::AddRow(const std::vector<std::string>& Cells) {
   ++FRowCount;
-  for (std::string& c : Cells) c = VisibleText(c);
+  FRow.resize(FColumns.size());
+  for (std::size_t c = 0; c < FRow.size(); ++c) {
+    if (c >= Cells.size())
+      FRow[c].clear();
+    else if (std::any_of(Cells[c].begin(), Cells[c].end(), [](char b) { return IsControl(b); }))
+      FRow[c] = VisibleText(Cells[c]);
+    else
+      FRow[c].assign(Cells[c]);
+  }
   if (FStarted) {
-    Line(Cells);
+    Line(FRow);
     return;
   }
-  for (std::size_t c = 0; c < Cells.size(); ++c) {
-    FWidths[c] = std::max(FWidths[c], DisplayWidth(Cells[c]));
-    FHeldBytes += Cells[c].size();
+  for (std::size_t c = 0; c < FRow.size(); ++c) {
+    FWidths[c] = std::max(FWidths[c], DisplayWidth(FRow[c]));
+    FHeldBytes += FRow[c].size();
   }
-  FHeld.push_back(std::move(Cells));
+  FHeld.push_back(FRow);
   if (FHeld.size() >= BufferRows || FHeldBytes >= BufferBytes) Start();
 }
 
@@ -111,18 +137,23 @@ void TableWriter::Start() {
 }
 
 void TableWriter::Line(const std::vector<std::string>& Cells) {
-  std::string text;
+  std::string& text = FLine;
+  text.clear();
   for (std::size_t c = 0; c < FColumns.size(); ++c) {
     const std::size_t width = DisplayWidth(Cells[c]);
     const std::size_t pad = FWidths[c] > width ? FWidths[c] - width : 0;
     if (c > 0) text += "  ";
-    if (FColumns[c].AlignRight)
-      text += std::string(pad, ' ') + Cells[c];
-    else
-      text += Cells[c] + std::string(pad, ' ');
+    if (FColumns[c].AlignRight) {
+      text.append(pad, ' ');
+      text += Cells[c];
+    } else {
+      text += Cells[c];
+      text.append(pad, ' ');
+    }
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  FOut << text << '\n';
+  text += '\n';
+  FOut.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void TableWriter::Finish() {
@@ -130,26 +161,47 @@ void TableWriter::Finish() {
   if (FHeader) FOut << '(' << FRowCount << (FRowCount == 1 ? " row)" : " rows)") << '\n';
 }
 
-std::string CsvWriter::Quote(const std::string& Cell, bool Always) {
-  if (!Always && Cell.find_first_of(",\"\r\n") == std::string::npos) return Cell;
-  std::string out = "\"";
-  for (char c : Cell) {
-    if (c == '"') out += '"';
-    out += c;
+namespace {
+
+bool NeedsCsvQuotes(unsigned char C) {
+  return C == ',' || C == '"' || C == '\r' || C == '\n';
+}
+
+// Appends Cell to Out as a CSV field.
+void AppendCsvField(std::string& Out, const std::string& Cell, bool Always) {
+  if (!Always && std::none_of(Cell.begin(), Cell.end(), [](char c) {
+        return NeedsCsvQuotes(static_cast<unsigned char>(c));
+      })) {
+    Out += Cell;
+    return;
   }
-  out += '"';
+  Out += '"';
+  std::size_t from = 0;
+  for (std::size_t quote; (quote = Cell.find('"', from)) != std::string::npos; from = quote + 1)
+    Out.append(Cell, from, quote + 1 - from) += '"';
+  Out.append(Cell, from, std::string::npos) += '"';
+}
+
+}  // namespace
+
+std::string CsvWriter::Quote(const std::string& Cell, bool Always) {
+  std::string out;
+  AppendCsvField(out, Cell, Always);
   return out;
 }
 
 void CsvWriter::WriteRow(const std::vector<std::string>& Cells, const std::vector<bool>* Null) {
+  std::string& line = FLine;
+  line.clear();
   for (std::size_t i = 0; i < Cells.size(); ++i) {
-    if (i > 0) FOut << ',';
+    if (i > 0) line += ',';
     if (Null && (*Null)[i])
-      FOut << FNullText;
+      line += FNullText;
     else
-      FOut << Quote(Cells[i], Null && (Cells[i].empty() || Cells[i] == FNullText));
+      AppendCsvField(line, Cells[i], Null && (Cells[i].empty() || Cells[i] == FNullText));
   }
-  FOut << "\r\n";
+  line += "\r\n";
+  FOut.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 JsonWriter::JsonWriter(std::vector<std::string> Names, std::ostream& Out, bool Lines)
@@ -159,14 +211,22 @@ JsonWriter::JsonWriter(std::vector<std::string> Names, std::ostream& Out, bool L
 }
 
 void JsonWriter::WriteRow(const std::vector<JsonValue>& Values) {
-  if (!FLines) FOut << (FRows == 0 ? "\n" : ",\n");
+  std::string& line = FLine;
+  line.clear();
+  if (!FLines) line += FRows == 0 ? "\n" : ",\n";
   ++FRows;
-  FOut << '{';
+  line += '{';
   for (std::size_t i = 0; i < Values.size() && i < FKeys.size(); ++i) {
-    if (i > 0) FOut << ',';
-    FOut << FKeys[i] << ':' << (Values[i].Literal ? Values[i].Text : Quote(Values[i].Text));
+    if (i > 0) line += ',';
+    line += FKeys[i];
+    line += ':';
+    if (Values[i].Literal)
+      line += Values[i].Text;
+    else
+      AppendQuoted(line, Values[i].Text);
   }
-  FOut << (FLines ? "}\n" : "}");
+  line += FLines ? "}\n" : "}";
+  FOut.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void JsonWriter::WriteTotal(const std::vector<std::pair<std::size_t, JsonValue>>& Values) {
@@ -188,8 +248,23 @@ void JsonWriter::Finish() {
 }
 
 std::string JsonWriter::Quote(const std::string& Text) {
+  std::string out;
+  AppendQuoted(out, Text);
+  return out;
+}
+
+void JsonWriter::AppendQuoted(std::string& Out, const std::string& Text) {
   static const char hex[] = "0123456789abcdef";
-  std::string out = "\"";
+  std::string& out = Out;
+  out += '"';
+  // Text with nothing to escape, the common case, goes in whole.
+  if (std::none_of(Text.begin(), Text.end(), [](char b) {
+        return IsControl(static_cast<unsigned char>(b)) || b == '"' || b == '\\';
+      })) {
+    out += Text;
+    out += '"';
+    return;
+  }
   for (unsigned char c : Text) {
     switch (c) {
       case '"':
@@ -217,7 +292,7 @@ std::string JsonWriter::Quote(const std::string& Text) {
         }
     }
   }
-  return out + '"';
+  out += '"';
 }
 
 bool JsonWriter::IsNumber(const std::string& Text) {

@@ -28,7 +28,7 @@ class TableWriter {
 
   TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header = true);
   // Cells in the output encoding, one per column; an empty text shows as an empty cell.
-  void AddRow(std::vector<std::string> Cells);
+  void AddRow(const std::vector<std::string>& Cells);
   // The total line after the rows, under a rule over the columns Totaled marks (with the
   // header); it is no row of the count.
   void AddTotal(std::vector<std::string> Cells, const std::vector<bool>& Totaled);
@@ -48,6 +48,9 @@ class TableWriter {
   std::size_t FHeldBytes = 0;
   bool FStarted = false;
   std::size_t FRowCount = 0;
+  // The row and the line being written, kept so that their buffers are reused.
+  std::vector<std::string> FRow;
+  std::string FLine;
 };
 
 class CsvWriter {
@@ -63,6 +66,7 @@ class CsvWriter {
  private:
   std::ostream& FOut;
   std::string FNullText;
+  std::string FLine;
 };
 
 // A JSON value of a row: a string (quoted and escaped), or a number, true, false or null as the
@@ -87,10 +91,13 @@ class JsonWriter {
   static bool IsNumber(const std::string& Text);
 
  private:
+  static void AppendQuoted(std::string& Out, const std::string& Text);
+
   std::vector<std::string> FKeys;  // quoted
   std::ostream& FOut;
   bool FLines;
   std::size_t FRows = 0;
+  std::string FLine;
 };
 
 // Terminal columns the text takes in the current locale (a character of unknown width counts 1).
