@@ -1,6 +1,8 @@
 // The same commands on PostgreSQL, when VOSKEL_PG_URI names a server (scripts/test starts one):
 // the example script runs there too, and the stored form shows the same grid as on SQLite. The
-// test works in a schema of its own, so it meets no other suite's tables.
+// test works in a schema of its own, so it meets no other suite's tables. With VOSKEL_E2E_POOLER
+// set (CTest's e2e.PostgreSql.ThroughThePooler) the tool goes through the connection pooler
+// VOSKEL_PG_POOLER_URI names instead, the test's own statements straight to the server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,10 +26,14 @@ class PostgreSql : public ::testing::Test {
     if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
     const char* uri = std::getenv("VOSKEL_PG_URI");
     if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
+    const char* pooler = std::getenv("VOSKEL_PG_POOLER_URI");
+    const bool pooled = std::getenv("VOSKEL_E2E_POOLER") != nullptr;
+    if (pooled && (!pooler || !*pooler)) GTEST_SKIP() << "VOSKEL_PG_POOLER_URI is not set";
     FSchema = "voskel_e2e_" + std::to_string(::getpid());
     FAdmin = uri;
+    FBase = pooled ? pooler : uri;
     Exec("create schema " + FSchema);
-    FUri = FAdmin + (FAdmin.find('?') == std::string::npos ? "?" : "&") +
+    FUri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") +
            "options=-csearch_path%3D" + FSchema;
   }
   void TearDown() override {
@@ -40,7 +46,7 @@ class PostgreSql : public ::testing::Test {
     q.ExecSQL();
   }
 
-  std::string FAdmin, FSchema, FUri;
+  std::string FAdmin, FBase, FSchema, FUri;  // FBase: the server or the pooler
 };
 
 TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {
@@ -158,7 +164,7 @@ TEST_F(PostgreSql, TheExampleKilledMidwayChangesNothing) {
   holder.StartTransaction();
   Exec("lock table " + FSchema + ".CUSTOMERS in access share mode");
   // Without a lock timeout the example waits until it is killed.
-  const std::string uri = FAdmin + (FAdmin.find('?') == std::string::npos ? "?" : "&") +
+  const std::string uri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") +
                           "options=-csearch_path%3D" + FSchema + "%20-clock_timeout%3D0";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

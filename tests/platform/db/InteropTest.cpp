@@ -91,7 +91,7 @@ class InteropTest : public DatabaseTest {
 #endif
     FCommand = sqlite ? Quoted(program) + " -batch -bail " + Quoted(db->DatabaseName().str())
                       : "PGCLIENTENCODING=UTF8 " + Quoted(program) +
-                            " -X -q -A -t -v ON_ERROR_STOP=1 " + Quoted(db->DatabaseName().str());
+                            " -X -q -A -t -v ON_ERROR_STOP=1 " + Quoted(db->ProgramName());
     db->Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), N INTEGER)");
   }
 

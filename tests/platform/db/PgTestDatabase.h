@@ -2,7 +2,9 @@
 // (a "postgresql://" URI or a libpq keyword string; scripts/pg-server prints one), every
 // DatabaseTest also runs against it. Each test gets a schema of its own, created empty and
 // dropped with everything in it afterwards; the DatabaseName puts that schema first on the
-// search path, so tables named without a schema land there.
+// search path, so tables named without a schema land there. When VOSKEL_PG_POOLER_URI names a
+// connection pooler in transaction mode in front of that server (scripts/pg-pooler), they run
+// through it too, the tests' own raw access going straight to the server.
 #pragma once
 
 #include <libpq-fe.h>
@@ -24,6 +26,12 @@ namespace voskel::test {
 // The server named by VOSKEL_PG_URI, or empty when the suites run on SQLite alone.
 inline std::string PgServerName() {
   const char* uri = std::getenv("VOSKEL_PG_URI");
+  return uri ? uri : "";
+}
+
+// The pooler in front of it, or empty.
+inline std::string PgPoolerName() {
+  const char* uri = std::getenv("VOSKEL_PG_POOLER_URI");
   return uri ? uri : "";
 }
 
@@ -118,10 +126,13 @@ class PgRaw {
 // A fresh schema on the server named by Server, dropped with its contents at the end.
 class PgTestDatabase : public TestDatabase {
  public:
-  explicit PgTestDatabase(const std::string& Server)
+  // Through, when given, the pooler named by Through; the raw access always straight.
+  explicit PgTestDatabase(const std::string& Server, const std::string& Through = "")
       : FSchema(NewSchemaName()),
-        FName(WithPgOption(Server, "options", "-c search_path=" + FSchema)),
-        FRaw(FName) {
+        FName(WithPgOption(Through.empty() ? Server : Through, "options",
+                           "-c search_path=" + FSchema)),
+        FRawName(WithPgOption(Server, "options", "-c search_path=" + FSchema)),
+        FRaw(FRawName) {
     FRaw.Exec("CREATE SCHEMA " + FSchema);
   }
   ~PgTestDatabase() override {
@@ -135,6 +146,7 @@ class PgTestDatabase : public TestDatabase {
   }
   std::string Engine() const override { return "PostgreSQL"; }
   System::AnsiString DatabaseName() const override { return FName; }
+  std::string ProgramName() const override { return FRawName; }
   void Exec(const std::string& Sql) override { FRaw.Exec(Sql); }
   // For the suites shared with SQLite: NUMERIC values as SQLite writes them.
   RawRows Query(const std::string& Sql) override { return FRaw.Query(Sql, true); }
@@ -152,6 +164,7 @@ class PgTestDatabase : public TestDatabase {
 
   std::string FSchema;
   std::string FName;
+  std::string FRawName;
   PgRaw FRaw;  // on the search path of the schema, which need not exist yet
 };
 
@@ -223,6 +236,11 @@ inline void AddPgTestDatabaseKinds(std::vector<TestDatabaseKind>& Kinds) {
   const std::string server = PgServerName();
   if (server.empty()) return;
   Kinds.push_back({"PostgreSQL", [server] { return std::make_unique<PgTestDatabase>(server); }});
+  const std::string pooler = PgPoolerName();
+  if (!pooler.empty())
+    Kinds.push_back({"PgPooler", [server, pooler] {
+                       return std::make_unique<PgTestDatabase>(server, pooler);
+                     }});
 }
 
 }  // namespace voskel::test

@@ -34,6 +34,8 @@ class TestDatabase {
   virtual std::string Engine() const = 0;
   // What a dataset's DatabaseName is set to.
   virtual System::AnsiString DatabaseName() const = 0;
+  // The name the engine's own program (sqlite3, psql) opens the database by.
+  virtual std::string ProgramName() const { return DatabaseName().str(); }
   // Runs SQL (several statements allowed) outside the platform; std::runtime_error on failure.
   virtual void Exec(const std::string& Sql) = 0;
   // Rows as the engine's client renders them, NULL as nullopt.

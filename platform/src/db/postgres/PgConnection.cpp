@@ -26,6 +26,15 @@ constexpr const char* kLockTimeout = "10s";
 constexpr const char* kKeepalives[][2] = {
     {"keepalives_idle", "30"}, {"keepalives_interval", "10"}, {"keepalives_count", "3"}};
 
+bool StartsWithWord(const char* P, const char* Word) noexcept {
+  std::size_t i = 0;
+  for (; Word[i]; ++i)
+    if ((P[i] & ~0x20) != Word[i]) return false;
+  const char next = P[i];
+  return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+           (next >= '0' && next <= '9') || next == '_');
+}
+
 bool Given(const std::vector<std::string>& Keywords, const char* Keyword) {
   return std::find(Keywords.begin(), Keywords.end(), Keyword) != Keywords.end();
 }
@@ -38,9 +47,6 @@ std::string Effective(PGconn* Conn, const char* Keyword) {
       if (std::strcmp(o->keyword, Keyword) == 0 && o->val) value = o->val;
   return value;
 }
-
-// Deallocations wait until this many have gathered, so closing a cursor costs no round trip.
-constexpr std::size_t kDeallocationBatch = 16;
 
 }  // namespace
 
@@ -95,6 +101,17 @@ void TPgConnection::Open() {
   values.push_back(nullptr);
   TPgConn owned = Connect(keywords, values);
   PGconn* conn = owned.get();
+  // A pooler refuses the startup parameter options; its settings are then given in each
+  // transaction instead (SetUpSession), so the name works both ways.
+  const auto options = std::find(keywords.begin(), keywords.end() - 1, std::string("options"));
+  if (PQstatus(conn) != CONNECTION_OK && options != keywords.end() - 1 &&
+      std::strstr(PQerrorMessage(conn), "unsupported startup parameter: options")) {
+    const std::size_t at = static_cast<std::size_t>(options - keywords.begin());
+    keywords.erase(options);
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+    owned = Connect(keywords, values);
+    conn = owned.get();
+  }
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = ScrubSecrets(OneLine(PQerrorMessage(conn)), FOptions.Secrets);
     if (!encodingGiven) reason = ScrubSecrets(Utf8ToAnsi(reason), FOptions.Secrets);
@@ -117,8 +134,6 @@ void TPgConnection::Open() {
   FCancel.Reset(PQgetCancel(conn));
   FUtf8 = utf8;
   FUtf8Encoding = PQclientEncoding(conn);
-  ++FSession;
-  FPendingDeallocations.clear();
   FRequired.clear();
   SetUpSession();
 }
@@ -191,6 +206,8 @@ void TPgConnection::Completed(const PGresult* Result) noexcept {
   const char* tag = PQcmdStatus(const_cast<PGresult*>(Result));
   if (std::strcmp(tag, "COMMIT") == 0) ++FCommits;
   if (std::strcmp(tag, "ROLLBACK") == 0) ++FRollbacks;
+  // A transaction chained to it (COMMIT AND CHAIN) starts without the settings.
+  if (std::strcmp(tag, "COMMIT") == 0 || std::strcmp(tag, "ROLLBACK") == 0) FSettingsDue = true;
 }
 
 TTransactionState TPgConnection::TransactionState() const noexcept {
@@ -215,22 +232,177 @@ void TPgConnection::ReceiveNotice(void* Self, const PGresult* Notice) noexcept {
 }
 
 void TPgConnection::SetUpSession() {
-  std::string settings;
-  // Servers before 12 write 15 digits of a double unless asked for all of them.
-  if (PQserverVersion(FConn) < 120000) settings += "SET extra_float_digits TO 3; ";
-  const char* style = PQparameterStatus(FConn, "DateStyle");
-  if (!style || std::strncmp(style, "ISO", 3) != 0) settings += "SET DateStyle TO ISO; ";
-  TPgResult r{PQexec(FConn, ("SET lc_monetary TO 'C'; " + settings).c_str())};
-  // Servers that only speak the protocol may have no money type and no lc_monetary.
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && !settings.empty())
-    Check(TPgResult{PQexec(FConn, settings.c_str())});
+  FPooled = false;
+  FSettings.clear();
+  FSettingNames.clear();
+  FSettingsSql.clear();
+  FSessionSettingsSql.clear();
+  FRestoreSql.clear();
+  // A pooler answers in the server's stead and gives a process number of its own. Where the
+  // server has no pg_settings (one that only speaks the protocol), it is taken as direct.
+  TPgResult found{PQexec(FConn,
+                         "SELECT pg_catalog.pg_backend_pid(), (SELECT source FROM "
+                         "pg_catalog.pg_settings WHERE name = 'lock_timeout'), EXISTS (SELECT "
+                         "FROM pg_catalog.pg_settings WHERE name = 'lc_monetary')")};
+  const bool known = PQresultStatus(found.get()) == PGRES_TUPLES_OK && PQntuples(found.get()) == 1;
+  const char* source = known ? PQgetvalue(found.get(), 0, 1) : "";
+  const bool monetary = known && PQgetvalue(found.get(), 0, 2)[0] == 't';
+  FPooled = known && std::atol(PQgetvalue(found.get(), 0, 0)) != PQbackendPID(FConn);
   // A lock is waited for 10 s unless the name (options=-c lock_timeout=...), PGOPTIONS, the
-  // role or the database says otherwise; a server without the setting keeps its own way.
-  r.reset(
-      PQexec(FConn, (std::string("SELECT pg_catalog.set_config('lock_timeout', '") + kLockTimeout +
-                     "', false) FROM pg_catalog.pg_settings WHERE name = 'lock_timeout' "
-                     "AND source = 'default'")
-                        .c_str()));
+  // role, the database or the server's configuration says otherwise. Behind a pooler a value
+  // set for the session is another client's.
+  const bool lockDefault = known && (std::strcmp(source, "default") == 0 ||
+                                     (FPooled && std::strcmp(source, "session") == 0));
+  const char* style = PQparameterStatus(FConn, "DateStyle");
+  const bool iso = style && std::strncmp(style, "ISO", 3) == 0;
+  std::vector<std::pair<std::string, std::string>> settings;
+  // Servers before 12 write 15 digits of a double unless asked for all of them.
+  if (PQserverVersion(FConn) < 120000) settings.emplace_back("extra_float_digits", "3");
+  if (!iso) settings.emplace_back("DateStyle", "ISO");
+  if (monetary || !known) settings.emplace_back("lc_monetary", "C");
+  if (lockDefault) settings.emplace_back("lock_timeout", kLockTimeout);
+  if (!FPooled) {
+    std::string sql;
+    for (const auto& [name, value] : settings) sql += "SET " + name + " TO '" + value + "'; ";
+    TPgResult r{PQexec(FConn, sql.c_str())};
+    // Servers that only speak the protocol may have no money type and no lc_monetary.
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && !known) {
+      sql.clear();
+      for (const auto& [name, value] : settings)
+        if (name != "lc_monetary") sql += "SET " + name + " TO '" + value + "'; ";
+      if (!sql.empty()) Check(TPgResult{PQexec(FConn, sql.c_str())});
+    }
+    return;
+  }
+  // The options of the name (or of libpq's other sources), which the server never saw.
+  const auto given = std::find(FOptions.Keywords.begin(), FOptions.Keywords.end(), "options");
+  const std::string options =
+      given != FOptions.Keywords.end()
+          ? FOptions.Values[static_cast<std::size_t>(given - FOptions.Keywords.begin())]
+          : Effective(FConn, "options");
+  for (auto& setting : PgOptionSettings(options)) settings.push_back(std::move(setting));
+  std::string sessionSql, restoreSql;
+  for (const auto& [name, value] : settings) {
+    const std::string n = std::to_string(FSettings.size() + 1),
+                      v = std::to_string(FSettings.size() + 2);
+    const char* comma = FSettingsSql.empty() ? "SELECT " : ", ";
+    FSettingsSql += comma + ("pg_catalog.set_config($" + n + ", $" + v + ", true)");
+    sessionSql += comma + ("pg_catalog.set_config($" + n + ", $" + v + ", false)");
+    FSettingNames.push_back(ToServer(name, "A setting's name"));
+    restoreSql += comma + ("pg_catalog.set_config($" + std::to_string(FSettingNames.size()) +
+                           ", NULL, false)");
+    FSettings.push_back(FSettingNames.back());
+    FSettings.push_back(ToServer(value, "A setting's value"));
+  }
+  FSessionSettingsSql = sessionSql;
+  FRestoreSql = restoreSql;
+}
+
+bool TPgConnection::WithSettings() const noexcept {
+  return FPooled && !FSettingsSql.empty() &&
+         (FSettingsDue || PQtransactionStatus(FConn) == PQTRANS_IDLE);
+}
+
+bool TPgConnection::StartWithSettings(bool Session) {
+  if (!WithSettings()) return false;
+  std::vector<const char*> values;
+  for (const std::string& v : FSettings) values.push_back(v.c_str());
+  const std::string& sql = Session ? FSessionSettingsSql : FSettingsSql;
+  if (!PQenterPipelineMode(FConn) ||
+      !PQsendQueryParams(FConn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                         values.data(), nullptr, nullptr, 0))
+    Fail();
+  FSettingsDue = false;
+  return true;
+}
+
+void TPgConnection::SendInPipeline(const std::string& Sql, const TParams& Params, bool Session) {
+  std::vector<const char*> names;
+  for (const std::string& n : FSettingNames) names.push_back(n.c_str());
+  if (!PQsendQueryParams(FConn, Sql.c_str(), Params.Count, Params.Types, Params.Values,
+                         Params.Lengths, Params.Formats, 0) ||
+      (Session && !PQsendQueryParams(FConn, FRestoreSql.c_str(), static_cast<int>(names.size()),
+                                     nullptr, names.data(), nullptr, nullptr, 0)) ||
+      !PQpipelineSync(FConn))
+    Fail();
+}
+
+void TPgConnection::Send(const std::string& Sql, const TParams& Params) {
+  // A procedure or DO block may commit midway, ending settings made for the transaction: for
+  // it they are the session's, put back after it in the same round trip.
+  const char* start = SkipBlanksAndComments(Sql.c_str(), ";(");
+  const bool session = StartsWithWord(start, "CALL") || StartsWithWord(start, "DO");
+  if (!StartWithSettings(session)) {
+    if (!PQsendQueryParams(FConn, Sql.c_str(), Params.Count, Params.Types, Params.Values,
+                           Params.Lengths, Params.Formats, 0))
+      Fail();
+    return;
+  }
+  SendInPipeline(Sql, Params, session);
+  // The settings' result, then the statement's are next.
+  TPgResult settings{PQgetResult(FConn)};
+  DiscardPgResults(FConn);
+  if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
+    EndStatement();
+    Check(std::move(settings));
+  }
+}
+
+void TPgConnection::EndStatement() noexcept {
+  if (PQpipelineStatus(FConn) == PQ_PIPELINE_OFF) return;
+  // What is left up to the pipeline's end; a lost session ends it too.
+  for (int nulls = 0; nulls < 2 && PQstatus(FConn) == CONNECTION_OK;) {
+    const TPgResult r{PQgetResult(FConn)};
+    if (!r) {
+      ++nulls;
+      continue;
+    }
+    nulls = 0;
+    if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+  }
+  PQexitPipelineMode(FConn);
+}
+
+TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params) {
+  const bool settings = WithSettings();
+  Send(Sql, Params);
+  TPgResult last;
+  while (TPgResult r{PQgetResult(FConn)}) last = std::move(r);
+  EndStatement();
+  // A statement that cannot run in a transaction block (VACUUM) refuses a pipeline before it
+  // does anything: it runs again alone, with the pooler's session as it is.
+  if (settings && PQresultStatus(last.get()) == PGRES_FATAL_ERROR &&
+      PgSqlState(last.get()) == "25001" &&
+      std::strstr(PQresultErrorMessage(last.get()), "pipeline")) {
+    if (!PQsendQueryParams(FConn, Sql.c_str(), Params.Count, Params.Types, Params.Values,
+                           Params.Lengths, Params.Formats, 0))
+      Fail();
+    last.reset();
+    while (TPgResult r{PQgetResult(FConn)}) last = std::move(r);
+  }
+  return last;
+}
+
+TPgResult TPgConnection::DescribeStatement(const std::string& Sql, const std::vector<Oid>& Types) {
+  // Parse and describe in one round trip, the settings (search_path) ahead of them.
+  const bool settings = StartWithSettings(false);
+  if (!settings && !PQenterPipelineMode(FConn)) Fail();
+  if (!PQsendPrepare(FConn, "", Sql.c_str(), static_cast<int>(Types.size()), Types.data()) ||
+      !PQsendDescribePrepared(FConn, "") || !PQpipelineSync(FConn))
+    Fail();
+  TPgResult failed;
+  auto take = [&] {
+    TPgResult r{PQgetResult(FConn)};
+    DiscardPgResults(FConn);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (!failed && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) failed = std::move(r);
+    return r;
+  };
+  if (settings) take();
+  take();
+  TPgResult description = take();
+  EndStatement();
+  return failed ? std::move(failed) : std::move(description);
 }
 
 void TPgConnection::Claim(const TPgCursor* Cursor) {
@@ -248,31 +420,6 @@ void TPgConnection::Claim(const TPgCursor* Cursor) {
         "The connection to the PostgreSQL server was lost during a transaction; none of its "
         "changes were committed");
   Open();
-}
-
-std::string TPgConnection::NewStatementName() {
-  return "voskel_" + std::to_string(++FStatements);
-}
-
-void TPgConnection::Deallocate(const std::string& Name, std::uint64_t Session) noexcept {
-  if (Session != FSession || PQstatus(FConn) != CONNECTION_OK) return;
-  try {
-    FPendingDeallocations.push_back(Name);
-  } catch (...) {
-    // The statement stays until the session ends.
-  }
-}
-
-void TPgConnection::FlushDeallocations() noexcept {
-  if (FPendingDeallocations.empty() || PQtransactionStatus(FConn) != PQTRANS_IDLE) return;
-  try {
-    std::string sql;
-    for (const std::string& name : FPendingDeallocations) sql += "DEALLOCATE " + name + "; ";
-    // A statement already gone is no failure; the session is checked by the next command.
-    TPgResult{PQexec(FConn, sql.c_str())};
-  } catch (...) {
-  }
-  FPendingDeallocations.clear();
 }
 
 void TPgConnection::Fail() const {
@@ -311,9 +458,10 @@ TPgResult TPgConnection::Query(const char* Sql, const std::vector<std::string>& 
   for (const std::string& p : Params) texts.push_back(ToServer(p, "A parameter"));
   std::vector<const char*> values;
   for (const std::string& t : texts) values.push_back(t.c_str());
-  return Check(TPgResult{PQexecParams(FConn, ToServer(Sql, "The statement").c_str(),
-                                      static_cast<int>(values.size()), nullptr, values.data(),
-                                      nullptr, nullptr, 0)});
+  TParams params;
+  params.Count = static_cast<int>(values.size());
+  params.Values = values.data();
+  return Check(Run(ToServer(Sql, "The statement"), params));
 }
 
 std::string TPgConnection::ToServer(std::string_view Text, const char* What) const {
@@ -337,7 +485,6 @@ std::unique_ptr<TCursor> TPgConnection::Prepare(const std::string& Sql) {
   if (Sql.find('\0') != std::string::npos) DatabaseError("The SQL statement holds a NUL character");
   CheckNotCancelled();
   Claim(nullptr);
-  if (FPendingDeallocations.size() >= kDeallocationBatch) FlushDeallocations();
   return std::make_unique<TPgCursor>(shared_from_this(), Sql);
 }
 
@@ -483,8 +630,7 @@ void TPgConnection::StartTransaction() {
   Claim(nullptr);
   if (PQtransactionStatus(FConn) != PQTRANS_IDLE)
     DatabaseError("A transaction is already open on this PostgreSQL connection");
-  FlushDeallocations();
-  Check(TPgResult{PQexec(FConn, "BEGIN")});
+  Check(Run("BEGIN", TParams()));
   FInTransaction = true;
 }
 

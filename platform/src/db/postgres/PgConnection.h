@@ -3,8 +3,15 @@
 // A cursor receiving rows owns the session until its last row has arrived; any other command
 // first moves that cursor's remaining rows into its own memory, so cursors never disturb each
 // other. A session found broken is opened again before the next command, unless it broke inside
-// a transaction: that transaction is lost and is reported so. Prepared statements belong to the
-// session they were made in; a cursor prepares its statement again in a new one.
+// a transaction: that transaction is lost and is reported so.
+//
+// Nothing lives in the session between transactions, so a connection pooler in transaction mode
+// (pgbouncer) may hand each transaction another server session: statements are unnamed, each
+// described in one round trip and run in one (parse, bind and execute together, with the
+// parameter types of its description). A session that goes through a pooler (the server's
+// process is not the one libpq was told of) sets nothing for the session: the transaction's
+// settings (lc_monetary, DateStyle, lock_timeout and the name's "options=-c ...") go ahead of
+// the first statement of each transaction, in its round trip.
 #pragma once
 
 #include <cstdint>
@@ -49,11 +56,26 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   void StreamingEnded(const TPgCursor* Cursor) noexcept {
     if (FStreaming == Cursor) FStreaming = nullptr;
   }
-  // Counts the sessions: a statement prepared in an earlier one is gone.
-  std::uint64_t Session() const noexcept { return FSession; }
-  std::string NewStatementName();
-  // Frees a prepared statement of session Session later, with the next commands.
-  void Deallocate(const std::string& Name, std::uint64_t Session) noexcept;
+  // A statement's parameters, as PQsendQueryParams takes them.
+  struct TParams {
+    int Count = 0;
+    const Oid* Types = nullptr;
+    const char* const* Values = nullptr;
+    const int* Lengths = nullptr;
+    const int* Formats = nullptr;
+  };
+  // Sends Sql (in the session's encoding) to run once; its results follow (PQgetResult until
+  // null), then EndStatement. EDatabaseError when the settings that go ahead of it fail.
+  void Send(const std::string& Sql, const TParams& Params);
+  // After the last result of what Send sent.
+  void EndStatement() noexcept;
+  // Sends Sql, waits, and returns its last result unchecked.
+  TPgResult Run(const std::string& Sql, const TParams& Params);
+  // The parameters and columns of Sql without running it, unchecked; Types declares the first
+  // parameters' types (0: the server's choice).
+  TPgResult DescribeStatement(const std::string& Sql, const std::vector<Oid>& Types);
+  // Whether a pooler stands between this side and the server.
+  bool Pooled() const noexcept { return FPooled; }
   bool InTransaction() const noexcept { return FInTransaction; }
   // Counts a transaction a statement ended, from its command tag (COMMIT, END and COMMIT AND
   // CHAIN answer "COMMIT"; ROLLBACK, ABORT and a COMMIT of a failed transaction "ROLLBACK").
@@ -87,10 +109,17 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // connect_timeout for each server tried.
   TPgConn Connect(const std::vector<const char*>& Keywords, const std::vector<const char*>& Values);
   void SetUpSession();
+  // Whether the settings go ahead of the next statement: a pooled session outside a transaction.
+  bool WithSettings() const noexcept;
+  // Starts a pipeline with the settings in it, for the transaction or (Session) for the session;
+  // false when none are due.
+  bool StartWithSettings(bool Session);
+  // Sends Sql in an open pipeline, after it (Session) the session's settings put back, then the
+  // pipeline's end.
+  void SendInPipeline(const std::string& Sql, const TParams& Params, bool Session);
   static void ReceiveNotice(void* Self, const PGresult* Notice) noexcept;
   // Message and, for a lost session, the last notice the server sent since the command began.
   std::string WithNotice(std::string Message) const;
-  void FlushDeallocations() noexcept;
   // A parameterised statement of the connection's own, its result checked.
   TPgResult Query(const char* Sql, const std::vector<std::string>& Params);
 
@@ -112,15 +141,20 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   TPgConnectOptions FOptions;
   PGconn* FConn = nullptr;  // FOwnedConn's session
   TPgCursor* FStreaming = nullptr;
-  std::uint64_t FSession = 0;
-  std::uint64_t FStatements = 0;
-  std::vector<std::string> FPendingDeallocations;
   bool FInTransaction = false;
   // Whether the session was in a transaction at the last command, whoever began it.
   bool FSessionInTransaction = false;
   std::uint64_t FCommits = 0;
   std::uint64_t FRollbacks = 0;
   TCancelRequest FCancel;  // for the current session
+  bool FPooled = false;
+  // The transaction's settings of a pooled session: names and values, in turn.
+  std::vector<std::string> FSettings;
+  std::vector<std::string> FSettingNames;
+  std::string FSettingsSql;         // for the transaction
+  std::string FSessionSettingsSql;  // for the session
+  std::string FRestoreSql;          // the session's own again
+  bool FSettingsDue = false;        // a transaction ended: the next one needs them
   bool FUtf8 = false;
   int FUtf8Encoding = -1;  // libpq's number for UTF-8
   std::map<Oid, std::vector<bool>> FRequired;

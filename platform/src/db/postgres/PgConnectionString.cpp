@@ -225,6 +225,44 @@ TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName) {
   return options;
 }
 
+std::vector<std::pair<std::string, std::string>> PgOptionSettings(std::string_view Options) {
+  // Words as the server splits them: at unescaped blanks, a backslash taking the next byte.
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  for (std::size_t i = 0; i < Options.size(); ++i) {
+    const char c = Options[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\\' && i + 1 < Options.size()) ++i;
+    word += Options[i];
+  }
+  if (inWord) words.push_back(std::move(word));
+  std::vector<std::pair<std::string, std::string>> settings;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string setting;
+    if (words[i] == "-c" && i + 1 < words.size())
+      setting = words[++i];
+    else if (words[i].compare(0, 2, "-c") == 0 && words[i].size() > 2)
+      setting = words[i].substr(2);
+    else if (words[i].compare(0, 2, "--") == 0)
+      setting = words[i].substr(2);
+    const std::size_t eq = setting.find('=');
+    if (eq == std::string::npos || eq == 0)
+      DatabaseError("The options of the PostgreSQL name hold '" + AnsiString(words[i]) +
+                    "'; through a connection pooler only settings (-c name=value) can be given");
+    std::string name = setting.substr(0, eq);
+    std::replace(name.begin(), name.end(), '-', '_');
+    settings.emplace_back(std::move(name), setting.substr(eq + 1));
+  }
+  return settings;
+}
+
 std::string ScrubSecrets(std::string Message, const std::vector<std::string>& Secrets) {
   // libpq and the server quote a value they name in double quotes; only there could a password
   // stand. Masking it inside other words would garble the message ("Cann***t") and tell what it is.

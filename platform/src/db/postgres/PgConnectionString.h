@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Db::Engine {
@@ -33,6 +34,11 @@ struct TPgConnectOptions {
 // URI whose user name, password or database name has an '@' or '/' that is not percent-encoded
 // (libpq would take part of the password for the host). No message quotes the name itself.
 TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName);
+
+// The settings of a libpq options text ("-c lock_timeout=30s --search_path=shop", a backslash
+// keeping a blank in a value), as names and values. EDatabaseError for anything else in it, which
+// only the server's command line reads.
+std::vector<std::pair<std::string, std::string>> PgOptionSettings(std::string_view Options);
 
 // Message with each secret that stands as a whole "quoted" value replaced by "***".
 std::string ScrubSecrets(std::string Message, const std::vector<std::string>& Secrets);

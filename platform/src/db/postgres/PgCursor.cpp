@@ -194,40 +194,28 @@ TPgCursor::TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql)
   if (!*start) DatabaseError("The SQL statement is empty");
   FOnlyReads = StartsWithWord(start, "SELECT") || StartsWithWord(start, "VALUES") ||
                StartsWithWord(start, "TABLE") || StartsWithWord(start, "SHOW");
-  try {
-    PrepareStatement();
-  } catch (...) {
-    // Prepared, then refused (a column name the code page lacks, ...): no destructor runs.
-    if (!FName.empty()) FConnection->Deallocate(FName, FSession);
-    throw;
-  }
+  FServerSql = FConnection->ToServer(FSql, "The SQL statement");
+  DescribeStatement();
 }
 
 TPgCursor::~TPgCursor() {
   Abandon();
   ClearRows();
-  if (!FName.empty()) FConnection->Deallocate(FName, FSession);
 }
 
-void TPgCursor::PrepareStatement() {
+void TPgCursor::DescribeStatement() {
   PGconn* conn = FConnection->Handle();
-  const std::string name = FConnection->NewStatementName();
-  const std::string sql = FConnection->ToServer(FSql, "The SQL statement");
-  TPgResult prepared{PQprepare(conn, name.c_str(), sql.c_str(),
-                               static_cast<int>(FDeclaredTypes.size()), FDeclaredTypes.data())};
-  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
+  TPgResult description = FConnection->DescribeStatement(FServerSql, FDeclaredTypes);
+  const ExecStatusType status = PQresultStatus(description.get());
+  if (status != PGRES_COMMAND_OK && HoldsSeveralStatements(FSql)) {
     const std::string reason =
-        PgErrorText(conn, prepared.get(), FConnection->Secrets(), FConnection->Utf8());
-    const std::string state = PgSqlState(prepared.get());
+        PgErrorText(conn, description.get(), FConnection->Secrets(), FConnection->Utf8());
+    const std::string state = PgSqlState(description.get());
     PgError("Only one SQL statement can be run at a time (" +
                 AnsiString(ShortenQuotedText(reason)) + ")",
             state);
   }
-  FConnection->Check(std::move(prepared));
-  FName = name;
-  FSession = FConnection->Session();
-  const TPgResult description =
-      FConnection->Check(TPgResult{PQdescribePrepared(conn, FName.c_str())});
+  description = FConnection->Check(std::move(description));
   const PGresult* d = description.get();
   FParamTypes.assign(static_cast<std::size_t>(PQnparams(d)), InvalidOid);
   for (int i = 0; i < PQnparams(d); ++i)
@@ -239,6 +227,15 @@ void TPgCursor::PrepareStatement() {
   FConnection->LoadRequired(tables);
   for (TColumn& col : FColumns)
     col.Desc.Required = FConnection->IsRequired(col.Table, col.TableColumn);
+}
+
+bool TPgCursor::SameColumns(const PGresult* Result) const noexcept {
+  if (PQnfields(Result) != static_cast<int>(FColumns.size())) return false;
+  for (int c = 0; c < PQnfields(Result); ++c) {
+    const TColumn& col = FColumns[static_cast<std::size_t>(c)];
+    if (PQftype(Result, c) != col.Type || PQfmod(Result, c) != col.TypeMod) return false;
+  }
+  return true;
 }
 
 void TPgCursor::ReadColumns(const PGresult* d, std::vector<Oid>& tables) {
@@ -289,9 +286,9 @@ void TPgCursor::Retype(int Index, Oid Type) {
   FDeclaredTypes.resize(FParamTypes.size(), InvalidOid);
   FDeclaredTypes[static_cast<std::size_t>(Index)] = Type;
   std::vector<TParam> bound = std::move(FParams);
-  FConnection->Deallocate(FName, FSession);
-  FName.clear();
-  PrepareStatement();
+  Abandon();
+  FConnection->Claim(this);
+  DescribeStatement();
   FParams = std::move(bound);
 }
 
@@ -355,18 +352,6 @@ bool TPgCursor::Execute() {
   Abandon();
   ClearRows();
   FConnection->Claim(this);
-  if (FSession != FConnection->Session()) {
-    // A new session: the statement must be prepared again, and still describe the same rows.
-    const std::vector<TColumn> before = FColumns;
-    const std::size_t params = FParamTypes.size();
-    std::vector<TParam> bound = FParams;
-    PrepareStatement();
-    bool same = before.size() == FColumns.size() && params == FParamTypes.size();
-    for (std::size_t c = 0; same && c < before.size(); ++c)
-      same = before[c].Type == FColumns[c].Type && before[c].TypeMod == FColumns[c].TypeMod;
-    if (!same) DatabaseError("The statement's columns changed on the server; open it again");
-    FParams = std::move(bound);
-  }
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   for (const TParam& p : FParams) {
@@ -374,22 +359,25 @@ bool TPgCursor::Execute() {
     lengths.push_back(static_cast<int>(p.Value.size()));
     formats.push_back(p.Binary ? 1 : 0);
   }
-  const int n = static_cast<int>(FParams.size());
+  TPgConnection::TParams params;
+  params.Count = static_cast<int>(FParams.size());
+  params.Types = FParamTypes.data();
+  params.Values = values.data();
+  params.Lengths = lengths.data();
+  params.Formats = formats.data();
   PGconn* conn = FConnection->Handle();
   FRowsAffected = 0;
   if (FColumns.empty()) {
-    const TPgResult r = FConnection->Check(TPgResult{
-        PQexecPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0)});
+    const TPgResult r = FConnection->Check(FConnection->Run(FServerSql, params));
     FConnection->Completed(r.get());
     FRowsAffected = CommandRows(r.get());
     return false;
   }
   // Cancelling a statement nobody reads on is safe only for reads outside a transaction.
   FCancellable = FOnlyReads && PQtransactionStatus(conn) == PQTRANS_IDLE;
-  if (!PQsendQueryPrepared(conn, FName.c_str(), n, values.data(), lengths.data(), formats.data(),
-                           0))
-    FConnection->Fail();
+  FConnection->Send(FServerSql, params);
   FStreaming = true;
+  FColumnsChecked = false;
   FConnection->StreamingStarted(this);
   PQsetSingleRowMode(conn);  // when refused, the rows come in one result, read the same way
   return FetchRow();
@@ -422,6 +410,15 @@ bool TPgCursor::FetchRow() {
   if (!FStreaming) return false;
   TPgResult r{PQgetResult(FConnection->Handle())};
   const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  // Each run parses the statement again, maybe in another session: its rows must still be
+  // the ones described.
+  if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !FColumnsChecked) {
+    if (!SameColumns(r.get())) {
+      Abandon();
+      DatabaseError("The statement's columns changed on the server; open it again");
+    }
+    FColumnsChecked = true;
+  }
   if (status == PGRES_SINGLE_TUPLE) {
     FRow = std::move(r);
     FRowCount = 1;
@@ -445,6 +442,7 @@ bool TPgCursor::FetchRow() {
 void TPgCursor::Finish() noexcept {
   if (!FStreaming) return;
   DiscardPgResults(FConnection->Handle());
+  FConnection->EndStatement();
   FStreaming = false;
   FConnection->StreamingEnded(this);
 }
@@ -475,6 +473,15 @@ void TPgCursor::Drain() noexcept {
     const PGresult* r = owned.get();
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     try {
+      if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !FColumnsChecked) {
+        if (!SameColumns(r)) {
+          Abandon();
+          FReceivedError = "The statement's columns changed on the server; open it again";
+          FReceivedState.clear();
+          break;
+        }
+        FColumnsChecked = true;
+      }
       if (status == PGRES_SINGLE_TUPLE) {
         Store(r);
       } else {
@@ -509,6 +516,7 @@ void TPgCursor::Abandon() noexcept {
     }
   }
   DiscardPgResults(conn);
+  FConnection->EndStatement();
   FStreaming = false;
   FConnection->StreamingEnded(this);
 }

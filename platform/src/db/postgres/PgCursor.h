@@ -1,4 +1,4 @@
-// A statement prepared on the PostgreSQL server and the rows of its last execution.
+// A statement described by the PostgreSQL server and the rows of its last execution.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace Db::Engine {
 
 class TPgCursor final : public TCursor {
  public:
-  // Prepares Sql on the server and reads its parameter and column descriptions.
+  // Reads Sql's parameter and column descriptions from the server.
   TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql);
   ~TPgCursor() override;
 
@@ -50,8 +50,10 @@ class TPgCursor final : public TCursor {
     std::string Value;
   };
 
-  void PrepareStatement();
-  // Prepares the statement again with parameter Index declared as Type, keeping what is bound.
+  void DescribeStatement();
+  // Whether Result has the columns described.
+  bool SameColumns(const PGresult* Result) const noexcept;
+  // Describes the statement again with parameter Index declared as Type, keeping what is bound.
   void Retype(int Index, Oid Type);
   // The columns of a statement's description; the tables they come from in Tables.
   void ReadColumns(const PGresult* Description, std::vector<Oid>& Tables);
@@ -70,8 +72,7 @@ class TPgCursor final : public TCursor {
 
   std::shared_ptr<TPgConnection> FConnection;
   std::string FSql;
-  std::string FName;
-  std::uint64_t FSession = 0;
+  std::string FServerSql;     // in the session's encoding
   bool FOnlyReads = false;    // a SELECT, which may be cancelled when abandoned
   bool FCancellable = false;  // the running statement may be cancelled
   std::vector<Oid> FParamTypes;
@@ -96,6 +97,7 @@ class TPgCursor final : public TCursor {
   std::string FReceivedError;
   std::string FReceivedState;  // its SQLSTATE
   bool FStreaming = false;
+  bool FColumnsChecked = false;
   std::int64_t FRowsAffected = 0;
 };
 

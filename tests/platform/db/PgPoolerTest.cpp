@@ -1,0 +1,144 @@
+// Through a connection pooler in transaction mode (VOSKEL_PG_POOLER_URI, scripts/pg-pooler, two
+// server sessions): each transaction may get another session, other clients' session settings and
+// prepared statements stay on those sessions, and the name's settings are given per transaction.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/db/PgTestDatabase.h"
+#include "vcl/DBTables.h"
+
+namespace {
+
+using voskel::test::PgRaw;
+using voskel::test::PgServerName;
+using voskel::test::PgTestDatabase;
+using voskel::test::RawRows;
+using voskel::test::WithPgOption;
+
+class PgPoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FPooler = voskel::test::PgPoolerName();
+    if (PgServerName().empty() || FPooler.empty())
+      GTEST_SKIP() << "VOSKEL_PG_URI and VOSKEL_PG_POOLER_URI name no server and pooler";
+    db = std::make_unique<PgTestDatabase>(PgServerName(), FPooler);
+    db->Exec("CREATE TABLE t (id integer PRIMARY KEY, amount numeric(12,2), cash money, due date)");
+  }
+  // The test's database through the pooler as another client (libpq's application_name tells
+  // the names, and so the connections, apart).
+  std::string Client(const std::string& Name) const {
+    return WithPgOption(db->DatabaseName().str(), "application_name", Name);
+  }
+  static std::string One(const std::string& Database, const std::string& Sql) {
+    TQuery q(nullptr);
+    q.SetDatabaseName(Database.c_str());
+    q.GetSQL()->SetText(Sql.c_str());
+    q.Open();
+    return q.GetFields()->GetField(0)->GetAsString().str();
+  }
+  static void Exec(const std::string& Database, const std::string& Sql) {
+    TQuery q(nullptr);
+    q.SetDatabaseName(Database.c_str());
+    q.GetSQL()->SetText(Sql.c_str());
+    q.ExecSQL();
+  }
+  std::string FPooler;
+  std::unique_ptr<PgTestDatabase> db;
+};
+
+// Other clients leave settings and a prepared statement of the old naming on both server
+// sessions; every statement still runs with this side's settings, and none of them stays behind.
+TEST_F(PgPoolerTest, NothingDependsOnOrLeaksIntoTheServerSessions) {
+  {
+    PgRaw first(FPooler), second(FPooler);
+    for (PgRaw* c : {&first, &second}) c->Exec("BEGIN");  // each holds a session of its own
+    for (PgRaw* c : {&first, &second})
+      c->Exec(
+          "DEALLOCATE ALL; SET search_path TO public; SET lock_timeout TO 1; "
+          "SET DateStyle TO 'German, DMY'; "
+          "PREPARE voskel_1 AS SELECT 1");
+    for (PgRaw* c : {&first, &second}) c->Exec("COMMIT");
+  }
+  const std::string a = Client("a"), b = Client("b");
+  TTable table(nullptr);
+  table.SetDatabaseName(a.c_str());
+  table.SetTableName("t");
+  table.Open();
+  for (int id = 1; id <= 6; ++id) {
+    table.Append();
+    table.FieldByName("id")->SetAsInteger(id);
+    table.FieldByName("amount")->SetAsString("1234.56");
+    table.FieldByName("cash")->SetAsString("-1234.56");
+    table.FieldByName("due")->SetAsString("2024-02-29");
+    table.Post();
+    // Another client in between, on whichever session is free.
+    EXPECT_EQ(One(b, "SELECT count(*) FROM t"), std::to_string(id));
+    EXPECT_EQ(One(b, "SELECT current_setting('lock_timeout')"), "10s");
+  }
+  TQuery q(nullptr);
+  q.SetDatabaseName(b.c_str());
+  q.GetSQL()->SetText(
+      "SELECT sum(amount) AS s, sum(cash) AS c, min(due) AS d FROM t WHERE id > :n");
+  q.ParamByName("n")->SetAsInteger(0);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("s")->GetAsString().str(), "7407.36");
+  EXPECT_EQ(q.FieldByName("c")->GetAsString().str(), "-7407.36");
+  EXPECT_EQ(q.FieldByName("d")->GetAsString().str(), "2024-02-29");
+  q.Close();
+  table.Close();
+  // What a plain client of the pooler sees afterwards.
+  PgRaw plain(FPooler);
+  for (int i = 0; i < 4; ++i) {
+    const RawRows rows = plain.Query(
+        "SELECT current_setting('lock_timeout') = '1ms', (SELECT count(*) FROM "
+        "pg_prepared_statements WHERE name <> 'voskel_1'), current_setting('lc_monetary')");
+    EXPECT_EQ(*rows.at(0).at(0), "t");
+    EXPECT_EQ(*rows.at(0).at(1), "0");
+  }
+}
+
+// A TDatabase transaction keeps one server session from its start to its end while other clients
+// go on; committed, all of its rows are there, rolled back, none.
+TEST_F(PgPoolerTest, ATransactionIsAtomicBesideInterleavedClients) {
+  const std::string a = Client("a"), b = Client("b");
+  for (const bool commit : {false, true}) {
+    TDatabase database(nullptr);
+    database.SetDatabaseName(a.c_str());
+    database.Open();
+    database.StartTransaction();
+    for (int i = 1; i <= 5; ++i) {
+      Exec(a, "INSERT INTO t (id, amount) VALUES (" + std::to_string(commit * 10 + i) + ", 1)");
+      EXPECT_EQ(One(b, "SELECT count(*) FROM t"), "0");
+      EXPECT_EQ(One(a, "SELECT count(*) FROM t"), std::to_string(i));
+    }
+    if (commit)
+      database.Commit();
+    else
+      database.Rollback();
+    EXPECT_EQ(One(b, "SELECT count(*) FROM t"), commit ? "5" : "0");
+  }
+}
+
+// The name's options never reach the pooler, which refuses them, yet bound every transaction:
+// a write waits for a lock no longer than its lock_timeout.
+TEST_F(PgPoolerTest, TheNamesSettingsBoundEachTransaction) {
+  const std::string name =
+      WithPgOption(FPooler, "options", "-c search_path=" + db->Schema() + " -c lock_timeout=300ms");
+  EXPECT_EQ(One(name, "SELECT current_setting('lock_timeout')"), "300ms");
+  EXPECT_EQ(One(db->DatabaseName().str(), "SELECT current_setting('lock_timeout')"), "10s");
+  PgRaw holder(db->ProgramName());
+  holder.Exec("BEGIN; LOCK TABLE t");
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    Exec(name, "INSERT INTO t (id) VALUES (1)");
+    ADD_FAILURE() << "the insert did not wait for the lock";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.str().find("lock timeout"), std::string::npos) << e.Message.str();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  holder.Exec("ROLLBACK");
+  EXPECT_THROW(Exec(WithPgOption(FPooler, "options", "-d 5"), "SELECT 1"), EDatabaseError);
+}
+
+}  // namespace
