@@ -316,7 +316,9 @@ TEST_P(TableWriteTest, AChangeTheColumnsEqualityWouldMissIsSeen) {
       {"PostgreSQL", "bytea", "'\\x01'", "'\\x02'", "x"},
   };
   if (Pg()) {
-    db->Exec("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public");
+    // Suites running at once on the same server create it one after the other.
+    db->Exec(
+        "SELECT pg_advisory_xact_lock(7303); CREATE EXTENSION IF NOT EXISTS citext SCHEMA public");
     db->Exec(
         "CREATE COLLATION blind (provider = icu, locale = 'und-u-ks-level2', deterministic = "
         "false); CREATE TYPE mood AS ENUM ('sad', 'happy', 'calm')");
