@@ -23,6 +23,8 @@ constexpr std::size_t kKeptNotices = 8;
 // Defaults for what the DatabaseName, the environment or a service file leaves unset.
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr const char* kLockTimeout = "10s";
+// How long a COMMIT waits for a synchronous standby (options=-c voskel.replication_wait=N).
+constexpr int kReplicationWaitSeconds = 60;
 constexpr const char* kKeepalives[][2] = {
     {"keepalives_idle", "30"}, {"keepalives_interval", "10"}, {"keepalives_count", "3"}};
 
@@ -237,6 +239,7 @@ void TPgConnection::SetUpSession() {
   FSettingNames.clear();
   FSettingsSql.clear();
   FSessionSettingsSql.clear();
+  FReplicationWait = kReplicationWaitSeconds;
   FRestoreSql.clear();
   // A pooler answers in the server's stead and gives a process number of its own. Where the
   // server has no pg_settings (one that only speaks the protocol), it is taken as direct.
@@ -261,12 +264,35 @@ void TPgConnection::SetUpSession() {
   if (!iso) settings.emplace_back("DateStyle", "ISO");
   if (monetary || !known) settings.emplace_back("lc_monetary", "C");
   if (lockDefault) settings.emplace_back("lock_timeout", kLockTimeout);
+  // The options of the name (or of libpq's other sources): a server behind a pooler never saw
+  // them. Their voskel.replication_wait is this side's own.
+  const auto keyword = std::find(FOptions.Keywords.begin(), FOptions.Keywords.end(), "options");
+  const std::string options =
+      keyword != FOptions.Keywords.end()
+          ? FOptions.Values[static_cast<std::size_t>(keyword - FOptions.Keywords.begin())]
+          : Effective(FConn, "options");
+  std::vector<std::pair<std::string, std::string>> given;
+  try {
+    given = PgOptionSettings(options);
+  } catch (const EDatabaseError&) {
+    if (FPooled) throw;  // straight to the server, options may hold more than settings
+  }
+  for (const auto& [name, value] : given) {
+    if (name != "voskel.replication_wait") continue;
+    char* end = nullptr;
+    const long seconds = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end || seconds < 0 || seconds > 86400)
+      DatabaseError(
+          "voskel.replication_wait in the options of the PostgreSQL name takes whole "
+          "seconds from 0 (no bound) to 86400");
+    FReplicationWait = static_cast<int>(seconds);
+  }
   if (!FPooled) {
     std::string sql;
     for (const auto& [name, value] : settings) sql += "SET " + name + " TO '" + value + "'; ";
-    TPgResult r{PQexec(FConn, sql.c_str())};
+    TPgResult r{sql.empty() ? nullptr : PQexec(FConn, sql.c_str())};
     // Servers that only speak the protocol may have no money type and no lc_monetary.
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && !known) {
+    if (r && PQresultStatus(r.get()) != PGRES_COMMAND_OK && !known) {
       sql.clear();
       for (const auto& [name, value] : settings)
         if (name != "lc_monetary") sql += "SET " + name + " TO '" + value + "'; ";
@@ -274,13 +300,7 @@ void TPgConnection::SetUpSession() {
     }
     return;
   }
-  // The options of the name (or of libpq's other sources), which the server never saw.
-  const auto given = std::find(FOptions.Keywords.begin(), FOptions.Keywords.end(), "options");
-  const std::string options =
-      given != FOptions.Keywords.end()
-          ? FOptions.Values[static_cast<std::size_t>(given - FOptions.Keywords.begin())]
-          : Effective(FConn, "options");
-  for (auto& setting : PgOptionSettings(options)) settings.push_back(std::move(setting));
+  for (auto& setting : given) settings.push_back(std::move(setting));
   std::string sessionSql, restoreSql;
   for (const auto& [name, value] : settings) {
     const std::string n = std::to_string(FSettings.size() + 1),
@@ -327,7 +347,11 @@ void TPgConnection::SendInPipeline(const std::string& Sql, const TParams& Params
     Fail();
 }
 
-void TPgConnection::Send(const std::string& Sql, const TParams& Params) {
+void TPgConnection::Send(const std::string& Sql, const TParams& Params, bool Writes) {
+  const PGTransactionStatusType status = PQtransactionStatus(FConn);
+  FAtStake = status == PQTRANS_INTRANS || status == PQTRANS_INERROR ? asTransaction
+             : Writes                                               ? asWrite
+                                                                    : asNothing;
   // A procedure or DO block may commit midway, ending settings made for the transaction: for
   // it they are the session's, put back after it in the same round trip.
   const char* start = SkipBlanksAndComments(Sql.c_str(), ";(");
@@ -363,9 +387,9 @@ void TPgConnection::EndStatement() noexcept {
   PQexitPipelineMode(FConn);
 }
 
-TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params) {
+TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params, bool Writes) {
   const bool settings = WithSettings();
-  Send(Sql, Params);
+  Send(Sql, Params, Writes);
   TPgResult last;
   while (TPgResult r{PQgetResult(FConn)}) last = std::move(r);
   EndStatement();
@@ -385,6 +409,7 @@ TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params) {
 
 TPgResult TPgConnection::DescribeStatement(const std::string& Sql, const std::vector<Oid>& Types) {
   // Parse and describe in one round trip, the settings (search_path) ahead of them.
+  FAtStake = FInTransaction ? asTransaction : asBefore;
   const bool settings = StartWithSettings(false);
   if (!settings && !PQenterPipelineMode(FConn)) Fail();
   if (!PQsendPrepare(FConn, "", Sql.c_str(), static_cast<int>(Types.size()), Types.data()) ||
@@ -423,16 +448,36 @@ void TPgConnection::Claim(const TPgCursor* Cursor) {
 }
 
 void TPgConnection::Fail() const {
-  DatabaseError(AnsiString(WithNotice(PgErrorText(FConn, nullptr, FOptions.Secrets, Utf8()))));
+  DatabaseError(
+      AnsiString(WithOutcome(WithNotice(PgErrorText(FConn, nullptr, FOptions.Secrets, Utf8())))));
 }
 
 TPgResult TPgConnection::Check(TPgResult Result) const {
   try {
     return CheckPg(FConn, std::move(Result), FOptions.Secrets, Utf8());
   } catch (EDatabaseError& e) {
-    e.SetMessage(AnsiString(ShortenQuotedText(WithNotice(e.Message.str()))));
+    e.SetMessage(AnsiString(ShortenQuotedText(WithOutcome(WithNotice(e.Message.str())))));
     throw;
   }
+}
+
+std::string TPgConnection::WithOutcome(std::string Message) const {
+  // What a lost session means for the statement that was running: a write outside a
+  // transaction may have been committed before the server went; inside one, nothing was.
+  static const std::string lost = "The connection to the PostgreSQL server was lost: ";
+  if (PQstatus(FConn) != CONNECTION_BAD || FAtStake == asNothing ||
+      Message.compare(0, lost.size(), lost) != 0)
+    return Message;
+  const char* meaning =
+      FAtStake == asWrite
+          ? "The connection to the PostgreSQL server was lost while a statement ran outside a "
+            "transaction, so whether it was stored is unknown: "
+      : FAtStake == asBefore
+          ? "The connection to the PostgreSQL server was lost before the statement ran, so it "
+            "changed nothing: "
+          : "The connection to the PostgreSQL server was lost during a transaction, so none of "
+            "its changes were committed: ";
+  return meaning + Message.substr(lost.size());
 }
 
 std::vector<std::string> TPgConnection::Notices() const {
@@ -635,8 +680,11 @@ void TPgConnection::StartTransaction() {
 }
 
 void TPgConnection::Commit() {
+  // A server gone before the COMMIT is sent committed nothing: reading first tells so.
+  if (PQstatus(FConn) == CONNECTION_OK && !FStreaming) PQconsumeInput(FConn);
   Claim(nullptr);
-  TPgResult r{PQexec(FConn, "COMMIT")};
+  bool unreplicated = false;
+  TPgResult r = CommitWaitingBounded(unreplicated);
   FInTransaction = false;
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQstatus(FConn) == CONNECTION_BAD) {
     std::string reason = PgErrorText(FConn, r.get(), FOptions.Secrets, Utf8());
@@ -654,6 +702,55 @@ void TPgConnection::Commit() {
   // COMMIT of a transaction that failed on the server succeeds as a ROLLBACK.
   const bool committed = std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0;
   if (!committed) DatabaseError("The transaction failed on the server and was rolled back");
+  if (unreplicated)
+    PgError("The transaction was committed on the PostgreSQL server " +
+                AnsiString(std::string(PQhost(FConn) ? PQhost(FConn) : "") + " port " +
+                           (PQport(FConn) ? PQport(FConn) : "")) +
+                " but its synchronous standby did not confirm it within voskel.replication_wait (" +
+                AnsiString(std::to_string(FReplicationWait)) +
+                " s): it is stored on that server only, not yet replicated, and a failover now "
+                "may lose it",
+            "");
+}
+
+TPgResult TPgConnection::CommitWaitingBounded(bool& Unreplicated) {
+  // The server counts a COMMIT done once it is written locally, then waits for a synchronous
+  // standby for as long as it takes, past any statement_timeout; a cancel ends that wait and
+  // the COMMIT succeeds with a warning.
+  Unreplicated = false;
+  const std::uint64_t before = FNoticeCount;
+  if (!PQsendQuery(FConn, "COMMIT")) return TPgResult{PQgetResult(FConn)};
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(FReplicationWait);
+  bool cancelled = false;
+  while (PQisBusy(FConn) && PQstatus(FConn) == CONNECTION_OK) {
+    int wait = -1;
+    if (!cancelled && FReplicationWait > 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(std::min<long long>(left, INT32_MAX)) : 0;
+    }
+    pollfd p{PQsocket(FConn), POLLIN, 0};
+    const int ready = p.fd < 0 ? 1 : ::poll(&p, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      if (PGcancel* cancel = PQgetCancel(FConn)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+      }
+      cancelled = true;
+      continue;
+    }
+    if (!PQconsumeInput(FConn)) break;
+  }
+  TPgResult r{PQgetResult(FConn)};
+  DiscardPgResults(FConn);
+  // The warning comes with the COMMIT's answer: "canceling wait for synchronous replication".
+  if (cancelled && FNoticeCount != before)
+    for (const std::string& notice : FNotices)
+      if (notice.find("synchronous replication") != std::string::npos) Unreplicated = true;
+  return r;
 }
 
 void TPgConnection::Rollback() noexcept {

@@ -65,12 +65,13 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
     const int* Formats = nullptr;
   };
   // Sends Sql (in the session's encoding) to run once; its results follow (PQgetResult until
-  // null), then EndStatement. EDatabaseError when the settings that go ahead of it fail.
-  void Send(const std::string& Sql, const TParams& Params);
+  // null), then EndStatement. EDatabaseError when the settings that go ahead of it fail. A
+  // statement that Writes and is lost outside a transaction is reported of unknown outcome.
+  void Send(const std::string& Sql, const TParams& Params, bool Writes = false);
   // After the last result of what Send sent.
   void EndStatement() noexcept;
   // Sends Sql, waits, and returns its last result unchecked.
-  TPgResult Run(const std::string& Sql, const TParams& Params);
+  TPgResult Run(const std::string& Sql, const TParams& Params, bool Writes = false);
   // The parameters and columns of Sql without running it, unchecked; Types declares the first
   // parameters' types (0: the server's choice).
   TPgResult DescribeStatement(const std::string& Sql, const std::vector<Oid>& Types);
@@ -109,6 +110,11 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // connect_timeout for each server tried.
   TPgConn Connect(const std::vector<const char*>& Keywords, const std::vector<const char*>& Values);
   void SetUpSession();
+  // Sends COMMIT and waits for its answer; past FReplicationWait, cancels the wait for a
+  // synchronous standby, and sets Unreplicated when the server says it cut that wait short.
+  TPgResult CommitWaitingBounded(bool& Unreplicated);
+  // Message, when it tells of a lost session, with what that means for the statement sent last.
+  std::string WithOutcome(std::string Message) const;
   // Whether the settings go ahead of the next statement: a pooled session outside a transaction.
   bool WithSettings() const noexcept;
   // Starts a pipeline with the settings in it, for the transaction or (Session) for the session;
@@ -154,7 +160,12 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::string FSettingsSql;         // for the transaction
   std::string FSessionSettingsSql;  // for the session
   std::string FRestoreSql;          // the session's own again
-  bool FSettingsDue = false;        // a transaction ended: the next one needs them
+  // A transaction ended: the next one needs them, in a transaction already or not.
+  bool FSettingsDue = false;
+  // What a statement running when the session is lost leaves unknown.
+  enum TAtStake { asNothing, asBefore, asWrite, asTransaction };
+  TAtStake FAtStake = asNothing;
+  int FReplicationWait = 0;  // seconds; 0: no bound
   bool FUtf8 = false;
   int FUtf8Encoding = -1;  // libpq's number for UTF-8
   std::map<Oid, std::vector<bool>> FRequired;

@@ -368,14 +368,14 @@ bool TPgCursor::Execute() {
   PGconn* conn = FConnection->Handle();
   FRowsAffected = 0;
   if (FColumns.empty()) {
-    const TPgResult r = FConnection->Check(FConnection->Run(FServerSql, params));
+    const TPgResult r = FConnection->Check(FConnection->Run(FServerSql, params, !FOnlyReads));
     FConnection->Completed(r.get());
     FRowsAffected = CommandRows(r.get());
     return false;
   }
   // Cancelling a statement nobody reads on is safe only for reads outside a transaction.
   FCancellable = FOnlyReads && PQtransactionStatus(conn) == PQTRANS_IDLE;
-  FConnection->Send(FServerSql, params);
+  FConnection->Send(FServerSql, params, !FOnlyReads);
   FStreaming = true;
   FColumnsChecked = false;
   FConnection->StreamingStarted(this);
@@ -508,7 +508,12 @@ void TPgCursor::Drain() noexcept {
 void TPgCursor::Abandon() noexcept {
   if (!FStreaming) return;
   PGconn* conn = FConnection->Handle();
-  if (FCancellable) {
+  // What has arrived is read first: a statement whose last row is in (a short result) is done,
+  // and a cancel would cost a connection of its own.
+  bool done = false;
+  if (FCancellable && PQconsumeInput(conn))
+    while (!done && !PQisBusy(conn)) done = TPgResult{PQgetResult(conn)} == nullptr;
+  if (FCancellable && !done) {
     if (PGcancel* cancel = PQgetCancel(conn)) {
       char error[256];
       PQcancel(cancel, error, sizeof error);

@@ -171,6 +171,13 @@ std::string PgErrorText(PGconn* Connection, const PGresult* Result,
       // Which limit ran out, and where it is set.
       if (std::strcmp(state, "55P03") == 0 && text.find("lock timeout") != std::string::npos)
         text += "; the wait for a lock is bounded by lock_timeout (options=-c lock_timeout=...)";
+      // A standby refuses writes as any read-only transaction would; it says which it is.
+      const char* standby = Connection ? PQparameterStatus(Connection, "in_hot_standby") : nullptr;
+      if (std::strcmp(state, "25006") == 0 && standby && std::strcmp(standby, "on") == 0)
+        text += std::string("; the server ") + (PQhost(Connection) ? PQhost(Connection) : "") +
+                " port " + (PQport(Connection) ? PQport(Connection) : "") +
+                " is a standby (in_hot_standby), which takes no writes: name the primary, or "
+                "list the servers with target_session_attrs=read-write";
       text += std::string(" (SQLSTATE ") + state + ")";
     }
   }
