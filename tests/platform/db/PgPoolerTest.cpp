@@ -3,7 +3,11 @@
 // prepared statements stay on those sessions, and the name's settings are given per transaction.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <set>
 
 #include "platform/db/PgTestDatabase.h"
 #include "vcl/DBTables.h"
@@ -87,14 +91,17 @@ TEST_F(PgPoolerTest, NothingDependsOnOrLeaksIntoTheServerSessions) {
   EXPECT_EQ(q.FieldByName("d")->GetAsString().str(), "2024-02-29");
   q.Close();
   table.Close();
-  // What a plain client of the pooler sees afterwards.
+  // What a plain client of the pooler sees afterwards, on whichever session: none of this
+  // side's settings or statements.
   PgRaw plain(FPooler);
   for (int i = 0; i < 4; ++i) {
     const RawRows rows = plain.Query(
-        "SELECT current_setting('lock_timeout') = '1ms', (SELECT count(*) FROM "
-        "pg_prepared_statements WHERE name <> 'voskel_1'), current_setting('lc_monetary')");
+        "SELECT current_setting('lock_timeout') <> '10s', current_setting('search_path') NOT "
+        "LIKE '%voskel_test_%', (SELECT count(*) FROM pg_prepared_statements WHERE name <> "
+        "'voskel_1')");
     EXPECT_EQ(*rows.at(0).at(0), "t");
-    EXPECT_EQ(*rows.at(0).at(1), "0");
+    EXPECT_EQ(*rows.at(0).at(1), "t");
+    EXPECT_EQ(*rows.at(0).at(2), "0");
   }
 }
 
@@ -139,6 +146,53 @@ TEST_F(PgPoolerTest, TheNamesSettingsBoundEachTransaction) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   holder.Exec("ROLLBACK");
   EXPECT_THROW(Exec(WithPgOption(FPooler, "options", "-d 5"), "SELECT 1"), EDatabaseError);
+}
+
+// Processes that each append rows through the pooler at once, all of them over its few server
+// sessions: every row acknowledged is stored once, and none that was not.
+TEST_F(PgPoolerTest, ManyProcessesLoseAndDoubleNothing) {
+  db->Exec("CREATE TABLE rows (writer integer, n integer)");  // no key: a row twice would show
+  constexpr int kProcesses = 12, kRows = 40;
+  std::vector<std::pair<pid_t, int>> children;
+  for (int w = 0; w < kProcesses; ++w) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      int acknowledged = 0;
+      try {
+        TQuery q(nullptr);
+        q.SetDatabaseName(Client("w" + std::to_string(w)).c_str());
+        q.GetSQL()->SetText("INSERT INTO rows VALUES (:w, :n)");
+        for (int n = 0; n < kRows; ++n) {
+          q.ParamByName("w")->SetAsInteger(w);
+          q.ParamByName("n")->SetAsInteger(n);
+          q.ExecSQL();
+          ++acknowledged;
+        }
+      } catch (...) {
+      }
+      const bool written = write(fds[1], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+      _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    children.emplace_back(pid, fds[0]);
+  }
+  int acknowledged = 0;
+  for (auto& [pid, fd] : children) {
+    int n = 0;
+    EXPECT_EQ(read(fd, &n, sizeof n), static_cast<ssize_t>(sizeof n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    acknowledged += n;
+  }
+  EXPECT_EQ(acknowledged, kProcesses * kRows);
+  const RawRows counts = db->ServerQuery("SELECT count(*), count(DISTINCT (writer, n)) FROM rows");
+  EXPECT_EQ(*counts.at(0).at(0), std::to_string(acknowledged));
+  EXPECT_EQ(*counts.at(0).at(1), std::to_string(acknowledged));
 }
 
 }  // namespace
