@@ -28,13 +28,13 @@ class PostgreSql : public ::testing::Test {
     if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
     const char* pooler = std::getenv("VOSKEL_PG_POOLER_URI");
     const bool pooled = std::getenv("VOSKEL_E2E_POOLER") != nullptr;
-    if (pooled && (!pooler || !*pooler)) GTEST_SKIP() << "VOSKEL_PG_POOLER_URI is not set";
+    if (pooled && (!pooler || !*pooler)) GTEST_SKIP() << "VOSKEL_PG_POOLER_URI names no pooler";
     FSchema = "voskel_e2e_" + std::to_string(::getpid());
     FAdmin = uri;
     FBase = pooled ? pooler : uri;
     Exec("create schema " + FSchema);
-    FUri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") +
-           "options=-csearch_path%3D" + FSchema;
+    FUri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
+           FSchema;
   }
   void TearDown() override {
     if (!FSchema.empty()) Exec("drop schema " + FSchema + " cascade");

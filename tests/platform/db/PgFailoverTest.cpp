@@ -71,7 +71,8 @@ class PgCluster {
 class PgFailover : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (voskel::test::PgServerName().empty()) GTEST_SKIP() << "no PostgreSQL server";
+    if (voskel::test::PgServerName().empty())
+      GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
     cluster = std::make_unique<PgCluster>();
     PgRaw(cluster->Node("a")).Exec("CREATE TABLE t (id integer PRIMARY KEY, note text)");
   }
@@ -116,16 +117,26 @@ TEST_F(PgFailover, WritersLoseNoAcknowledgedWriteAndFindTheNewPrimary) {
     if (pid == 0) {
       std::ofstream out(reports.Path() / std::to_string(w), std::ios::app);
       const std::string mine = name + "&application_name=writer" + std::to_string(w);
-      bool announced = false;
+      bool announced = false, found = false;
+      Clock::time_point seenAt;
       for (int i = 0; i < 100000 && !std::filesystem::exists(stop); ++i) {
         if (!announced && std::filesystem::exists(promoted)) {
           out << "P\n" << std::flush;
           announced = true;
+          seenAt = Clock::now();
         }
         const int id = w * 100000 + i;
         try {
           Insert(mine, id);
           out << "A " << id << "\n" << std::flush;
+          if (announced && !found) {
+            found = true;
+            out << "R "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - seenAt)
+                       .count()
+                << "\n"
+                << std::flush;
+          }
         } catch (const EDatabaseError& e) {
           const std::string m = e.Message.str();
           const bool unknown = m.find("whether it was stored is unknown") != std::string::npos;
@@ -142,7 +153,6 @@ TEST_F(PgFailover, WritersLoseNoAcknowledgedWriteAndFindTheNewPrimary) {
   cluster->Run("kill-primary");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   cluster->Run("promote");
-  const auto promotedAt = Clock::now();
   std::ofstream(promoted).close();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::ofstream(stop).close();
@@ -154,7 +164,6 @@ TEST_F(PgFailover, WritersLoseNoAcknowledgedWriteAndFindTheNewPrimary) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer did not end by itself";
   }
-  (void)promotedAt;
 
   const std::set<int> stored = Stored("b");
   int acknowledged = 0, unknown = 0;
@@ -166,6 +175,12 @@ TEST_F(PgFailover, WritersLoseNoAcknowledgedWriteAndFindTheNewPrimary) {
     for (std::string line; std::getline(in, line);) {
       if (line == "P") {
         after = true;
+        continue;
+      }
+      // The next connection finds the new primary within connect_timeout (2 s) for each of the
+      // two servers listed; a second more for a loaded machine.
+      if (line[0] == 'R') {
+        EXPECT_LT(std::stoi(line.substr(2)), 2 * 2000 + 1000) << "writer " << w;
         continue;
       }
       const int id = std::stoi(line.substr(2));

@@ -24,8 +24,8 @@ class PgPoolerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FPooler = voskel::test::PgPoolerName();
-    if (PgServerName().empty() || FPooler.empty())
-      GTEST_SKIP() << "VOSKEL_PG_URI and VOSKEL_PG_POOLER_URI name no server and pooler";
+    if (PgServerName().empty()) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
+    if (FPooler.empty()) GTEST_SKIP() << "VOSKEL_PG_POOLER_URI names no pooler";
     db = std::make_unique<PgTestDatabase>(PgServerName(), FPooler);
     db->Exec("CREATE TABLE t (id integer PRIMARY KEY, amount numeric(12,2), cash money, due date)");
   }
