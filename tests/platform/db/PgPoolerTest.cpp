@@ -148,6 +148,26 @@ TEST_F(PgPoolerTest, TheNamesSettingsBoundEachTransaction) {
   EXPECT_THROW(Exec(WithPgOption(FPooler, "options", "-d 5"), "SELECT 1"), EDatabaseError);
 }
 
+// A statement that cannot run in a transaction block refuses the settings' pipeline before it
+// does anything; it runs alone when the name gives no settings of its own, and is refused when
+// it would run without them.
+TEST_F(PgPoolerTest, AStatementThatMayNotRunInATransactionRunsAloneOrIsRefused) {
+  const std::string table = db->Schema() + ".t";
+  Exec(FPooler, "VACUUM " + table);
+  Exec(FPooler, "CREATE INDEX CONCURRENTLY t_due ON " + table + " (due)");
+  EXPECT_EQ(
+      *db->ServerQuery("SELECT count(*) FROM pg_indexes WHERE indexname = 't_due'").at(0).at(0),
+      "1");
+  try {
+    Exec(db->DatabaseName().str(), "VACUUM t");
+    ADD_FAILURE() << "VACUUM ran without the name's search_path";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message.str().find("only without the settings of the name's options"),
+              std::string::npos)
+        << e.Message.str();
+  }
+}
+
 // Processes that each append rows through the pooler at once, all of them over its few server
 // sessions: every row acknowledged is stored once, and none that was not.
 TEST_F(PgPoolerTest, ManyProcessesLoseAndDoubleNothing) {

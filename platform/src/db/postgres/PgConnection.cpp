@@ -300,7 +300,11 @@ void TPgConnection::SetUpSession() {
     }
     return;
   }
-  for (auto& setting : given) settings.push_back(std::move(setting));
+  FNameSettings = false;
+  for (auto& setting : given) {
+    FNameSettings = FNameSettings || setting.first != "voskel.replication_wait";
+    settings.push_back(std::move(setting));
+  }
   std::string sessionSql, restoreSql;
   for (const auto& [name, value] : settings) {
     const std::string n = std::to_string(FSettings.size() + 1),
@@ -394,10 +398,17 @@ TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params, bool
   while (TPgResult r{PQgetResult(FConn)}) last = std::move(r);
   EndStatement();
   // A statement that cannot run in a transaction block (VACUUM) refuses a pipeline before it
-  // does anything: it runs again alone, with the pooler's session as it is.
+  // does anything. It can only run alone, with the pooler's session as it is: so it does when
+  // the name gives no settings of its own (a search_path would pick its objects).
   if (settings && PQresultStatus(last.get()) == PGRES_FATAL_ERROR &&
       PgSqlState(last.get()) == "25001" &&
       std::strstr(PQresultErrorMessage(last.get()), "pipeline")) {
+    if (FNameSettings)
+      PgError(AnsiString(ShortenQuotedText(
+                  PgErrorText(FConn, last.get(), FOptions.Secrets, Utf8()) +
+                  "; through a connection pooler it could run only without the settings of the "
+                  "name's options: run it on a connection straight to the server")),
+              "25001");
     if (!PQsendQueryParams(FConn, Sql.c_str(), Params.Count, Params.Types, Params.Values,
                            Params.Lengths, Params.Formats, 0))
       Fail();
@@ -680,8 +691,20 @@ void TPgConnection::StartTransaction() {
 }
 
 void TPgConnection::Commit() {
-  // A server gone before the COMMIT is sent committed nothing: reading first tells so.
-  if (PQstatus(FConn) == CONNECTION_OK && !FStreaming) PQconsumeInput(FConn);
+  // A server gone before the COMMIT is sent committed nothing: reading first tells so, by the
+  // end of the connection or by the FATAL message a dying server sends ahead of it.
+  if (PQstatus(FConn) == CONNECTION_OK && !FStreaming && FInTransaction) {
+    const std::uint64_t before = FNoticeCount;
+    for (int i = 0; i < 2 && PQconsumeInput(FConn); ++i) {
+    }
+    if (PQstatus(FConn) == CONNECTION_OK && FNoticeCount != before && !FNotices.empty() &&
+        FNotices.back().rfind("FATAL", 0) == 0)
+      DatabaseError(AnsiString(
+          "The connection to the PostgreSQL server was lost during a transaction; none of its "
+          "changes were committed (the server said: " +
+          ScrubSecrets(Utf8() ? Utf8ToAnsi(FNotices.back()) : FNotices.back(), FOptions.Secrets) +
+          ")"));
+  }
   Claim(nullptr);
   bool unreplicated = false;
   TPgResult r = CommitWaitingBounded(unreplicated);

@@ -162,6 +162,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   std::string FRestoreSql;          // the session's own again
   // A transaction ended: the next one needs them, in a transaction already or not.
   bool FSettingsDue = false;
+  bool FNameSettings = false;  // the name's options give some
   // What a statement running when the session is lost leaves unknown.
   enum TAtStake { asNothing, asBefore, asWrite, asTransaction };
   TAtStake FAtStake = asNothing;
