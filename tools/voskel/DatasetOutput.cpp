@@ -16,7 +16,9 @@
 #include "Encoding.h"
 #include "GridOutput.h"
 #include "Interrupts.h"
+#include "Pager.h"
 #include "Progress.h"
+#include "TerminalSize.h"
 #include "vcl/DBTables.h"
 
 namespace cli {
@@ -152,7 +154,11 @@ class RecordPrinter {
       for (Db::TField* f : FFields)
         columns.push_back({ToTerminal(f->GetDisplayLabel()),
                            FNumbers[columns.size()] || IsExactNumber(FKinds[columns.size()])});
-      FTable = std::make_unique<TableWriter>(std::move(columns), Out, Options.Header);
+      // At a terminal the table fits its width (unless it goes to a file).
+      const std::size_t width = &Out == &std::cout ? OutputTerminalSize().Columns : 0;
+      FTable = std::make_unique<TableWriter>(
+          std::move(columns), Out, Options.Header,
+          Options.Vertical ? TableWriter::Layout::Vertical : TableWriter::Layout::Fit, width);
     }
   }
 
@@ -316,10 +322,11 @@ void CheckTotals(Db::TDataSet& DataSet, const GridOptions& Options) {
 }
 
 std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
+  const Pager pager(Options.Pager && &Out == &std::cout);
   RecordPrinter printer(DataSet, Options, Out);
   // Rows streaming to a terminal would mix with the counter.
   Progress progress("rows read", isatty(STDOUT_FILENO) == 0);
-  for (; !DataSet.GetEof(); DataSet.Next()) {
+  for (; !DataSet.GetEof() && !pager.Quit(); DataSet.Next()) {
     // Rows already received would go on printing after the statement has stopped.
     if (InterruptSignal()) throw Failure(InterruptText());
     printer.Row();

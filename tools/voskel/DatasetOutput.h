@@ -29,6 +29,11 @@ struct GridOptions {
   // row of CSV (its first column that is not totaled reads "total"), the last JSON element
   // {"total": {COLUMN: VALUE, ...}}.
   std::vector<std::string> Totals = {};
+  // The table one field a line (a block per record); at a terminal the table turns to it by
+  // itself when its held-back rows are wider than the screen.
+  bool Vertical = false;
+  // At a terminal, output longer than the screen goes through the pager.
+  bool Pager = false;
 
   bool Export() const noexcept { return Csv || Json || JsonLines; }
 };
@@ -37,7 +42,7 @@ struct GridOptions {
 void CheckTotals(Db::TDataSet& DataSet, const GridOptions& Options);
 
 // Prints every record from the current one to the end, with a counter on stderr for long reads.
-// The rows stream in every format. Returns the number of values that could not be shown (each
+// The rows stream in every format. When the user leaves the pager the reading stops there. Returns the number of values that could not be shown (each
 // shown as its marker text); in an export each also gets a warning on stderr naming its row and
 // column.
 std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out);

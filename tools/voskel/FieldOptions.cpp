@@ -44,6 +44,11 @@ std::vector<OptionDef> FieldOptions::Definitions() {
        "show a null as TEXT (table and CSV; JSON writes null); in\nCSV a text equal to it is "
        "quoted, as an empty text is"},
       TotalOption(),
+      {"vertical", OptionKind::Flag, "",
+       "one field a line, a block per record (at a terminal the table\n"
+       "turns to it by itself when its rows are wider than the screen)"},
+      {"no-pager", OptionKind::Flag, "",
+       "at a terminal, do not page output longer than the screen\n(PAGER, else less -FRX)"},
   };
 }
 
@@ -72,6 +77,9 @@ FieldOptions FieldOptions::FromArguments(const ParsedArguments& Args) {
   g.Raw = Args.Has("raw");
   if (g.Raw && g.EditTexts) throw UsageError("give --raw or --edit, not both");
   g.Header = !Args.Has("no-header");
+  g.Vertical = Args.Has("vertical");
+  if (g.Vertical && g.Export()) throw UsageError("--vertical lays out the table, not an export");
+  g.Pager = !Args.Has("no-pager");
   g.Totals = Args.Values("total");
   if (const std::string* n = Args.Value("null")) {
     FromTerminal(*n, "--null");

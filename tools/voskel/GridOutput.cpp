@@ -72,11 +72,19 @@ std::string VisibleText(const std::string& Text) {
   return out;
 }
 
-TableWriter::TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header)
-    : FColumns(std::move(Columns)), FOut(Out), FHeader(Header), FWidths(FColumns.size()) {
+TableWriter::TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header,
+                         Layout Layout_, std::size_t Width)
+    : FColumns(std::move(Columns)),
+      FOut(Out),
+      FHeader(Header),
+      FWidths(FColumns.size()),
+      FLayout(Layout_),
+      FWidth(Width),
+      FVertical(Layout_ == Layout::Vertical) {
   for (std::size_t c = 0; c < FColumns.size(); ++c) {
     FColumns[c].Label = VisibleText(FColumns[c].Label);
     if (FHeader) FWidths[c] = DisplayWidth(FColumns[c].Label);
+    FLabelWidth = std::max(FLabelWidth, DisplayWidth(FColumns[c].Label));
   }
 }
 
@@ -111,6 +119,10 @@ void TableWriter::AddTotal(std::vector<std::string> Cells, const std::vector<boo
       FWidths[c] = std::max(FWidths[c], DisplayWidth(Cells[c]));
     Start();
   }
+  if (FVertical) {
+    Block("total", Cells, &Totaled);
+    return;
+  }
   if (FHeader) {
     std::vector<std::string> rule;
     for (std::size_t c = 0; c < FColumns.size(); ++c)
@@ -122,7 +134,12 @@ void TableWriter::AddTotal(std::vector<std::string> Cells, const std::vector<boo
 
 void TableWriter::Start() {
   FStarted = true;
-  if (FHeader) {
+  if (FLayout == Layout::Fit && FWidth > 0) {
+    std::size_t width = 0;
+    for (std::size_t c = 0; c < FWidths.size(); ++c) width += FWidths[c] + (c > 0 ? 2 : 0);
+    FVertical = width > FWidth;
+  }
+  if (FHeader && !FVertical) {
     std::vector<std::string> labels, rule;
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
       labels.push_back(FColumns[c].Label);
@@ -136,7 +153,28 @@ void TableWriter::Start() {
   FHeld.shrink_to_fit();
 }
 
+void TableWriter::Block(const std::string& Title, const std::vector<std::string>& Cells,
+                        const std::vector<bool>* Shown) {
+  if (FHeader)
+    FOut << "-[ " << Title << " ]-\n";
+  else if (FBlocks > 0)
+    FOut << '\n';
+  ++FBlocks;
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    if (Shown && (c >= Shown->size() || !(*Shown)[c])) continue;
+    const std::string& label = FColumns[c].Label;
+    std::string text =
+        label + std::string(FLabelWidth - DisplayWidth(label), ' ') + " | " + Cells[c];
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    FOut << text << '\n';
+  }
+}
+
 void TableWriter::Line(const std::vector<std::string>& Cells) {
+  if (FVertical) {
+    Block("row " + std::to_string(FBlocks + 1), Cells);
+    return;
+  }
   std::string& text = FLine;
   text.clear();
   for (std::size_t c = 0; c < FColumns.size(); ++c) {

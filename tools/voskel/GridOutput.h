@@ -26,7 +26,13 @@ class TableWriter {
   static constexpr std::size_t BufferRows = 1000;
   static constexpr std::size_t BufferBytes = 1 << 20;
 
-  TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header = true);
+  // How the records are laid out: a line each, one field a line (a block per record, the
+  // labels on the left), or a line each unless the lines held back would be wider than Width,
+  // then one field a line throughout.
+  enum class Layout { Lines, Vertical, Fit };
+
+  TableWriter(std::vector<GridColumn> Columns, std::ostream& Out, bool Header = true,
+              Layout Layout_ = Layout::Lines, std::size_t Width = 0);
   // Cells in the output encoding, one per column; an empty text shows as an empty cell.
   void AddRow(const std::vector<std::string>& Cells);
   // The total line after the rows, under a rule over the columns Totaled marks (with the
@@ -39,6 +45,9 @@ class TableWriter {
  private:
   void Start();
   void Line(const std::vector<std::string>& Cells);
+  // One record as a block: its heading (Title) and a line per field that Shown marks.
+  void Block(const std::string& Title, const std::vector<std::string>& Cells,
+             const std::vector<bool>* Shown = nullptr);
 
   std::vector<GridColumn> FColumns;
   std::ostream& FOut;
@@ -51,6 +60,11 @@ class TableWriter {
   // The row and the line being written, kept so that their buffers are reused.
   std::vector<std::string> FRow;
   std::string FLine;
+  Layout FLayout;
+  std::size_t FWidth;
+  bool FVertical = false;
+  std::size_t FLabelWidth = 0;
+  std::size_t FBlocks = 0;  // records written as blocks
 };
 
 class CsvWriter {

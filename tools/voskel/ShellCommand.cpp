@@ -66,7 +66,7 @@ const CommandSyntax& Syntax() {
 }
 
 const std::pair<const char*, const char*> kHelp[] = {
-    {"\\mode [table|csv|json|jsonl]", "how the rows are shown (alone: the current one)"},
+    {"\\mode [table|csv|json|jsonl|vertical]", "how the rows are shown (alone: the current one)"},
     {"\\precision [N|off]", "the Precision of every TDecimalField, or the column's own"},
     {"\\timing [on|off]", "the time each statement takes, on stderr"},
     {"\\param [NAME[:TYPE]=VALUE]", "bind :NAME as --param does (alone: the values set)"},
@@ -84,6 +84,7 @@ const OutputMode kModes[] = {
     {"csv", &GridOptions::Csv},
     {"json", &GridOptions::Json},
     {"jsonl", &GridOptions::JsonLines},
+    {"vertical", &GridOptions::Vertical},
 };
 
 std::string Lower(std::string Text) {
@@ -333,7 +334,7 @@ class Shell {
     }
     if (name == "\\help" || name == "\\?") {
       for (const auto& [command, help] : kHelp)
-        std::cout << command << std::string(30 - std::string(command).size(), ' ') << help << "\n";
+        std::cout << command << std::string(39 - std::string(command).size(), ' ') << help << "\n";
     } else if (name == "\\mode") {
       Mode(argument);
     } else if (name == "\\precision") {
