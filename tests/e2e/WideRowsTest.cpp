@@ -71,8 +71,15 @@ TEST(WideRows, OutputLongerThanTheScreenGoesThroughThePager) {
   EXPECT_EQ(AtTerminal({"query", shop.File(), rows}, pager, 80, 40).find("paged"),
             std::string::npos);
 
-  // Leaving the pager early stops a read that would never end, and that is no failure.
+  // A pager the shell cannot find showed nothing: that is no success.
   int exit = -1;
+  EXPECT_NE(
+      AtTerminal({"query", shop.File(), rows}, {{"PAGER", "no-such-pager-here"}}, 80, 24, &exit)
+          .find("voskel: the pager 'no-such-pager-here' could not be run"),
+      std::string::npos);
+  EXPECT_EQ(exit, 1);
+
+  // Leaving the pager early stops a read that would never end, and that is no failure.
   const std::string endless =
       "with recursive C(X) as (select 1 union all select X + 1 from C) select X from C";
   const std::string shown =

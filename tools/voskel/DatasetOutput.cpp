@@ -322,7 +322,7 @@ void CheckTotals(Db::TDataSet& DataSet, const GridOptions& Options) {
 }
 
 std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std::ostream& Out) {
-  const Pager pager(Options.Pager && &Out == &std::cout);
+  Pager pager(Options.Pager && &Out == &std::cout);
   RecordPrinter printer(DataSet, Options, Out);
   // Rows streaming to a terminal would mix with the counter.
   Progress progress("rows read", isatty(STDOUT_FILENO) == 0);
@@ -332,7 +332,9 @@ std::size_t PrintRecords(Db::TDataSet& DataSet, const GridOptions& Options, std:
     printer.Row();
     progress.Update(printer.Rows());
   }
-  return printer.Finish();
+  const std::size_t unshowable = printer.Finish();
+  pager.Finish();
+  return unshowable;
 }
 
 std::size_t PrintCurrentRecord(Db::TDataSet& DataSet, const GridOptions& Options,

@@ -37,18 +37,27 @@ class Pager::Buffer : public std::streambuf {
     std::cout.rdbuf(this);
   }
 
-  ~Buffer() override {
+  ~Buffer() override { End(); }
+
+  // False when the pager could not be run (the shell's 126 or 127): the output never showed.
+  bool End() {
+    if (FEnded) return true;
+    FEnded = true;
     if (FState == State::Holding) Forward(FHeld.data(), FHeld.size());
     if (FPipe >= 0) ::close(FPipe);
+    int status = 0;
     if (FPid > 0) {
-      int status = 0;
       while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
       }
       ::sigaction(SIGPIPE, &FOldPipeAction, nullptr);
     }
     std::cout.rdbuf(FOriginal);
     std::cout.flush();
+    return !(FPid > 0 && WIFEXITED(status) &&
+             (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127));
   }
+
+  const std::string& Command() const noexcept { return FCommand; }
 
   bool Quit() const noexcept { return FState == State::Quit; }
 
@@ -96,7 +105,8 @@ class Pager::Buffer : public std::streambuf {
   // The output is longer than the screen: the pager takes it from here.
   void Start() {
     const char* pager = std::getenv("PAGER");
-    const std::string command = pager ? pager : "less -FRX";
+    FCommand = pager ? pager : "less -FRX";
+    const std::string& command = FCommand;
     int ends[2] = {-1, -1};
     if (command.find_first_not_of(" \t") == std::string::npos || ::pipe2(ends, O_CLOEXEC) != 0) {
       Direct();
@@ -157,6 +167,8 @@ class Pager::Buffer : public std::streambuf {
   std::size_t FLines = 0;
   int FPipe = -1;
   pid_t FPid = -1;
+  std::string FCommand;
+  bool FEnded = false;
   struct sigaction FOldPipeAction {};
 };
 
@@ -167,6 +179,12 @@ Pager::Pager(bool Enabled) {
 }
 
 Pager::~Pager() = default;
+
+void Pager::Finish() {
+  if (FBuffer && !FBuffer->End())
+    throw Failure("the pager '" + FBuffer->Command() +
+                  "' could not be run, so the output was not shown; set PAGER or give --no-pager");
+}
 
 bool Pager::Quit() const noexcept {
   return FBuffer && FBuffer->Quit();

@@ -12,7 +12,10 @@ class Pager {
  public:
   // Pages std::cout from here on when Enabled and standard output is a terminal.
   explicit Pager(bool Enabled);
-  // Writes what is held back, or closes the pager's input and waits for it to end.
+  // Writes what is held back, or closes the pager's input and waits for it to end; Failure
+  // when the pager could not be run (the shell could not find it), as the output never showed.
+  void Finish();
+  // Finish, for a writer that failed already: no word of the pager.
   ~Pager();
   Pager(const Pager&) = delete;
   Pager& operator=(const Pager&) = delete;

@@ -10,6 +10,8 @@ Pager::Pager(bool) {}
 
 Pager::~Pager() = default;
 
+void Pager::Finish() {}
+
 bool Pager::Quit() const noexcept {
   return false;
 }
