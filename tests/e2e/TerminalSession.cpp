@@ -12,7 +12,7 @@
 #include <chrono>
 #include <stdexcept>
 
-extern char** environ;
+#include "VoskelRun.h"
 
 namespace e2e {
 
@@ -25,25 +25,12 @@ constexpr auto kPatience = std::chrono::seconds(20);
 TerminalSession::TerminalSession(const std::vector<std::string>& Args,
                                  const std::map<std::string, std::string>& Env,
                                  unsigned short Columns, unsigned short Rows) {
-  std::map<std::string, std::string> env = {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}};
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string::npos && entry.compare(0, eq, "LC_ALL") != 0 &&
-        entry.compare(0, eq, "TERM") != 0)
-      env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
+  std::map<std::string, std::string> env = {{"TERM", "xterm"}};
   for (const auto& [k, v] : Env) env[k] = v;
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {VOSKEL_PROGRAM};
-  argStrings.insert(argStrings.end(), Args.begin(), Args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> envStrings = ProgramEnvironment(env);
+  std::vector<char*> envp = NullTerminated(envStrings);
+  std::vector<std::string> argStrings = ProgramArguments(Args);
+  std::vector<char*> argv = NullTerminated(argStrings);
 
   winsize size{};
   size.ws_col = Columns;

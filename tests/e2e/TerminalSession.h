@@ -12,7 +12,7 @@ namespace e2e {
 
 class TerminalSession {
  public:
-  // Env is added to the test's own environment (LC_ALL C.UTF-8 and TERM xterm unless set).
+  // The program starts as RunVoskel starts it, with TERM xterm unless Env sets it.
   explicit TerminalSession(const std::vector<std::string>& Args,
                            const std::map<std::string, std::string>& Env = {},
                            unsigned short Columns = 80, unsigned short Rows = 24);

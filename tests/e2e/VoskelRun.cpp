@@ -36,7 +36,7 @@ void Check(bool Ok, const char* What) {
 }  // namespace
 
 #if !defined(_WIN32)
-RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options) {
+std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& Env) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -44,18 +44,30 @@ RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Opti
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   env["LC_ALL"] = "C.UTF-8";
-  for (const auto& [k, v] : Options.Env) env[k] = v;
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  for (const auto& [k, v] : Env) env[k] = v;
+  std::vector<std::string> texts;
+  for (const auto& [k, v] : env) texts.push_back(k + "=" + v);
+  return texts;
+}
 
-  std::vector<std::string> argStrings = {VOSKEL_PROGRAM};
-  argStrings.insert(argStrings.end(), Args.begin(), Args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+std::vector<std::string> ProgramArguments(const std::vector<std::string>& Args) {
+  std::vector<std::string> texts = {VOSKEL_PROGRAM};
+  texts.insert(texts.end(), Args.begin(), Args.end());
+  return texts;
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& Texts) {
+  std::vector<char*> pointers;
+  for (std::string& s : Texts) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options) {
+  std::vector<std::string> envStrings = ProgramEnvironment(Options.Env);
+  std::vector<char*> envp = NullTerminated(envStrings);
+  std::vector<std::string> argStrings = ProgramArguments(Args);
+  std::vector<char*> argv = NullTerminated(argStrings);
 
   int out[2], err[2];
   Check(pipe2(out, O_CLOEXEC) == 0, "pipe");

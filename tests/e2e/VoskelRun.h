@@ -28,6 +28,15 @@ struct RunOptions {
 RunResult RunVoskel(const std::vector<std::string>& Args, const RunOptions& Options = {});
 
 #if !defined(_WIN32)
+// What the program is started with: the test's environment with LC_ALL C.UTF-8 and Env added
+// (or replacing), and the program's path before Args; each as "K=V" texts and argument texts.
+std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& Env);
+std::vector<std::string> ProgramArguments(const std::vector<std::string>& Args);
+// Pointers to Texts, null-terminated, as exec takes them; valid while Texts lives.
+std::vector<char*> NullTerminated(std::vector<std::string>& Texts);
+#endif
+
+#if !defined(_WIN32)
 // voskel started in the background (standard input and output /dev/null), its stderr kept to
 // be read when it ends; a run still going is waited for by the destructor.
 class BackgroundRun {

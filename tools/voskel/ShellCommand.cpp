@@ -211,6 +211,7 @@ class Shell {
 
   // The typed text waiting for its end is dropped (Ctrl-C, an error).
   void Drop() {
+    FOpen = false;
     FPending.clear();
     FPendingLines.clear();
   }
@@ -230,7 +231,12 @@ class Shell {
     FPendingLines.push_back(Line);
     FPending += Line;
     FPending += '\n';
-    if (!Complete()) return true;
+    // Once a statement or a quote is open only a ';' (a comment's end at most) can end it:
+    // the pending text is not split again for every line of a long one.
+    if (FOpen && Line.find(';') == std::string::npos && Line.find("*/") == std::string::npos)
+      return true;
+    FOpen = !Complete();
+    if (FOpen) return true;
     if (!HoldsPassword(FPending))
       for (const std::string& l : FPendingLines) FReader.Remember(l);
     const std::string script = FPending;
@@ -428,6 +434,7 @@ class Shell {
   bool FTiming = false;
   std::string FPending;  // the lines of a statement not yet complete, in the terminal's encoding
   std::vector<std::string> FPendingLines;
+  bool FOpen = false;      // the pending text holds a statement, quote or comment not yet ended
   int FLine = 0;           // of the input
   int FStatementLine = 0;  // where the statement running (or the command) starts
 };
