@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -237,23 +239,30 @@ int RunExec(const std::vector<std::string>& Args) {
   RegisterSecrets(database);
   QueryParameters parameters(args);
   const AnsiString sql = ReadSql(args, 1);
-  // The script is read a statement at a time, three times over, rather than held a second time
-  // as statements: to count them, to check every statement's parameters before the first runs,
-  // and to run them.
+  // The script is read a statement at a time, twice, rather than held a second time as
+  // statements: to count them and check every statement's parameters before the first runs,
+  // and to run them. A statement whose parameters fail is checked again once the count is
+  // known, which its name in the message takes.
   std::size_t count = 0;
-  {
-    TSqlScriptReader reader(AnsiString(database), sql);
-    for (TSqlStatement s; reader.Next(s);) ++count;
-  }
-  if (count == 0) throw Failure("the SQL holds no statement to run");
   TDecimalQuery query(nullptr);
   query.SetDatabaseName(AnsiString(database));
   {
     TSqlScriptReader reader(AnsiString(database), sql);
-    TSqlStatement s;
-    for (std::size_t i = 0; reader.Next(s); ++i) {
-      query.GetSQL()->SetText(s.Text);
-      parameters.BindTo(query, StatementName(count, i, s.Line));
+    std::optional<std::pair<std::size_t, TSqlStatement>> failed;
+    for (TSqlStatement s; reader.Next(s); ++count) {
+      // Without a ':' a statement names no parameter.
+      if (failed || s.Text.str().find(':') == std::string::npos) continue;
+      try {
+        query.GetSQL()->SetText(s.Text);
+        parameters.BindTo(query, std::string());
+      } catch (const UsageError&) {
+        failed.emplace(count, std::move(s));
+      }
+    }
+    if (count == 0) throw Failure("the SQL holds no statement to run");
+    if (failed) {
+      query.GetSQL()->SetText(failed->second.Text);
+      parameters.BindTo(query, StatementName(count, failed->first, failed->second.Line));
     }
   }
   parameters.CheckAllUsed();

@@ -156,7 +156,9 @@ void TStrings::AddStrings(const TStrings* Strings) {
 AnsiString TStrings::GetText() const {
   std::string out;
   for (int i = 0; i < Count(); ++i) {
-    out += Get(i).str();
+    const AnsiString line = Get(i);
+    if (i == 0) out.reserve(static_cast<std::size_t>(line.Length()) + 1);
+    out += line.str();
     out += '\n';
   }
   return AnsiString(std::move(out));
@@ -168,9 +170,12 @@ void TStrings::SetText(const AnsiString& Value) {
     Clear();
     const std::string& s = Value.str();
     std::size_t start = 0;
+    // The next of each line end, found once each (find_first_of asks memchr about every byte).
+    std::size_t cr = s.find('\r'), lf = s.find('\n');
     while (start < s.size()) {
-      std::size_t end = s.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = s.size();
+      if (cr < start) cr = s.find('\r', start);
+      if (lf < start) lf = s.find('\n', start);
+      std::size_t end = std::min({cr, lf, s.size()});
       Add(AnsiString(s.substr(start, end - start)));
       if (end < s.size() && s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ++end;
       start = end + 1;

@@ -21,12 +21,35 @@ struct TParsedSql {
 
 // Splits SQL at ":NAME" outside quoted text (PostgreSQL's E'' and dollar-quoted strings
 // included), quoted identifiers and comments.
+// Whether a quoted run, a comment or a parameter may begin at the byte: every other byte is
+// copied as it is, a run of them at once.
+struct TSpecialBytes {
+  bool Is[256] = {};
+  constexpr TSpecialBytes() {
+    for (const char c : {'\'', '"', '`', '-', '/', '$', ':'})
+      Is[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr TSpecialBytes kSpecialBytes;
+
+inline bool MayBeginSpecial(char c) {
+  return kSpecialBytes.Is[static_cast<unsigned char>(c)];
+}
+
 TParsedSql ParseSql(const std::string& sql) {
   TParsedSql out;
   std::string part;
+  part.reserve(sql.size());
   const std::size_t n = sql.size();
   for (std::size_t i = 0; i < n;) {
     const char c = sql[i];
+    if (!MayBeginSpecial(c)) {
+      std::size_t j = i + 1;
+      while (j < n && !MayBeginSpecial(sql[j])) ++j;
+      part.append(sql, i, j - i);
+      i = j;
+      continue;
+    }
     // Quoted text ('...', E'...', $$...$$), quoted names and comments are copied whole.
     const std::size_t skipped = Engine::SkipQuotedOrComment(sql, i, false);
     if (skipped > i) {

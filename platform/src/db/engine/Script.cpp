@@ -9,7 +9,10 @@ namespace Db::Engine {
 namespace {
 
 int LinesIn(std::string_view Text) {
-  return static_cast<int>(std::count(Text.begin(), Text.end(), '\n'));
+  int lines = 0;
+  for (std::size_t at = Text.find('\n'); at != std::string_view::npos; at = Text.find('\n', at + 1))
+    ++lines;
+  return lines;
 }
 
 // Past the blanks, comments and empty statements from At on, comments read as the engine does.

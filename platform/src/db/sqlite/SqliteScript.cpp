@@ -29,7 +29,40 @@ bool IsWordByte(unsigned char C) noexcept {
          C == '$' || C >= 0x80;
 }
 
+// A byte that may begin a ';', a quoted text or name, or a comment.
+struct TEndOrQuoteBytes {
+  bool Is[256] = {};
+  constexpr TEndOrQuoteBytes() {
+    for (const char c : {';', '\'', '"', '`', '[', '-', '/'})
+      Is[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr TEndOrQuoteBytes kEndOrQuoteBytes;
+
+inline bool MayEndOrQuote(unsigned char C) noexcept {
+  return kEndOrQuoteBytes.Is[C];
+}
+
 TToken WordToken(std::string_view Word) noexcept {
+  // Most words are none of these: their length and first letter tell at once.
+  const char first = static_cast<char>(Word[0] | 0x20);
+  switch (Word.size()) {
+    case 3:
+      if (first != 'e') return tkOther;
+      break;
+    case 4:
+    case 9:
+      if (first != 't') return tkOther;
+      break;
+    case 6:
+      if (first != 'c') return tkOther;
+      break;
+    case 7:
+      if (first != 't' && first != 'e') return tkOther;
+      break;
+    default:
+      return tkOther;
+  }
   if (SameWordNoCase(Word, "create")) return tkCreate;
   if (SameWordNoCase(Word, "trigger")) return tkTrigger;
   if (SameWordNoCase(Word, "temp") || SameWordNoCase(Word, "temporary")) return tkTemp;
@@ -44,6 +77,11 @@ std::size_t SqliteStatementEnd(std::string_view S, std::size_t From) noexcept {
   const std::size_t n = S.size();
   int state = 0;
   for (std::size_t i = From; i < n;) {
+    // Within a statement (state 2) only a ';' changes the state: what no quote, comment or ';'
+    // begins at is passed over at once.
+    if (state == 2)
+      while (i < n && !MayEndOrQuote(static_cast<unsigned char>(S[i]))) ++i;
+    if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(S[i]);
     const unsigned char next = i + 1 < n ? static_cast<unsigned char>(S[i + 1]) : 0;
     TToken token = tkOther;
