@@ -66,6 +66,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # rest of VoskelDebFinish.cmake, which also drops CPack's ldconfig-only maintainer scripts); the
 # dynamic linker's cache is refreshed by the ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libpq is loaded at the first PostgreSQL name rather than linked, so shlibdeps does not see it.
+if(VOSKEL_WITH_POSTGRESQL)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libpq5")
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")

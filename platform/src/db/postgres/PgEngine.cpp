@@ -19,21 +19,23 @@ namespace {
 using namespace PgTypes;
 
 // Whether Name starts with "keyword =" for any keyword this libpq knows ("keepalives=1 ...").
+// Only a name of that form asks libpq, so that other names do not load it.
 bool StartsWithLibpqKeyword(std::string_view Name) noexcept {
   try {
-    static const std::set<std::string, std::less<>> keywords = [] {
-      std::set<std::string, std::less<>> known;
-      if (const TPgConninfo defaults{PQconndefaults()})
-        for (const PQconninfoOption* o = defaults.get(); o->keyword; ++o) known.insert(o->keyword);
-      return known;
-    }();
     std::size_t i = 0;
     while (i < Name.size() && (Name[i] == ' ' || Name[i] == '\t')) ++i;
     const std::size_t start = i;
     while (i < Name.size() && ((Name[i] >= 'a' && Name[i] <= 'z') || Name[i] == '_')) ++i;
     const std::string_view keyword = Name.substr(start, i - start);
     while (i < Name.size() && (Name[i] == ' ' || Name[i] == '\t')) ++i;
-    return i < Name.size() && Name[i] == '=' && keywords.count(keyword) > 0;
+    if (keyword.empty() || i >= Name.size() || Name[i] != '=') return false;
+    static const std::set<std::string, std::less<>> keywords = [] {
+      std::set<std::string, std::less<>> known;
+      if (const TPgConninfo defaults{PQconndefaults()})
+        for (const PQconninfoOption* o = defaults.get(); o->keyword; ++o) known.insert(o->keyword);
+      return known;
+    }();
+    return keywords.count(keyword) > 0;
   } catch (...) {
     return false;
   }
