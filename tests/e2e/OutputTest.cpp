@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "VoskelRun.h"
@@ -96,6 +97,67 @@ TEST_F(Output, RawExportsReadBackAsTheStoredValues) {
     EXPECT_EQ(r.Err, "") << format;
   }
   EXPECT_EQ(RunPython({script, FDb.File(), sql, files[0], files[1], files[2]}), "ok 8\n");
+}
+
+// The SQLite shell's CSV and JSON beside voskel's raw exports of the same query, read back by
+// Python row by row: the same texts and whole numbers, and each amount the double SQLite holds.
+const char kShellCompare[] = R"(
+import csv, json, sys
+from decimal import Decimal
+ours_csv, shell_csv, ours_json, shell_json = sys.argv[1:]
+def rows(path):
+    with open(path, newline='', encoding='utf-8') as f:
+        return list(csv.reader(f))
+def same(name, a, b):
+    if a is None or b is None or a == '' or b == '':
+        return a == b
+    # The shell writes a REAL with 15 (CSV) or 17 (JSON) digits: the same double either way.
+    return float(Decimal(str(a))) == float(Decimal(str(b))) if name == 'AMOUNT' else a == b
+o, s = rows(ours_csv), rows(shell_csv)
+assert o[0] == s[0] and len(o) == len(s), (o[0], s[0], len(o), len(s))
+for x, y in zip(o[1:], s[1:]):
+    assert all(same(n, a, b) for n, a, b in zip(o[0], x, y)), (x, y)
+load = lambda path: json.load(open(path, encoding='utf-8'), parse_float=Decimal)
+oj, sj = load(ours_json), load(shell_json)
+assert len(oj) == len(sj) == len(o) - 1, (len(oj), len(sj))
+for x, y in zip(oj, sj):
+    assert list(x) == list(y) and all(same(k, x[k], y[k]) for k in x), (x, y)
+print('ok', len(oj))
+)";
+
+TEST_F(Output, RawExportsCarryTheValuesTheSqliteShellPrints) {
+  TempDir dir;
+  const std::string db = dir / "t.db";
+  // Amounts of up to 4 places, texts with commas, quotes, a line break, Cyrillic letters, a
+  // character Windows-1251 lacks, and nulls.
+  const std::string create =
+      "sqlite3 '" + db +
+      "' \"CREATE TABLE T(ID INTEGER PRIMARY KEY, AMOUNT DECIMAL(18,4), NAME TEXT); "
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000) "
+      "INSERT INTO T SELECT i, (i * 7919 % 100000000 - 50000000) / 10000.0, 'name ' || i "
+      "FROM c; INSERT INTO T VALUES (3001, NULL, NULL), (3002, 0, ''), "
+      "(3003, 12.5, 'a, \"b\"' || char(10) || 'c'), "
+      "(3004, -0.0001, '\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2 \xe2\x82\xac "
+      "\xf0\x9f\x98\x80');\"";
+  ASSERT_EQ(std::system(create.c_str()), 0);
+  const std::string sql = "select ID, AMOUNT, NAME from T order by ID";
+  std::vector<std::string> files;
+  for (const char* format : {"--csv", "--json"}) {
+    files.push_back(dir / (std::string("ours") + (format + 2)));
+    RunOptions options;
+    options.OutFile = files.back();
+    std::ofstream(options.OutFile).close();
+    const RunResult r = RunVoskel({"query", db, sql, format, "--raw"}, options);
+    EXPECT_EQ(r.ExitCode, 0) << format << r.Err;
+    files.push_back(dir / (std::string("shell") + (format + 2)));
+    const std::string shell = std::string("sqlite3 ") +
+                              (format[2] == 'c' ? "-csv -header" : "-json") + " '" + db + "' '" +
+                              sql + "' > '" + files.back() + "'";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+  }
+  const std::string script = dir / "compare.py";
+  std::ofstream(script) << kShellCompare;
+  EXPECT_EQ(RunPython({script, files[0], files[1], files[2], files[3]}), "ok 3004\n");
 }
 
 TEST_F(Output, NullsHeadersAndJsonTypes) {
