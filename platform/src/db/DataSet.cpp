@@ -142,22 +142,23 @@ void TDataSet::DoOpen() {
       CreateDefaultFields();
     else
       BindFields();
-    p.Records.clear();
+    p.Records.Clear();
+    p.HasRow = false;
     p.Current = -1;
     p.Position = 0;
     p.Cursor = std::move(cursor);
     if (hasRow) {
       p.Layout.Init(p.Scratch);
       Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
-      p.Records.push_back(std::move(p.Scratch));
-      p.Current = 0;
+      p.KeepFetched(FUniDirectional);
+      p.Seat(FUniDirectional, 0);
       p.Position = 1;
     } else {
       p.Cursor.reset();
     }
     FState = dsBrowse;
     FBof = true;
-    FEof = p.Records.empty();
+    FEof = p.Held(FUniDirectional) == 0;
     FModified = false;
   } catch (...) {
     DoClose();
@@ -169,7 +170,9 @@ void TDataSet::DoClose() noexcept {
   TPrivate& p = *FPrivate;
   FState = dsInactive;
   p.Cursor.reset();
-  p.Records.clear();
+  p.Records.Clear();
+  p.Active = Engine::TRecordBuffer();
+  p.HasRow = false;
   p.Edit = Engine::TRecordBuffer();
   p.Scratch = Engine::TRecordBuffer();
   p.Current = -1;
@@ -311,14 +314,7 @@ bool TDataSet::FetchNext() {
   // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
   if (!p.Layout.Fits(p.Scratch)) p.Layout.Init(p.Scratch);
   Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
-  if (FUniDirectional && !p.Records.empty()) {
-    // Member by member: the buffers trade their storage without a moved-from temporary.
-    p.Records.front().Data.swap(p.Scratch.Data);
-    p.Records.front().Strings.swap(p.Scratch.Strings);
-    p.Records.front().EngineTexts.swap(p.Scratch.EngineTexts);
-  } else {
-    p.Records.push_back(std::move(p.Scratch));
-  }
+  p.KeepFetched(FUniDirectional);
   return true;
 }
 
@@ -333,10 +329,11 @@ void TDataSet::First() {
   TPrivate& p = *FPrivate;
   if (FUniDirectional && p.Position > 1) CheckUniDirectional("Moving back");
   Fire(BeforeScroll);
-  p.Current = p.Records.empty() ? -1 : 0;
-  if (!p.Records.empty()) p.Position = 1;
+  const bool empty = p.Held(FUniDirectional) == 0;
+  p.Seat(FUniDirectional, empty ? -1 : 0);
+  if (!empty) p.Position = 1;
   FBof = true;
-  FEof = p.Records.empty();
+  FEof = empty;
   Fire(AfterScroll);
 }
 
@@ -345,12 +342,12 @@ void TDataSet::Next() {
   if (FEof) return;
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);
-  if (!FUniDirectional && p.Current + 1 < static_cast<int>(p.Records.size())) {
-    ++p.Current;
+  if (!FUniDirectional && p.Current + 1 < static_cast<int>(p.Records.Size())) {
+    p.Seat(false, p.Current + 1);
     ++p.Position;
     FBof = false;
   } else if (FetchNext()) {
-    p.Current = FUniDirectional ? 0 : p.Current + 1;
+    p.Seat(FUniDirectional, FUniDirectional ? 0 : p.Current + 1);
     ++p.Position;
     FBof = false;
   } else {
@@ -367,7 +364,7 @@ void TDataSet::Prior() {
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);
   if (p.Current > 0) {
-    --p.Current;
+    p.Seat(false, p.Current - 1);
     --p.Position;
     FEof = false;
   } else {
@@ -385,11 +382,12 @@ void TDataSet::Last() {
     while (FetchNext()) ++p.Position;
   } else {
     FetchAll();
-    p.Position = static_cast<int>(p.Records.size());
+    p.Position = static_cast<int>(p.Records.Size());
   }
-  p.Current = p.Records.empty() ? -1 : static_cast<int>(p.Records.size()) - 1;
+  const int held = p.Held(FUniDirectional);
+  p.Seat(FUniDirectional, held - 1);
   FEof = true;
-  FBof = p.Records.empty();
+  FBof = held == 0;
   Fire(AfterScroll);
 }
 
@@ -407,14 +405,14 @@ int TDataSet::MoveBy(int Distance) {
 }
 
 bool TDataSet::IsEmpty() const {
-  return FPrivate->Records.empty() && FState != dsInsert;
+  return FPrivate->Held(FUniDirectional) == 0 && FState != dsInsert;
 }
 
 int TDataSet::GetRecordCount() const {
   CheckActive();
   CheckUniDirectional("RecordCount");
   const_cast<TDataSet*>(this)->FetchAll();
-  return static_cast<int>(FPrivate->Records.size());
+  return static_cast<int>(FPrivate->Records.Size());
 }
 
 int TDataSet::GetRecNo() const {
@@ -427,11 +425,11 @@ void TDataSet::SetRecNo(int Value) {
   CheckUniDirectional("Setting RecNo");
   CheckBrowseMode();
   TPrivate& p = *FPrivate;
-  while (static_cast<int>(p.Records.size()) < Value && FetchNext()) {
+  while (static_cast<int>(p.Records.Size()) < Value && FetchNext()) {
   }
-  if (Value < 1 || Value > static_cast<int>(p.Records.size())) return;
+  if (Value < 1 || Value > static_cast<int>(p.Records.Size())) return;
   Fire(BeforeScroll);
-  p.Current = Value - 1;
+  p.Seat(false, Value - 1);
   p.Position = Value;
   FBof = FEof = false;
   Fire(AfterScroll);
@@ -455,7 +453,7 @@ void TDataSet::Edit() {
   if (p.Current < 0) return Insert();
   CheckUniDirectional("Edit");
   Fire(BeforeEdit);
-  p.Edit = p.Records[static_cast<std::size_t>(p.Current)];
+  p.Edit = p.Active;
   FState = dsEdit;
   FModified = false;
   Fire(AfterEdit);
@@ -470,7 +468,7 @@ void TDataSet::Insert() {
   p.SavedCurrent = p.Current;
   p.SavedBof = FBof;
   p.SavedEof = FEof;
-  p.InsertAt = p.Current < 0 ? static_cast<int>(p.Records.size()) : p.Current;
+  p.InsertAt = p.Current < 0 ? p.Held(FUniDirectional) : p.Current;
   p.Layout.Init(p.Edit);
   FState = dsInsert;
   FModified = false;
@@ -488,7 +486,7 @@ void TDataSet::Append() {
   p.SavedCurrent = p.Current;
   p.SavedBof = FBof;
   p.SavedEof = FEof;
-  p.InsertAt = static_cast<int>(p.Records.size());
+  p.InsertAt = p.Held(FUniDirectional);
   p.Layout.Init(p.Edit);
   FState = dsInsert;
   FModified = false;
@@ -529,18 +527,17 @@ void TDataSet::Post() {
   if (FState == dsInsert) {
     InternalPost(true, nullptr, p.Edit);
     if (FUniDirectional) {
-      p.Records.clear();
-      p.Records.push_back(std::move(p.Edit));
-      p.Current = 0;
+      p.HasRow = true;
     } else {
-      p.Records.insert(p.Records.begin() + p.InsertAt, std::move(p.Edit));
-      p.Current = p.InsertAt;
+      p.Records.Insert(static_cast<std::size_t>(p.InsertAt), p.Edit);
       p.Position = p.InsertAt + 1;
     }
+    p.Current = FUniDirectional ? 0 : p.InsertAt;
   } else {
-    InternalPost(false, &p.Records[static_cast<std::size_t>(p.Current)], p.Edit);
-    p.Records[static_cast<std::size_t>(p.Current)] = std::move(p.Edit);
+    InternalPost(false, &p.Active, p.Edit);
+    p.Records.Replace(static_cast<std::size_t>(p.Current), p.Edit);
   }
+  p.Active = std::move(p.Edit);
   p.Edit = Engine::TRecordBuffer();
   FState = dsBrowse;
   FModified = false;
@@ -577,22 +574,23 @@ void TDataSet::Delete() {
   CheckUniDirectional("Delete");
   Fire(BeforeDelete);
   if (!FUniDirectional) FetchAll();
-  InternalDelete(p.Records[static_cast<std::size_t>(p.Current)]);
+  InternalDelete(p.Active);
   p.Edit = Engine::TRecordBuffer();
   FState = dsBrowse;
   FModified = false;
-  p.Records.erase(p.Records.begin() + p.Current);
-  if (p.Current >= static_cast<int>(p.Records.size()) && FetchNext()) {
+  p.Records.Erase(static_cast<std::size_t>(p.Current));
+  if (p.Current >= static_cast<int>(p.Records.Size()) && FetchNext()) {
     // the next row takes the deleted one's place
   }
-  if (p.Current >= static_cast<int>(p.Records.size())) {
-    p.Current = static_cast<int>(p.Records.size()) - 1;
+  if (p.Current >= static_cast<int>(p.Records.Size())) {
+    p.Current = static_cast<int>(p.Records.Size()) - 1;
     if (p.Current >= 0) --p.Position;
     FEof = true;
   } else {
     FEof = false;
   }
-  if (p.Records.empty()) {
+  p.Seat(false, p.Current);
+  if (p.Records.Empty()) {
     p.Current = -1;
     p.Position = 0;
     FBof = FEof = true;
@@ -612,8 +610,7 @@ const Engine::TRecordBuffer* TDataSet::ActiveRecord() const noexcept {
   const TPrivate& p = *FPrivate;
   if (FState == dsInactive) return nullptr;
   if (FState == dsEdit || FState == dsInsert) return &p.Edit;
-  if (p.Current <= 0) return p.Current == 0 ? &p.Records.front() : nullptr;  // forward-only: 0
-  return &p.Records[static_cast<std::size_t>(p.Current)];
+  return p.Current < 0 ? nullptr : &p.Active;
 }
 
 TValueState TDataSet::FieldValueState(const TField* Field) const noexcept {

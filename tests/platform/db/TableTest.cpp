@@ -291,6 +291,58 @@ TEST_P(TableTest, TableNamesAreAlwaysQuoted) {
   EXPECT_FALSE(missing.GetActive());
 }
 
+// Rows of every length the record cache packs (empty, null, lengths on both sides of one
+// length byte, one beyond a storage block) read back as stored, in both directions and after
+// edits in the middle.
+TEST_P(TableTest, HeldRecordsReadBackAsStored) {
+  db->Exec("CREATE TABLE NOTES (ID INTEGER NOT NULL PRIMARY KEY, BODY VARCHAR(2000000))");
+  std::string sql = "INSERT INTO NOTES VALUES ";
+  for (int i = 1; i <= 3000; ++i) {
+    if (i > 1) sql += ", ";
+    sql += "(" + std::to_string(i) + ", ";
+    sql += i % 7 == 0 ? "NULL" : "'" + std::string(i % 300, static_cast<char>('a' + i % 26)) + "'";
+    sql += ")";
+  }
+  db->Exec(sql);
+  db->Exec("INSERT INTO NOTES VALUES (3001, '" + std::string(1500000, 'z') + "')");
+  TTable t(nullptr);
+  t.SetDatabaseName(db->DatabaseName());
+  t.SetTableName("NOTES");
+  const auto sameAsStored = [&] {
+    const RawRows rows = db->Query("SELECT ID, BODY FROM NOTES ORDER BY ID");
+    ASSERT_EQ(t.GetRecordCount(), static_cast<int>(rows.size()));
+    t.Last();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row, t.Prior()) {
+      ASSERT_FALSE(t.GetBof());
+      ASSERT_EQ(t.FieldByName("ID")->GetAsString().str(), *(*row)[0]);
+      ASSERT_EQ(t.FieldByName("BODY")->IsNull(), !(*row)[1]);
+      if ((*row)[1]) {
+        ASSERT_EQ(t.FieldByName("BODY")->GetAsString().str(), *(*row)[1]);
+      }
+    }
+    ASSERT_TRUE(t.GetBof());
+  };
+  t.Open();
+  sameAsStored();
+  t.SetRecNo(1500);
+  t.Edit();
+  t.FieldByName("BODY")->SetAsString(System::AnsiString(std::string(1000, 'e').c_str()));
+  t.Post();
+  t.SetRecNo(14);
+  t.Edit();
+  t.FieldByName("BODY")->SetAsString("");
+  t.Post();
+  t.Append();
+  t.FieldByName("ID")->SetAsInteger(5000);
+  t.Post();
+  t.SetRecNo(3001);
+  t.Delete();
+  sameAsStored();
+  t.Close();
+  t.Open();
+  sameAsStored();
+}
+
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TableTest);
 
 // A NOT NULL column with a default need not be given a value: the database fills it in, and
