@@ -2,6 +2,7 @@
 // Currency at precisions 2 and 4, and as Decimal), beside TQuery with the platform's TBCDField and
 // the raw sqlite3 loop, at 10^5 and 10^6 rows, in one run; and each accessor alone.
 //   taskset -c 1 bench_DecimalFieldBench --benchmark_counters_tabular=true
+#include <cmath>
 #include <map>
 
 #include "DbBenchFixture.h"
@@ -94,8 +95,28 @@ std::int64_t DecimalDecimalSum(const BenchDatabase& d, unsigned int Precision) {
   return sum;
 }
 
+// The floor for a forward-only read: the raw loop taking the number SQLite stores (a REAL) as
+// a double and scaling it to ten-thousandths, without the text the other raw loop asks for.
+std::int64_t RawDoubleSum(const BenchDatabase& d) {
+  sqlite3* db = nullptr;
+  voskel::bench::Check(db,
+                       sqlite3_open_v2(d.File.c_str(), &db, voskel::bench::kRawOpenFlags, nullptr));
+  sqlite3_stmt* stmt = nullptr;
+  voskel::bench::Check(db, sqlite3_prepare_v2(db, "SELECT AMOUNT FROM BENCH", -1, &stmt, nullptr));
+  std::int64_t sum = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    sum += std::llround(sqlite3_column_double(stmt, 0) * 1e4);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return sum;
+}
+
 void BM_RawSqlite(benchmark::State& state) {
   voskel::bench::RunSum(state, voskel::bench::RawSqliteSum);
+}
+
+void BM_RawSqliteDouble(benchmark::State& state) {
+  voskel::bench::RunSum(state, RawDoubleSum);
 }
 
 void BM_TQueryBCDField(benchmark::State& state) {
@@ -174,6 +195,7 @@ BENCHMARK(BM_AccessorTDecimalFieldDisplayTextP2);
 #define VOSKEL_READ_BENCH(name) \
   BENCHMARK(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 VOSKEL_READ_BENCH(BM_RawSqlite);
+VOSKEL_READ_BENCH(BM_RawSqliteDouble);
 VOSKEL_READ_BENCH(BM_TQueryBCDField);
 VOSKEL_READ_BENCH(BM_TDecimalFieldAsCurrencyP2);
 VOSKEL_READ_BENCH(BM_TDecimalFieldAsCurrencyP4);
