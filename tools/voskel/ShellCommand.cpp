@@ -156,8 +156,11 @@ class Shell {
       const LineReader::Result read = FReader.Read(Prompt(), line);
       CatchInterrupts(true);
       if (read == LineReader::Result::Interrupted) {
+        if (!FInteractive) {
+          RollBackOpen();
+          throw Failure(InterruptText());
+        }
         ResetInterrupt();
-        if (!FInteractive) throw Failure(InterruptText());
         Drop();
         continue;
       }
