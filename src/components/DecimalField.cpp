@@ -30,11 +30,21 @@ void TDecimalField::SetPrecision(unsigned int Value) {
 
 namespace {
 
-// Below precision 4 the places beyond the fourth are cut, not rounded, so that a value is rounded
-// once, at the precision: the rounding boundaries of precisions 0 to 3 are whole ten-thousandths,
-// so the cut never moves a value across one.
-Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
-  return Precision < 4 ? Bde::TBcdPlaces::Cut : Bde::TBcdPlaces::Round;
+// The places of ten-thousandths a precision (0 to 4) drops.
+unsigned int RoundDigitsOf(unsigned int Precision) {
+  return 4 - Precision;
+}
+
+// Raw rounded to Precision: the field's one rounding of a value in ten-thousandths.
+std::int64_t RoundToPrecision(unsigned int Precision, std::int64_t Raw) {
+  return Voskel::RoundRaw(RoundDigitsOf(Precision), Raw);
+}
+
+// Where the precision drops places (below 4) the places beyond the fourth are cut, not rounded,
+// so that a value is rounded once, at the precision: the rounding boundaries of precisions 0 to 3
+// are whole ten-thousandths, so the cut never moves a value across one.
+Bde::TBcdPlaces BeyondFourPlaces(unsigned int RoundDigits) {
+  return RoundDigits != 0 ? Bde::TBcdPlaces::Cut : Bde::TBcdPlaces::Round;
 }
 
 }  // namespace
@@ -45,18 +55,19 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int Precision) {
   const void* Data = GetDataPointer();
   if (!Data) return false;
   if (Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value, 4,
-                        BeyondFourPlaces(FPrecision)))
+                        BeyondFourPlaces(RoundDigitsOf(FPrecision))))
     return true;
   return TBCDField::GetValue(Value);  // raises for a value beyond the Currency range
 }
 
 Currency TDecimalField::GetAsCurrency() const {
-  // The record rounded half away from zero at the precision straight from its digits: RoundRaw of
-  // the value cut to four places, in one step. What that cannot give takes the path that answers
-  // it: zero for no value, the platform's error for a value beyond the range, RoundRaw's
-  // EIntOverflow for one whose rounding leaves it. Next to a limit the four-place reading decides
-  // what fits (922337203685477.5808 does not, though it rounds to ...477.58), so answers there
-  // take that path too.
+  // The record rounded half away from zero at the precision straight from its digits: what
+  // RoundToPrecision gives for the value cut to four places, in one step, which keeps this
+  // accessor's cost per call. What that cannot give takes RoundToPrecision's path: zero for no
+  // value, the platform's error for a value beyond the range, RoundRaw's EIntOverflow for one
+  // whose rounding leaves it. Next to a limit the four-place reading decides what fits
+  // (922337203685477.5808 does not, though it rounds to ...477.58), so answers there take that
+  // path too.
   constexpr std::int64_t NearLimit = INT64_MAX - 10000;
   Currency Value;
   const void* Data = GetDataPointer();
@@ -66,7 +77,7 @@ Currency TDecimalField::GetAsCurrency() const {
       Value.Val < NearLimit && Value.Val > -NearLimit)
     return Value;
   GetStoredValue(Value);
-  return Currency::FromRaw(Voskel::RoundRaw(4 - FPrecision, Value.Val));
+  return Currency::FromRaw(RoundToPrecision(FPrecision, Value.Val));
 }
 
 namespace {
@@ -121,7 +132,7 @@ void TDecimalField::SetAsString(const AnsiString& Value) {
 }
 
 void TDecimalField::SetAsCurrency(Currency Value) {
-  TBCDField::SetAsCurrency(Currency::FromRaw(Voskel::RoundRaw(4 - FPrecision, Value.Val)));
+  TBCDField::SetAsCurrency(Currency::FromRaw(RoundToPrecision(FPrecision, Value.Val)));
 }
 
 AnsiString TDecimalField::GetAsString() const {
@@ -131,7 +142,7 @@ AnsiString TDecimalField::GetAsString() const {
 Voskel::Decimal TDecimalField::GetAsDecimal() const {
   Currency Value;
   GetStoredValue(Value);
-  return Voskel::Decimal(Value.Val, FPrecision);
+  return Voskel::Decimal(Value.Val, FPrecision);  // rounded by RoundRaw's rule, once
 }
 
 void TDecimalField::SetAsDecimal(Voskel::Decimal Value) {
@@ -159,14 +170,13 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   // stored value beyond the Currency range (as read at four places, rounded) and for one whose
   // rounding to the precision leaves it, instead of an exception in a display. One reading of the
   // record, cut as GetStoredValue cuts it, tells both.
-  const unsigned int Digits = 4 - FPrecision;
-  const Bde::TBcdPlaces Beyond = BeyondFourPlaces(FPrecision);
+  const Bde::TBcdPlaces Beyond = BeyondFourPlaces(RoundDigitsOf(FPrecision));
   bool RoundsAway = false;
   std::int64_t Rounded;
   if (!Bde::FMTBCDToCurr(Stored, Value, 4, Beyond, &RoundsAway) ||
       (Beyond == Bde::TBcdPlaces::Cut && RoundsAway &&
        (Value.Val == INT64_MAX || Value.Val == INT64_MIN)) ||
-      !System::Money::TryRound(Digits, Value.Val, Rounded)) {
+      !Voskel::TryRoundRaw(RoundDigitsOf(FPrecision), Value.Val, Rounded)) {
     Text = "BCD Overflow";
     return;
   }
@@ -178,7 +188,7 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   }
   // The virtual read lets a subclass's GetAsCurrency show; the second rounding keeps its answer
   // to the precision too.
-  const Currency Shown = Currency::FromRaw(Voskel::RoundRaw(Digits, GetAsCurrency().Val));
+  const Currency Shown = Currency::FromRaw(RoundToPrecision(FPrecision, GetAsCurrency().Val));
   Text = Sysutils::CurrToStrF(Shown, FloatFormat, FloatDigits);
 }
 

@@ -16,4 +16,9 @@ inline std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw) {
   return detail::Round(Digits, Raw);
 }
 
+// RoundRaw without raising: false, Result unchanged, where RoundRaw raises.
+inline bool TryRoundRaw(unsigned int Digits, std::int64_t Raw, std::int64_t& Result) noexcept {
+  return Digits <= 4 && System::Money::TryRound(Digits, Raw, Result);
+}
+
 }  // namespace Voskel

@@ -100,17 +100,17 @@ int RunCalc(const std::vector<std::string>& Args) {
 
   if (const std::optional<std::vector<Decimal>> parts = EvaluateParts(
           expression, precisionText ? std::optional<unsigned int>(precision) : std::nullopt)) {
-    for (const Decimal& part : *parts) std::cout << ToTerminal(FixedText(part)) << "\n";
+    for (const Decimal& part : *parts) std::cout << ToTerminal(part.ToString()) << "\n";
     return 0;
   }
   const Decimal exact = EvaluateExpression(expression);
   Decimal result(exact);
   if (precisionText) result.SetPrecision(precision);
 
-  std::cout << expression << " = " << ToTerminal(FixedText(result)) << " (precision "
+  std::cout << expression << " = " << ToTerminal(result.ToString()) << " (precision "
             << result.GetPrecision();
   if (result != exact)
-    std::cout << "; " << ToTerminal(FixedText(exact)) << " rounded half away from zero";
+    std::cout << "; " << ToTerminal(exact.ToString()) << " rounded half away from zero";
   std::cout << ")\n";
   return 0;
 }

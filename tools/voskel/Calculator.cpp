@@ -306,18 +306,4 @@ std::optional<std::vector<Decimal>> EvaluateParts(const std::string& Expression,
   return Parser(Expression).ParseParts(Precision);
 }
 
-AnsiString FixedText(const Decimal& Value) {
-  std::string text = AnsiString(Value).str();
-  const unsigned int precision = Value.GetPrecision();
-  if (precision == 0) return AnsiString(text);
-  const std::size_t sep = text.find(Sysutils::DecimalSeparator);
-  std::size_t decimals = 0;
-  if (sep == std::string::npos)
-    text += Sysutils::DecimalSeparator;
-  else
-    decimals = text.size() - sep - 1;
-  text.append(precision - decimals, '0');
-  return AnsiString(text);
-}
-
 }  // namespace cli

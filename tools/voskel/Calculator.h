@@ -45,7 +45,4 @@ Decimal EvaluateExpression(const std::string& Expression);
 std::optional<std::vector<Decimal>> EvaluateParts(const std::string& Expression,
                                                   std::optional<unsigned int> Precision);
 
-// The value with exactly as many decimals as its precision: 1.5 at precision 2 is "1.50".
-AnsiString FixedText(const Decimal& Value);
-
 }  // namespace cli
