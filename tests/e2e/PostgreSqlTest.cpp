@@ -83,6 +83,42 @@ TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {
   EXPECT_NE(appended.Out.find("10.13"), std::string::npos) << appended.Out;
 }
 
+// A --raw export of the server's table imports back as it was, text Windows-1251 lacks included.
+TEST_F(PostgreSql, ARawExportImportsBackAsItWas) {
+  const std::string table =
+      " (id int primary key, n text, a numeric(12,2), m numeric(30,10), i bigint, d date, b "
+      "boolean)";
+  Exec("create table " + FSchema + ".first" + table);
+  Exec("create table " + FSchema + ".again" + table);
+  const std::string rows =
+      "id,n,a,m,i,d,b\r\n"
+      "1,\"\xd0\x9f\xd1\x80\xd0\xb8 \"\"q\"\", \xf0\x9f\x98\x80\r\nline2\n\",9999999999.99,"
+      "99999999999999999999.9999999999,9223372036854775807,9999-12-31,true\r\n"
+      "2,\"\",-9999999999.99,-0.0000000001,-9223372036854775808,0001-01-01,false\r\n"
+      "3,,,,,,\r\n";
+  TempDir dir;
+  std::ofstream(dir / "rows.csv", std::ios::binary) << rows;
+  const RunResult imported = RunVoskel({"import", FUri, "first", dir / "rows.csv"});
+  ASSERT_EQ(imported.ExitCode, 0) << imported.Err;
+  const std::string sql = "select * from first order by id";
+  const RunResult exported = RunVoskel({"query", FUri, sql, "--raw", "--csv"});
+  EXPECT_EQ(exported.Out, rows);
+  std::ofstream(dir / "rows.jsonl", std::ios::binary)
+      << RunVoskel({"query", FUri, sql, "--raw", "--jsonl"}).Out;
+  const RunResult again = RunVoskel({"import", FUri, "again", dir / "rows.jsonl", "--jsonl"});
+  ASSERT_EQ(again.ExitCode, 0) << again.Err;
+  EXPECT_EQ(RunVoskel({"query", FUri, "select * from again order by id", "--raw", "--csv"}).Out,
+            rows);
+  // A bad row rolls back the rows before it.
+  std::ofstream(dir / "bad.csv", std::ios::binary) << "id,a\n10,1\n11,1e5\n";
+  const RunResult bad = RunVoskel({"import", FUri, "again", dir / "bad.csv"});
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_EQ(bad.Err.rfind("voskel: line 3, column a: '1e5' is not a decimal number", 0), 0u)
+      << bad.Err;
+  EXPECT_EQ(RunVoskel({"query", FUri, "select count(*) from again", "--csv"}).Out,
+            "count\r\n3\r\n");
+}
+
 // A declared type goes to the server as that type; without one, the server infers it.
 TEST_F(PostgreSql, TypedParametersGoAsTheirDeclaredType) {
   const RunResult r =

@@ -12,6 +12,7 @@
 #include "Encoding.h"
 #include "ExecCommand.h"
 #include "FormCommand.h"
+#include "ImportCommand.h"
 #include "QueryCommand.h"
 #include "ShellCommand.h"
 #include "TableCommand.h"
@@ -38,6 +39,7 @@ int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
   if (Command == "exec") return cli::RunExec(Args);
   if (Command == "shell") return cli::RunShell(Args);
   if (Command == "table") return cli::RunTable(Args);
+  if (Command == "import") return cli::RunImport(Args);
   if (Command == "form") return cli::RunForm(Args);
   if (Command == "verify") return cli::RunVerify(Args);
   throw cli::UsageError("unknown command '" + Command + "' (see 'voskel --help')");

@@ -10,6 +10,7 @@ const std::vector<CommandInfo>& AllCommands() {
       {"shell", "Type SQL statements and see each one's grid or changed rows.", true},
       {"exec", "Run SQL statements or a script that change data (ExecSQL).", true},
       {"table", "Show (or append to) a table through TDecimalTable.", true},
+      {"import", "Append the rows of a CSV or JSON file to a table, all or nothing.", true},
       {"form", "Read a stored form, open its datasets and print their grids.", true},
       {"verify", "Report the stored values that do not fit their columns.", true},
       {"calc", "Evaluate an expression with Decimal and show the exact result.", true},

@@ -47,6 +47,7 @@ class VCLDB_API TDBDataSet : public Db::TDataSet {
   // dataset is destroyed. EDatabaseError when the name is empty or the database cannot be opened.
   struct TConnectionHolder;
   TConnectionHolder& Connection();
+  bool StoresUtf8() override;
 
  private:
   AnsiString FDatabaseName;

@@ -184,6 +184,11 @@ class VCLDB_API TField : public Classes::TComponent {
   // For a text whose loss is tlMissingCharacter: the engine's own text in UTF-8, every
   // character kept; false for any other value.
   bool GetEngineText(std::string& Utf8) const;
+  // Sets the field to a UTF-8 text, every character kept where the engine stores UTF-8: the
+  // field then reads with '?' for what the code page lacks, and a Post writes the text whole.
+  // False, with nothing set, where the engine's encoding cannot hold the text (or it is no
+  // UTF-8). EDatabaseError as SetAsString raises it.
+  bool SetEngineText(const std::string& Utf8);
   virtual void Clear();
 
   virtual Currency GetAsCurrency() const;
@@ -725,6 +730,9 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   // Called after the cursor is closed, to release what CreateCursor set up.
   virtual void CursorClosed() {}
   virtual bool CanModify() const { return false; }
+  // Whether the database stores text as UTF-8, so that a text the code page lacks characters
+  // of can be written whole.
+  virtual bool StoresUtf8() { return false; }
   // Why CanModify is false, for the message that refuses an edit; empty when it goes unsaid.
   virtual AnsiString ReadOnlyReason() const { return AnsiString(); }
   // Whether each record keeps its row's values exactly as the engine handed them out, for a
@@ -778,6 +786,7 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   std::size_t FieldStringLength(const TField* Field) const;
   Sysutils::TTextLoss FieldTextLoss(const TField* Field) const noexcept;
   bool FieldEngineText(const TField* Field, std::string& Utf8) const;
+  bool SetFieldEngineText(TField* Field, const std::string& Utf8);
   void CheckFieldWritable(const TField* Field) const;
 
   std::unique_ptr<TPrivate> FPrivate;

@@ -34,4 +34,8 @@ TDBDataSet::TConnectionHolder& TDBDataSet::Connection() {
   return *FConnection;
 }
 
+bool TDBDataSet::StoresUtf8() {
+  return Connection().Connection->StoresUtf8();
+}
+
 }  // namespace Dbtables

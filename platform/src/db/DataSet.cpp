@@ -759,6 +759,14 @@ void TDataSet::SetFieldString(TField* Field, const std::string* Value) {
   FModified = true;
 }
 
+bool TDataSet::SetFieldEngineText(TField* Field, const std::string& Utf8) {
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  Engine::TRecordBuffer& rec = FPrivate->Edit;
+  if (slot.StringIndex < 0 || Engine::SlotIsNull(slot, rec)) return false;
+  Engine::KeepEngineText(slot, rec, Utf8);
+  return true;
+}
+
 bool TDataSet::FieldEngineText(const TField* Field, std::string& Utf8) const {
   const Engine::TRecordBuffer* rec = ActiveRecord();
   if (!rec || Field->FFieldNo == 0) return false;

@@ -123,6 +123,19 @@ bool TField::GetEngineText(std::string& Utf8) const {
   return FDataSet && FDataSet->FieldEngineText(this, Utf8);
 }
 
+bool TField::SetEngineText(const std::string& Utf8) {
+  std::string ansi;
+  const Sysutils::TTextLoss loss = Sysutils::Utf8ToAnsi(Utf8, ansi);
+  if (loss == Sysutils::tlNone) {
+    SetAsString(AnsiString(ansi));
+    return true;
+  }
+  if (loss != Sysutils::tlMissingCharacter || !FDataSet || !FDataSet->StoresUtf8()) return false;
+  // Checked as any text of this length would be; the record then holds the engine's text.
+  SetAsString(AnsiString(ansi));
+  return FDataSet->SetFieldEngineText(this, Utf8);
+}
+
 Sysutils::TTextLoss TField::GetTextLoss() const noexcept {
   return FDataSet ? FDataSet->FieldTextLoss(this) : Sysutils::tlNone;
 }

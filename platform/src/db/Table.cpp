@@ -50,9 +50,31 @@ namespace {
 const char* const kNotFound = "The record was not found; another user changed or deleted it";
 const char* const kSeveral = "The record's key matches more than one row; nothing was written";
 
-// Runs Write in a transaction of its own; the transaction is rolled back when it raises.
+void RunStatement(Engine::TConnection& connection, const char* Sql) {
+  connection.Prepare(Sql)->Execute();
+}
+
+// Runs Write in a transaction of its own, rolled back when it raises; inside a transaction the
+// connection already has, in a savepoint, so that a failed write undoes itself alone and leaves
+// that transaction usable.
 template <class F>
 void InTransaction(Engine::TConnection& connection, F&& Write) {
+  if (connection.TransactionState().Open) {
+    RunStatement(connection, "SAVEPOINT voskel_write");
+    try {
+      Write();
+    } catch (...) {
+      try {
+        RunStatement(connection, "ROLLBACK TO SAVEPOINT voskel_write");
+        RunStatement(connection, "RELEASE SAVEPOINT voskel_write");
+      } catch (...) {
+        // The write's own error says more; a connection that cannot roll back reports it next.
+      }
+      throw;
+    }
+    RunStatement(connection, "RELEASE SAVEPOINT voskel_write");
+    return;
+  }
   connection.StartTransaction();
   try {
     Write();

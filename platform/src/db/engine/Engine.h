@@ -217,6 +217,8 @@ class TConnection {
                                     TCompareForm Form) const = 0;
   // EDatabaseError when the table does not exist.
   virtual TTableInfo DescribeTable(const std::string& Table) = 0;
+  // Whether text goes to and from the database as UTF-8 (rather than another encoding).
+  virtual bool StoresUtf8() const noexcept = 0;
   // A write transaction; Rollback never raises.
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;

@@ -303,13 +303,7 @@ void StoreUtf8Text(const TSlot& Slot, TRecordBuffer& Record, std::string_view Te
         ssValue | (loss == Sysutils::tlNone               ? 0
                    : loss == Sysutils::tlMissingCharacter ? kTextMissingCharacter
                                                           : kTextNotUtf8);
-    if (loss == Sysutils::tlMissingCharacter) {
-      auto& kept = Record.EngineTexts;
-      auto at = std::find_if(kept.begin(), kept.end(),
-                             [&](const auto& Entry) { return Entry.first == Slot.StringIndex; });
-      if (at == kept.end()) at = kept.emplace(kept.end(), Slot.StringIndex, std::string());
-      at->second.assign(Text.data(), Text.size());
-    }
+    if (loss == Sysutils::tlMissingCharacter) KeepEngineText(Slot, Record, Text);
     return;
   }
   // No number or date needs converting; a text that is none is quoted readably in the error.
@@ -323,6 +317,15 @@ void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value
   const std::size_t n = Bde::FMTBCDToChars(Value, buf);
   if (n == 0) ColumnError(Slot, "invalid BCD value");
   StoreText(Slot, Record, std::string_view(buf, n));
+}
+
+void KeepEngineText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) {
+  Record.Data[Slot.Offset] = ssValue | kTextMissingCharacter;
+  auto& kept = Record.EngineTexts;
+  auto at = std::find_if(kept.begin(), kept.end(),
+                         [&](const auto& Entry) { return Entry.first == Slot.StringIndex; });
+  if (at == kept.end()) at = kept.emplace(kept.end(), Slot.StringIndex, std::string());
+  at->second.assign(Text.data(), Text.size());
 }
 
 const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
@@ -405,8 +408,14 @@ TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
       v.Text = SlotString(Slot, Record);
       break;
     default:
-      v.Kind = TBindValue::bkText;
-      v.Text = SlotString(Slot, Record);
+      if (const std::string* engine = SlotEngineText(Slot, Record)) {
+        // The whole text, where the slot holds it with '?' for what the code page lacks.
+        v.Kind = TBindValue::bkEngineText;
+        v.Text = *engine;
+      } else {
+        v.Kind = TBindValue::bkText;
+        v.Text = SlotString(Slot, Record);
+      }
       break;
   }
   return v;

@@ -82,6 +82,8 @@ void StoreBcd(const TSlot& Slot, TRecordBuffer& Record, const Bde::FMTBcd& Value
 // does (numbers and dates are ASCII; blobs keep their bytes).
 void StoreUtf8Text(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
 
+// Marks a text slot as holding Text (the engine's UTF-8) with '?' for what the code page lacks.
+void KeepEngineText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text);
 // The engine's UTF-8 text of a character slot that still holds it with '?' for characters the
 // framework's code page lacks; null otherwise.
 const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record) noexcept;

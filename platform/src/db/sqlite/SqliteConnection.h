@@ -42,6 +42,7 @@ class TSqliteConnection : public TConnection,
   void Check(int Result) const;
   // Whether texts are converted to and from UTF-8 (not for a file named with encoding=cp1251).
   bool Utf8() const noexcept { return FUtf8; }
+  bool StoresUtf8() const noexcept override { return FUtf8; }
   // EDatabaseError when SQLite itself rolled back the transaction StartTransaction opened (a
   // conflict clause of ROLLBACK, a full disk): a statement run then would be stored on its own.
   void CheckTransaction() const;
