@@ -19,23 +19,12 @@ struct TParsedSql {
   std::vector<std::string> Names;  // one per placeholder, as written
 };
 
-// Splits SQL at ":NAME" outside quoted text (PostgreSQL's E'' and dollar-quoted strings
-// included), quoted identifiers and comments.
 // Whether a quoted run, a comment or a parameter may begin at the byte: every other byte is
 // copied as it is, a run of them at once.
-struct TSpecialBytes {
-  bool Is[256] = {};
-  constexpr TSpecialBytes() {
-    for (const char c : {'\'', '"', '`', '-', '/', '$', ':'})
-      Is[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr TSpecialBytes kSpecialBytes;
+constexpr Engine::TByteSet kMayBeginSpecial("'\"`-/$:");
 
-inline bool MayBeginSpecial(char c) {
-  return kSpecialBytes.Is[static_cast<unsigned char>(c)];
-}
-
+// Splits SQL at ":NAME" outside quoted text (PostgreSQL's E'' and dollar-quoted strings
+// included), quoted identifiers and comments.
 TParsedSql ParseSql(const std::string& sql) {
   TParsedSql out;
   std::string part;
@@ -43,9 +32,9 @@ TParsedSql ParseSql(const std::string& sql) {
   const std::size_t n = sql.size();
   for (std::size_t i = 0; i < n;) {
     const char c = sql[i];
-    if (!MayBeginSpecial(c)) {
+    if (!kMayBeginSpecial(c)) {
       std::size_t j = i + 1;
-      while (j < n && !MayBeginSpecial(sql[j])) ++j;
+      while (j < n && !kMayBeginSpecial(sql[j])) ++j;
       part.append(sql, i, j - i);
       i = j;
       continue;

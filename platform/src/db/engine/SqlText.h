@@ -22,6 +22,16 @@ std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool Neste
 std::size_t SkipQuotedOrComment(std::string_view Sql, std::size_t At, bool NestedComments,
                                 bool& Closed) noexcept;
 
+// A set of bytes looked up in a table, for the scanners that pass over runs of bytes none of
+// which can begin what they look for.
+struct TByteSet {
+  bool Is[256] = {};
+  constexpr explicit TByteSet(std::string_view Bytes) {
+    for (const char c : Bytes) Is[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool operator()(char C) const { return Is[static_cast<unsigned char>(C)]; }
+};
+
 // Whether Word is Lower (a keyword in small letters), ASCII letters compared without case.
 bool SameWordNoCase(std::string_view Word, const char* Lower) noexcept;
 

@@ -30,18 +30,7 @@ bool IsWordByte(unsigned char C) noexcept {
 }
 
 // A byte that may begin a ';', a quoted text or name, or a comment.
-struct TEndOrQuoteBytes {
-  bool Is[256] = {};
-  constexpr TEndOrQuoteBytes() {
-    for (const char c : {';', '\'', '"', '`', '[', '-', '/'})
-      Is[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr TEndOrQuoteBytes kEndOrQuoteBytes;
-
-inline bool MayEndOrQuote(unsigned char C) noexcept {
-  return kEndOrQuoteBytes.Is[C];
-}
+constexpr TByteSet kMayEndOrQuote(";'\"`[-/");
 
 TToken WordToken(std::string_view Word) noexcept {
   // Most words are none of these: their length and first letter tell at once.
@@ -80,7 +69,7 @@ std::size_t SqliteStatementEnd(std::string_view S, std::size_t From) noexcept {
     // Within a statement (state 2) only a ';' changes the state: what no quote, comment or ';'
     // begins at is passed over at once.
     if (state == 2)
-      while (i < n && !MayEndOrQuote(static_cast<unsigned char>(S[i]))) ++i;
+      while (i < n && !kMayEndOrQuote(S[i])) ++i;
     if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(S[i]);
     const unsigned char next = i + 1 < n ? static_cast<unsigned char>(S[i + 1]) : 0;
