@@ -57,9 +57,11 @@ TEST_F(PgPoolerTest, NothingDependsOnOrLeaksIntoTheServerSessions) {
   {
     PgRaw first(FPooler), second(FPooler);
     for (PgRaw* c : {&first, &second}) c->Exec("BEGIN");  // each holds a session of its own
+    // A lock_timeout other than this side's, yet long enough for what parallel tests run alone
+    // on these sessions (CREATE INDEX CONCURRENTLY waits for every open transaction).
     for (PgRaw* c : {&first, &second})
       c->Exec(
-          "DEALLOCATE ALL; SET search_path TO public; SET lock_timeout TO 1; "
+          "DEALLOCATE ALL; SET search_path TO public; SET lock_timeout TO '59s'; "
           "SET DateStyle TO 'German, DMY'; "
           "PREPARE voskel_1 AS SELECT 1");
     for (PgRaw* c : {&first, &second}) c->Exec("COMMIT");
