@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vcl/Bde.h"
+#include "vcl/Blanks.h"
 #include "vcl/Classes.h"
 #include "vcl/DBCancel.h"
 #include "vcl/DBTables.h"

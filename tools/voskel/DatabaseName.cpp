@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
 
 #include "Console.h"
 #include "Encoding.h"
+#include "vcl/Blanks.h"
 #include "vcl/DBTables.h"
 
 namespace cli {
@@ -21,9 +23,8 @@ bool StartsWith(const std::string& Text, const char* Prefix) {
   return Text.rfind(Prefix, 0) == 0;
 }
 
-bool IsBlank(char C) {
-  return std::isspace(static_cast<unsigned char>(C)) != 0;
-}
+// Blanks between a connection string's settings, as libpq skips them.
+using System::IsWhiteSpace;
 
 std::string Lower(std::string Text) {
   for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -88,21 +89,22 @@ std::vector<Range> KeywordPasswords(const std::string& Name) {
   std::size_t i = 0;
   const std::size_t n = Name.size();
   while (i < n) {
-    while (i < n && IsBlank(Name[i])) ++i;
+    while (i < n && IsWhiteSpace(Name[i])) ++i;
     const std::size_t keyStart = i;
-    while (i < n && Name[i] != '=' && !IsBlank(Name[i])) ++i;
+    while (i < n && Name[i] != '=' && !IsWhiteSpace(Name[i])) ++i;
     const std::string key = Name.substr(keyStart, i - keyStart);
-    while (i < n && IsBlank(Name[i])) ++i;
+    while (i < n && IsWhiteSpace(Name[i])) ++i;
     if (i >= n || Name[i] != '=') {
       ++i;
       continue;
     }
     ++i;
-    while (i < n && IsBlank(Name[i])) ++i;
+    while (i < n && IsWhiteSpace(Name[i])) ++i;
     const std::size_t valueStart = i;
     const bool quoted = i < n && Name[i] == '\'';
     if (quoted) ++i;
-    while (i < n && (quoted ? Name[i] != '\'' : !IsBlank(Name[i]))) i += Name[i] == '\\' ? 2 : 1;
+    while (i < n && (quoted ? Name[i] != '\'' : !IsWhiteSpace(Name[i])))
+      i += Name[i] == '\\' ? 2 : 1;
     if (quoted && i < n) ++i;
     i = std::min(i, n);
     if (IsPasswordKeyword(key) && i > valueStart) found.push_back({valueStart, i});
@@ -123,7 +125,8 @@ namespace {
 // Where the passwords of a PostgreSQL name stand; none for any other name.
 std::vector<Range> Passwords(const std::string& Name) {
   if (KindOf(Name) != DatabaseKind::PostgreSql) return {};
-  const std::size_t first = Name.find_first_not_of(" \t\r\n\f\v");
+  const std::size_t first = static_cast<std::size_t>(
+      std::find_if_not(Name.begin(), Name.end(), IsWhiteSpace) - Name.begin());
   const std::string head = Lower(Name.substr(first == std::string::npos ? 0 : first, 13));
   if (head.rfind("postgresql://", 0) == 0) return UriPasswords(Name, first + 13);
   if (head.rfind("postgres://", 0) == 0) return UriPasswords(Name, first + 11);

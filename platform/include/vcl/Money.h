@@ -12,16 +12,15 @@
 
 #include <cstdint>
 
+#include "vcl/Blanks.h"
 #include "vcl/Export.h"
 #include "vcl/Int128.h"
 
 namespace System {
 namespace Money {
 
-// The character classes of number text: blanks are the characters 0 to 32.
-constexpr bool IsBlank(char C) noexcept {
-  return static_cast<unsigned char>(C) <= 32;
-}
+// The character classes of number text: blanks are Trim's.
+using System::IsBlank;
 constexpr bool IsDigit(char C) noexcept {
   return C >= '0' && C <= '9';
 }

@@ -29,8 +29,9 @@ bool IsAlpha(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 using System::Money::IsDigit;
-bool IsBlank(char c) {
-  return c > 0 && c <= ' ';
+// Trim's blanks but for NUL, which a form's text never skips.
+bool IsFormBlank(char c) {
+  return c != '\0' && System::IsBlank(c);
 }
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
@@ -109,7 +110,7 @@ class TLexer {
   }
 
   void SkipBlanks() {
-    while (FPos < FText.size() && IsBlank(FText[FPos]))
+    while (FPos < FText.size() && IsFormBlank(FText[FPos]))
       if (!LineBreak()) ++FPos;
   }
 
@@ -188,7 +189,7 @@ class TLexer {
         ++FPos;
         break;
       }
-      if (IsBlank(c)) {
+      if (IsFormBlank(c)) {
         if (!LineBreak()) ++FPos;
         continue;
       }

@@ -19,6 +19,12 @@ bool IsNumericType(TFieldType Type) noexcept {
   return IsIntegerType(Type) || Type == ftFloat || Type == ftCurrency || Type == ftBCD;
 }
 
+// Raises DataSet's error on the field named Name: "Field 'Name'" followed by Rest.
+[[noreturn]] void FieldError(const AnsiString& Name, const AnsiString& Rest,
+                             const TDataSet* DataSet) {
+  DatabaseError("Field '" + Name + "'" + Rest, DataSet);
+}
+
 }  // namespace
 
 VCL_IMPLEMENT_CLASS(TDataSet, Classes::TComponent) {
@@ -248,7 +254,7 @@ void TDataSet::CreateDefaultFields() {
 void TDataSet::BindFields() {
   for (TField* field : FFields->FItems) {
     const TFieldDef* def = FFieldDefs->Find(field->GetFieldName());
-    if (!def) DatabaseError("Field '" + field->GetFieldName() + "' not found", this);
+    if (!def) FieldError(field->GetFieldName(), " not found", this);
     const TFieldType slotType = FPrivate->Layout[FPrivate->Hidden + def->GetFieldNo() - 1].DataType;
     if (def->GetDataType() != field->GetDataType() && slotType != field->GetDataType() &&
         !(IsIntegerType(def->GetDataType()) && IsIntegerType(field->GetDataType())))
@@ -293,7 +299,7 @@ TField* TDataSet::FindField(const AnsiString& FieldName) const noexcept {
 
 TField* TDataSet::FieldByName(const AnsiString& FieldName) const {
   TField* f = FFields->FindField(FieldName);
-  if (!f) DatabaseError("Field '" + FieldName + "' not found", this);
+  if (!f) FieldError(FieldName, " not found", this);
   return f;
 }
 
@@ -506,8 +512,7 @@ void TDataSet::NewRecord() {
 
 void TDataSet::CheckRequiredFields() const {
   for (TField* f : FFields->FItems)
-    if (f->GetRequired() && f->IsNull())
-      DatabaseError("Field '" + f->GetFieldName() + "' must have a value", this);
+    if (f->GetRequired() && f->IsNull()) FieldError(f->GetFieldName(), " must have a value", this);
 }
 
 void TDataSet::Post() {
@@ -631,19 +636,17 @@ TValueState TDataSet::FieldValueState(const TField* Field) const noexcept {
 
 void TDataSet::NoValueError(const TField* Field) const {
   if (FieldValueState(Field) == vsOverflow)
-    DatabaseError("Field '" + Field->GetFieldName() +
-                      "' holds a number too large for a BCD field (BCD overflow)",
-                  this);
+    FieldError(Field->GetFieldName(), " holds a number too large for a BCD field (BCD overflow)",
+               this);
   // A form's integer field narrower than its column: most likely a value beyond its range.
   const TFieldDef* def = FFieldDefs->Find(Field->GetFieldName());
   if (def && def->GetDataType() != Field->GetDataType() && IsIntegerType(def->GetDataType()) &&
       IsIntegerType(Field->GetDataType()))
-    DatabaseError("Field '" + Field->GetFieldName() + "' holds a stored value its " +
-                      FieldTypeName(Field->GetDataType()) + " field cannot hold (the column is " +
-                      FieldTypeName(def->GetDataType()) + ")",
-                  this);
-  DatabaseError("Field '" + Field->GetFieldName() + "' holds a stored value that cannot be read",
-                this);
+    FieldError(Field->GetFieldName(),
+               " holds a stored value its " + FieldTypeName(Field->GetDataType()) +
+                   " field cannot hold (the column is " + FieldTypeName(def->GetDataType()) + ")",
+               this);
+  FieldError(Field->GetFieldName(), " holds a stored value that cannot be read", this);
 }
 
 bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
@@ -688,10 +691,8 @@ const void* TDataSet::FieldDataPointer(const TField* Field) const {
 void TDataSet::CheckFieldWritable(const TField* Field) const {
   if (FState != dsEdit && FState != dsInsert)
     DatabaseError("Dataset not in edit or insert mode", this);
-  if (Field->GetReadOnly())
-    DatabaseError("Field '" + Field->GetFieldName() + "' cannot be modified", this);
-  if (Field->FFieldNo == 0)
-    DatabaseError("Field '" + Field->GetFieldName() + "' is not bound to a column", this);
+  if (Field->GetReadOnly()) FieldError(Field->GetFieldName(), " cannot be modified", this);
+  if (Field->FFieldNo == 0) FieldError(Field->GetFieldName(), " is not bound to a column", this);
 }
 
 void TDataSet::SetFieldCurrency(TField* Field, Currency Value) {
@@ -721,8 +722,7 @@ void TDataSet::SetFieldData(TField* Field, const void* Buffer) {
     try {
       money = Currency(value);
     } catch (const Sysutils::EInvalidOp&) {
-      DatabaseError("Field '" + Field->GetFieldName() + "': the value does not fit a Currency",
-                    this);
+      FieldError(Field->GetFieldName(), ": the value does not fit a Currency", this);
     }
     return SetFieldCurrency(Field, money);
   } else {

@@ -1,6 +1,7 @@
 // TField: names, display properties, the link to its dataset and the default accessors.
 #include "vcl/Db.h"
 
+#include "VariantSetter.h"
 #include "engine/Engine.h"
 
 namespace Db {
@@ -231,21 +232,7 @@ void TField::SetAsVariant(const Variant& Value) {
 }
 
 void TField::SetVarValue(const Variant& Value) {
-  switch (Value.VarType()) {
-    case varInteger:
-      return SetAsInteger(Value.AsInteger());
-    case varInt64:
-    case varDouble:
-      return SetAsFloat(Value.AsDouble());
-    case varCurrency:
-      return SetAsCurrency(Value.AsCurrency());
-    case varBoolean:
-      return SetAsBoolean(Value.AsBoolean());
-    case varDate:
-      return SetAsDateTime(Value.AsDouble());
-    default:
-      return SetAsString(Value.AsString());
-  }
+  SetByVariantType(*this, Value, [&] { SetAsFloat(Value.AsDouble()); });
 }
 
 AnsiString TField::GetDisplayText() const {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include "VariantSetter.h"
 #include "vcl/DBTables.h"
 
 namespace Dbtables {
@@ -79,25 +80,8 @@ void TParam::SetAsBCD(const Bde::FMTBcd& Value) {
 }
 
 void TParam::SetAsVariant(const Variant& Value) {
-  switch (Value.VarType()) {
-    case varEmpty:
-    case varNull:
-      return Clear();
-    case varInteger:
-      return SetAsInteger(Value.AsInteger());
-    case varInt64:
-      return SetAsLargeInt(Value.AsInt64());
-    case varDouble:
-      return SetAsFloat(Value.AsDouble());
-    case varCurrency:
-      return SetAsCurrency(Value.AsCurrency());
-    case varBoolean:
-      return SetAsBoolean(Value.AsBoolean());
-    case varDate:
-      return SetAsDateTime(Value.AsDouble());
-    case varString:
-      return SetAsString(Value.AsString());
-  }
+  if (Value.IsEmpty() || Value.IsNull()) return Clear();
+  SetByVariantType(*this, Value, [&] { SetAsLargeInt(Value.AsInt64()); });
 }
 
 void TParam::Clear() {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "../sqlite/SqliteEngine.h"
+#include "vcl/Blanks.h"
 
 namespace Db::Engine {
 
@@ -189,13 +190,13 @@ bool IsSqliteDatabaseName(std::string_view DatabaseName) {
 
 bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept {
   std::size_t i = 0;
-  while (i < DatabaseName.size() && std::isspace(static_cast<unsigned char>(DatabaseName[i]))) ++i;
+  while (i < DatabaseName.size() && System::IsWhiteSpace(DatabaseName[i])) ++i;
   const std::string_view s = DatabaseName.substr(i);
   if (StartsWithNoCase(s, "postgresql://") || StartsWithNoCase(s, "postgres://")) return true;
   std::size_t k = 0;
   while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_')) ++k;
   const std::string_view key = s.substr(0, k);
-  while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
+  while (k < s.size() && System::IsWhiteSpace(s[k])) ++k;
   if (key.empty() || k >= s.size() || s[k] != '=') return false;
   for (const char* known : kLibpqKeywords)
     if (key.size() == std::char_traits<char>::length(known) && StartsWithNoCase(key, known))

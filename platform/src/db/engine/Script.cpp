@@ -3,6 +3,7 @@
 
 #include "Engine.h"
 #include "SqlText.h"
+#include "vcl/Blanks.h"
 
 namespace Db::Engine {
 
@@ -23,7 +24,7 @@ std::size_t NextStatement(std::string_view Text, std::size_t At, bool NestedComm
   while (At < Text.size()) {
     const char c = Text[At];
     const char next = At + 1 < Text.size() ? Text[At + 1] : '\0';
-    if (static_cast<unsigned char>(c) <= 32 || c == ';') {
+    if (System::IsBlank(c) || c == ';') {
       ++At;
     } else if ((c == '-' && next == '-') || (c == '/' && next == '*')) {
       bool closed;
@@ -58,7 +59,7 @@ bool TScriptSplitter::Next(TScriptStatement& Statement) {
   if (begin >= text.size()) return false;
   const std::size_t end = std::max(begin + 1, FEngine.StatementEnd(text, begin));
   std::size_t last = end;
-  while (last > begin && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+  while (last > begin && System::IsBlank(text[last - 1])) --last;
   Statement.Text.assign(text.substr(begin, last - begin));
   Statement.Line = FLine;
   FLine += LinesIn(text.substr(begin, end - begin));

@@ -1,10 +1,12 @@
 #include "SqlText.h"
 
+#include "vcl/Blanks.h"
+
 namespace Db::Engine {
 
 const char* SkipBlanksAndComments(const char* P, std::string_view Also) noexcept {
   for (;;) {
-    if (*P && (static_cast<unsigned char>(*P) <= 32 || Also.find(*P) != std::string_view::npos)) {
+    if (*P && (System::IsBlank(*P) || Also.find(*P) != std::string_view::npos)) {
       ++P;
     } else if (P[0] == '-' && P[1] == '-') {
       while (*P && *P != '\n') ++P;

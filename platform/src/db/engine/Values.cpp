@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "DateTimeText.h"
+#include "vcl/Blanks.h"
 #include "vcl/Money.h"
 #include "vcl/SysUtils.h"
 
@@ -31,25 +32,16 @@ void StoreRanged(const TSlot& Slot, TRecordBuffer& Record, std::int64_t Value) {
   PutSlot(Slot, Record, static_cast<Int>(Value));
 }
 
-bool ParseInt64(std::string_view t, std::int64_t& v) noexcept {
+// The whole of t as a number of Number's type, with an optional '+' that from_chars does not take.
+template <class Number>
+bool ParseNumber(std::string_view t, Number& v) noexcept {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return false;
   const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   return ec == std::errc() && p == t.data() + t.size();
 }
 
-bool ParseDouble(std::string_view t, double& v) noexcept {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  return ec == std::errc() && p == t.data() + t.size();
-}
-
-std::string_view TrimBlanks(std::string_view t) noexcept {
-  while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
-  while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
-  return t;
-}
+using System::TrimBlanks;
 
 bool EqualsNoCase(std::string_view a, const char* b) noexcept {
   std::size_t i = 0;
@@ -241,7 +233,7 @@ void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) 
     case ftAutoInc:
     case ftLargeint: {
       std::int64_t v;
-      if (!ParseInt64(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not an integer");
+      if (!ParseNumber(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not an integer");
       return StoreInt64(Slot, Record, v);
     }
     case ftBoolean: {
@@ -262,7 +254,7 @@ void StoreText(const TSlot& Slot, TRecordBuffer& Record, std::string_view Text) 
     }
     case ftFloat: {
       double v;
-      if (!ParseDouble(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not a number");
+      if (!ParseNumber(TrimBlanks(Text), v)) ColumnError(Slot, Quoted(Text) + " is not a number");
       return PutSlot(Slot, Record, v);
     }
     case ftBCD: {

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "PgHandles.h"
+#include "vcl/Blanks.h"
 #include "vcl/Db.h"
 
 namespace Db::Engine {
@@ -28,11 +29,7 @@ bool IsSecretKeyword(std::string_view Keyword) noexcept {
   return Keyword == "password" || Keyword == "sslpassword";
 }
 
-std::string_view TrimBlanks(std::string_view s) noexcept {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
+using System::TrimBlanks;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
