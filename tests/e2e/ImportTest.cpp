@@ -3,7 +3,13 @@
 // committed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/stat.h>
+#endif
 
 #include "VoskelRun.h"
 
@@ -77,7 +83,8 @@ TEST_F(Import, ABadRowStoresNothingAndIsNamed) {
       {"ID,B\n1,yes\n", "voskel: line 2, column B: 'yes' is not true or false"},
       {"ID,I\n1,9223372036854775808\n", "voskel: line 2, column I: "},
       {"ID,S\n1, 5\n", "voskel: line 2, column S: ' 5' is no value of the column's type"},
-      {"ID,NOPE\n1,2\n", "voskel: line 2, column NOPE: the table has no such column"},
+      {"ID,NOPE\n1,2\n", "voskel: line 1, column NOPE: the table has no such column"},
+      {"[{\"ID\":1,\"NOPE\":2}]", "voskel: line 1, column NOPE: the table has no such column"},
       {"ID,A\n1,\"2\n", "voskel: line 2: a quoted value is not closed"},
       {"ID,A\n1,2,3\n", "voskel: line 2: the record has 3 values, the header 2 columns"},
       {"ID,N\n1,\"a\"b\n", "voskel: line 2: a closing quote is followed by text"},
@@ -86,7 +93,9 @@ TEST_F(Import, ABadRowStoresNothingAndIsNamed) {
       {"ID\n1\n1\n", "voskel: line 3: UNIQUE constraint failed"},
   };
   for (const Case& c : cases) {
-    const RunResult r = RunVoskel({"import", db, "R", Write("bad.csv", c.Input)});
+    std::vector<std::string> args = {"import", db, "R", Write("bad.txt", c.Input)};
+    if (c.Input[0] == '[') args.push_back("--json");
+    const RunResult r = RunVoskel(args);
     EXPECT_EQ(r.ExitCode, 1) << c.Input;
     EXPECT_EQ(r.Err.rfind(c.Message, 0), 0u) << c.Input << " -> " << r.Err;
     // The header is read before anything is written.
@@ -112,6 +121,34 @@ TEST_F(Import, ABatchKeepsWhatItCommitted) {
       << r.Err;
   EXPECT_EQ(Export(db, "--csv"), "ID,N,V,A,M,S,I,F,D,B\r\n1,,,1,,,,,,\r\n2,,,2,,,,,,\r\n");
 }
+
+#if !defined(_WIN32)
+// Ctrl-C while the file streams in: the rows read so far are rolled back.
+TEST_F(Import, AnInterruptRollsBack) {
+  const std::string db = NewDatabase("interrupted.db");
+  const std::string fifo = FDir / "rows.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  BackgroundRun run({"import", db, "R", fifo});
+  {
+    std::ofstream rows(fifo, std::ios::binary);  // waits for the import to open it
+    rows << "ID,A\n1,1\n2,2\n" << std::flush;
+    // The rows are written once SQLite's rollback journal is there; the import then waits for
+    // more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    struct stat journal {};
+    while (::stat((db + "-journal").c_str(), &journal) != 0 &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::stat((db + "-journal").c_str(), &journal), 0);
+    run.Signal(SIGINT);
+    rows << "3,3\n";
+  }
+  const RunResult r = run.Wait();
+  EXPECT_EQ(r.ExitCode, 130) << r.Err;
+  EXPECT_EQ(r.Err, "voskel: interrupted (SIGINT); nothing was stored\n");
+  EXPECT_EQ(Export(db, "--csv"), "ID,N,V,A,M,S,I,F,D,B\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace e2e

@@ -119,6 +119,35 @@ TEST_F(PostgreSql, ARawExportImportsBackAsItWas) {
             "count\r\n3\r\n");
 }
 
+// Where the database is in Windows-1251, a text that encoding lacks characters of is refused with
+// its line and column, and nothing is stored; Cyrillic text goes in.
+TEST_F(PostgreSql, ImportRefusesWhatTheDatabaseCannotStore) {
+  const std::string name = FSchema + "_1251";
+  try {
+    Exec("create database " + name +
+         " encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0");
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "the server's role may not create databases: " << e.what();
+  }
+  const std::string uri =
+      FAdmin + (FAdmin.find('?') == std::string::npos ? "?" : "&") + "dbname=" + name;
+  TempDir dir;
+  std::ofstream(dir / "rows.csv", std::ios::binary)
+      << "id,n\n1,\xd0\x9f\xd1\x80\xd0\xb8\n2,\"emoji \xf0\x9f\x98\x80\"\n";
+  std::ofstream(dir / "cyrillic.csv", std::ios::binary) << "id,n\n1,\xd0\x9f\xd1\x80\xd0\xb8\n";
+  EXPECT_EQ(RunVoskel({"exec", uri, "create table t (id int primary key, n text)"}).ExitCode, 0);
+  const RunResult refused = RunVoskel({"import", uri, "t", dir / "rows.csv"});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_EQ(refused.Err,
+            "voskel: line 3, column n: the text holds characters Windows-1251 lacks, which the "
+            "database's encoding cannot store either; nothing was stored\n");
+  const RunResult cyrillic = RunVoskel({"import", uri, "t", dir / "cyrillic.csv"});
+  EXPECT_EQ(cyrillic.ExitCode, 0) << cyrillic.Err;
+  EXPECT_EQ(RunVoskel({"query", uri, "select * from t", "--raw", "--csv"}).Out,
+            "id,n\r\n1,\xd0\x9f\xd1\x80\xd0\xb8\r\n");
+  Exec("drop database " + name + " with (force)");
+}
+
 // A declared type goes to the server as that type; without one, the server infers it.
 TEST_F(PostgreSql, TypedParametersGoAsTheirDeclaredType) {
   const RunResult r =

@@ -14,6 +14,7 @@ class CsvRecordReader : public RecordReader {
   explicit CsvRecordReader(std::istream& In);
   bool Next(std::vector<ImportValue>& Values) override;
   std::size_t Line() const override { return FRecordLine; }
+  const std::vector<std::string>& Columns() const override { return FNames; }
 
  private:
   // One record's cells; false at the end of the input.

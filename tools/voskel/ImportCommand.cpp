@@ -140,6 +140,11 @@ class Importer {
   std::size_t Run() {
     Progress progress("rows imported");
     std::vector<ImportValue> values;
+    // A header naming a column the table lacks is refused before any row is read.
+    for (const std::string& name : FReader.Columns())
+      if (!FTable.FindField(Sysutils::Utf8ToAnsi(name)))
+        throw Failure("line 1, column " + ToTerminal(AnsiString(name)) +
+                      ": the table has no such column; nothing was stored");
     FDatabase.StartTransaction();
     for (;;) {
       try {

@@ -23,6 +23,11 @@ class RecordReader {
   virtual bool Next(std::vector<ImportValue>& Values) = 0;
   // The line the last record read starts on.
   virtual std::size_t Line() const = 0;
+  // The columns every record names, when the input says so ahead of them (a CSV header).
+  virtual const std::vector<std::string>& Columns() const {
+    static const std::vector<std::string> none;
+    return none;
+  }
 };
 
 }  // namespace cli
