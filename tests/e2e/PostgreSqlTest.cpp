@@ -46,6 +46,18 @@ class PostgreSql : public ::testing::Test {
     q.ExecSQL();
   }
 
+  // Statements of other sessions running on the server whose text holds Text (quotes doubled).
+  int Active(const std::string& Text) {
+    Dbtables::TQuery q(nullptr);
+    q.SetDatabaseName(FAdmin.c_str());
+    q.GetSQL()->SetText(("select count(*) as N from pg_stat_activity where state = 'active' and "
+                         "query like '%" +
+                         Text + "%' and pid <> pg_backend_pid()")
+                            .c_str());
+    q.Open();
+    return q.FieldByName("N")->GetAsInteger();
+  }
+
   std::string FAdmin, FBase, FSchema, FUri;  // FBase: the server or the pooler
 };
 
@@ -348,18 +360,7 @@ TEST_F(PostgreSql, ScriptTransactionControlIsReportedAsTheServerHoldsIt) {
 TEST_F(PostgreSql, AnInterruptCancelsTheRunningStatement) {
   Exec("create table " + FSchema + ".t (id int primary key)");
   const std::string sleeping = "select 2 from pg_sleep(60) where '" + FSchema + "' <> ''";
-  const auto active = [&] {
-    Dbtables::TQuery q(nullptr);
-    q.SetDatabaseName(FAdmin.c_str());
-    q.GetSQL()->SetText(("select count(*) as N from pg_stat_activity where state = 'active' and "
-                         "query like '%pg_sleep(60) where ''" +
-                         FSchema +
-                         "''%' and pid <> "
-                         "pg_backend_pid()")
-                            .c_str());
-    q.Open();
-    return q.FieldByName("N")->GetAsInteger();
-  };
+  const auto active = [&] { return Active("pg_sleep(60) where ''" + FSchema + "''"); };
   struct Case {
     std::vector<std::string> Args;
     int Signal;
@@ -423,9 +424,15 @@ TEST_F(PostgreSql, TheShellFollowsTheServersTransaction) {
   EXPECT_NE(t.Expect("voskel!> ").find("aborted"), std::string::npos);
   t.Send("rollback;\n");
   EXPECT_NE(t.Expect("voskel=> ").find("rolled back"), std::string::npos);
-  t.Send("select twice(21) as X from pg_sleep(60);\n");
-  t.Expect("pg_sleep(60);\n");
-  ::usleep(200000);
+  // A cancel that reaches the server before the statement does would find nothing to stop.
+  const std::string sleeping = "pg_sleep(60) where '" + FSchema + "' <> ''";
+  t.WaitForEditor();
+  t.Send("select twice(21) as X from " + sleeping + ";\n");
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Active("pg_sleep(60) where ''" + FSchema + "''") == 0 &&
+         std::chrono::steady_clock::now() < giveUp)
+    ::usleep(10000);
+  ASSERT_EQ(Active("pg_sleep(60) where ''" + FSchema + "''"), 1) << "the statement never ran";
   t.Send("\x03");
   EXPECT_NE(t.Expect("voskel=> ").find("canceling statement due to user request"),
             std::string::npos);

@@ -105,12 +105,14 @@ TEST(Shell, AtATerminalPromptsFollowTheTransactionAndCtrlCStopsOnlyTheStatement)
   t.Send("alter user x password 'secret';\n");
   t.Expect("voskel*> ");
   // Ctrl-C stops a statement that would never end; the shell and its transaction stay.
+  t.WaitForEditor();
   t.Send(
       "with recursive C(X) as (select 1 union all select X + 1 from C) select count(*) from C;\n");
   t.Expect("from C;\n");
   t.Send("\x03");
   EXPECT_NE(t.Expect("voskel*> ").find("interrupted"), std::string::npos);
   // ... and drops a line being typed.
+  t.WaitForEditor();
   t.Send("select 'dropped'\x03");
   t.Expect("voskel*> ");
   t.Send("select count(*) as N from INVOICES;\n");

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,19 @@ void TerminalSession::Send(const std::string& Text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error("cannot type at the terminal");
     done += static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalSession::WaitForEditor() {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    termios mode{};
+    if (tcgetattr(FMaster, &mode) != 0) throw std::runtime_error("cannot read the terminal's mode");
+    if (!(mode.c_lflag & ICANON)) return;
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the program never read with its line editor");
+    // What it shows meanwhile is kept for Expect.
+    if (!ReadSome(10)) throw std::runtime_error("the program ended before it read a line");
   }
 }
 

@@ -22,6 +22,9 @@ class TerminalSession {
 
   // Types Text (a line needs its "\n"; "\x03" is Ctrl-C, "\x04" Ctrl-D).
   void Send(const std::string& Text);
+  // Waits until the program reads with its line editor (the terminal out of canonical mode).
+  // Text typed before then waits in the terminal, whose Ctrl-C would throw it away unread.
+  void WaitForEditor();
   // Reads until Text shows after what earlier calls returned (carriage returns dropped) and
   // returns what came up to its end; std::runtime_error, with what did come, after 20 seconds.
   std::string Expect(const std::string& Text);
