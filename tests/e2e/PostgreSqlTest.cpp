@@ -32,12 +32,28 @@ class PostgreSql : public ::testing::Test {
     FSchema = "voskel_e2e_" + std::to_string(::getpid());
     FAdmin = uri;
     FBase = pooled ? pooler : uri;
+    if (pooled) {
+      // Through the pooler a cancel goes over a server connection of its own, which the pooler
+      // opens only while the pool is small: a database, and so a pool, of the test's own.
+      FServer = uri;
+      FDatabase = FSchema;
+      Exec("create database " + FDatabase);
+      FAdmin = WithDatabase(FAdmin);
+      FBase = WithDatabase(FBase);
+    }
     Exec("create schema " + FSchema);
     FUri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
            FSchema;
   }
   void TearDown() override {
     if (!FSchema.empty()) Exec("drop schema " + FSchema + " cascade");
+    if (!FDatabase.empty()) {
+      FAdmin = FServer;
+      Exec("drop database " + FDatabase + " with (force)");
+    }
+  }
+  std::string WithDatabase(const std::string& Name) const {
+    return Name + (Name.find('?') == std::string::npos ? "?" : "&") + "dbname=" + FDatabase;
   }
   void Exec(const std::string& Sql) {
     Dbtables::TQuery q(nullptr);
@@ -59,6 +75,7 @@ class PostgreSql : public ::testing::Test {
   }
 
   std::string FAdmin, FBase, FSchema, FUri;  // FBase: the server or the pooler
+  std::string FServer, FDatabase;            // through the pooler: the test's own database
 };
 
 TEST_F(PostgreSql, ExampleShopGivesTheSameGrids) {

@@ -18,10 +18,30 @@ using voskel::test::RawRows;
 
 class DBCancelTest : public DatabaseTest {
  protected:
+  void SetUp() override {
+#if VOSKEL_WITH_POSTGRESQL
+    // Through the pooler a cancel goes over a server connection of its own, which the pooler
+    // opens only while the pool is small: a pool of the test's own, that other tests cannot fill.
+    if (GetParam().Name == "PgPooler") {
+      using voskel::test::PgServerName;
+      FOwn = std::make_unique<voskel::test::PgOwnDatabase>(PgServerName());
+      db = std::make_unique<voskel::test::PgTestDatabase>(FOwn->On(PgServerName()),
+                                                          FOwn->On(voskel::test::PgPoolerName()));
+      return;
+    }
+#endif
+    DatabaseTest::SetUp();
+  }
   void TearDown() override {
     Dbcancel::ResetCancel();
     DatabaseTest::TearDown();
+#if VOSKEL_WITH_POSTGRESQL
+    FOwn.reset();
+#endif
   }
+#if VOSKEL_WITH_POSTGRESQL
+  std::unique_ptr<voskel::test::PgOwnDatabase> FOwn;
+#endif
 };
 
 TEST_P(DBCancelTest, ACancelStopsTheRunningStatementAndNoneStartsUntilReset) {

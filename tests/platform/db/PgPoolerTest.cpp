@@ -154,12 +154,15 @@ TEST_F(PgPoolerTest, TheNamesSettingsBoundEachTransaction) {
 // does anything; it runs alone when the name gives no settings of its own, and is refused when
 // it would run without them.
 TEST_F(PgPoolerTest, AStatementThatMayNotRunInATransactionRunsAloneOrIsRefused) {
-  const std::string table = db->Schema() + ".t";
-  Exec(FPooler, "VACUUM " + table);
-  Exec(FPooler, "CREATE INDEX CONCURRENTLY t_due ON " + table + " (due)");
-  EXPECT_EQ(
-      *db->ServerQuery("SELECT count(*) FROM pg_indexes WHERE indexname = 't_due'").at(0).at(0),
-      "1");
+  // Run alone, it gets whatever settings a session of the pool holds, and CREATE INDEX
+  // CONCURRENTLY waits for every transaction of its database: a database and pool of its own.
+  const voskel::test::PgOwnDatabase own(PgServerName());
+  PgRaw server(own.On(PgServerName()));
+  server.Exec("CREATE TABLE t (id integer PRIMARY KEY, due date)");
+  Exec(own.On(FPooler), "VACUUM t");
+  Exec(own.On(FPooler), "CREATE INDEX CONCURRENTLY t_due ON t (due)");
+  EXPECT_EQ(*server.Query("SELECT count(*) FROM pg_indexes WHERE indexname = 't_due'").at(0).at(0),
+            "1");
   try {
     Exec(db->DatabaseName().str(), "VACUUM t");
     ADD_FAILURE() << "VACUUM ran without the name's search_path";

@@ -168,6 +168,38 @@ class PgTestDatabase : public TestDatabase {
   PgRaw FRaw;  // on the search path of the schema, which need not exist yet
 };
 
+// A database of a test's own on the server named by Server, dropped at the end. Through a pooler
+// it has a pool of its own: no other test's sessions, settings or open transactions.
+class PgOwnDatabase {
+ public:
+  explicit PgOwnDatabase(const std::string& Server)
+      : FServer(Server),
+        FDatabase("voskel_db_" + std::to_string(getpid()) + "_" + std::to_string(++Counter())) {
+    PgRaw(FServer).Exec("CREATE DATABASE " + FDatabase);
+  }
+  ~PgOwnDatabase() {
+    try {
+      PgRaw(FServer).Exec("DROP DATABASE " + FDatabase + " WITH (FORCE)");
+    } catch (...) {
+      // Left to the throw-away server.
+    }
+  }
+  PgOwnDatabase(const PgOwnDatabase&) = delete;
+  PgOwnDatabase& operator=(const PgOwnDatabase&) = delete;
+
+  // Name (the server's, or a pooler's in front of it) for this database.
+  std::string On(const std::string& Name) const { return WithPgOption(Name, "dbname", FDatabase); }
+
+ private:
+  static std::atomic<unsigned>& Counter() {
+    static std::atomic<unsigned> counter{0};
+    return counter;
+  }
+
+  std::string FServer;
+  std::string FDatabase;
+};
+
 // A server of a test's own, made with scripts/pg-server in a temporary directory, for tests that
 // stop or kill it or need password authentication; stopped and removed at the end.
 class PgServer {
