@@ -198,6 +198,60 @@ TEST_F(PostgreSql, TypedParametersGoAsTheirDeclaredType) {
   EXPECT_NE(text.Err.find("integer = text"), std::string::npos) << text.Err;
 }
 
+// The server counts characters in the statement it was sent (a placeholder where :NAME stands);
+// the caret stands under the character in the SQL as written.
+TEST_F(PostgreSql, AnErrorShowsItsLineAndACaret) {
+  const RunResult query = RunVoskel({"query", FUri, "selec 1"});
+  EXPECT_EQ(query.ExitCode, 1);
+  EXPECT_EQ(query.Err,
+            "voskel: syntax error at or near \"selec\" (SQLSTATE 42601)\nLINE 1: selec 1\n"
+            "        ^\n");
+  const std::string yellow = "\xd0\x96\xd1\x91\xd0\xbb\xd1\x82\xd1\x8b\xd0\xb9";
+  const RunResult placed = RunVoskel(
+      {"exec", FUri, "create table t (a int);\nselect '" + yellow + "', :LONGNAME,\n  1 frm frm",
+       "--param", "LONGNAME=1"});
+  EXPECT_EQ(placed.ExitCode, 1);
+  EXPECT_EQ(placed.Err,
+            "voskel: statement 2 (line 2) failed: syntax error at or near \"frm\" (SQLSTATE "
+            "42601); the 1 statement before it stays done\nLINE 3:   1 frm frm\n" +
+                std::string(16, ' ') + "^\n");
+}
+
+TEST_F(PostgreSql, SchemaShowsTheColumnsAsTheDatasetsOpenThem) {
+  Exec("create table " + FSchema + ".t (id int primary key, amount numeric(12,4), data bytea)");
+  Exec("create table " + FSchema + ".nk (a numeric(10,2))");
+  Exec("create view " + FSchema + ".v as select id, amount + 1 as more from " + FSchema + ".t");
+  const RunResult list = RunVoskel({"schema", FUri});
+  EXPECT_EQ(list.ExitCode, 0) << list.Err;
+  EXPECT_EQ(list.Out,
+            "NAME  KIND   EDITABLE\n----  -----  --------\nnk    table  yes\nt     table  yes\n"
+            "v     view   yes\n(3 rows)\n");
+  const RunResult t = RunVoskel({"schema", FUri, "t", "nk"});
+  EXPECT_EQ(t.ExitCode, 0) << t.Err;
+  EXPECT_EQ(t.Out,
+            "t: table\n"
+            "COLUMN  TYPE           FIELD          PRECISION  SCALE  KEY  UPDATE MODES\n"
+            "------  -------------  -------------  ---------  -----  ---  "
+            "--------------------------\n"
+            "id      integer        TIntegerField                      1  all\n"
+            "amount  numeric(12,4)  TDecimalField         12      4       upWhereAll, "
+            "upWhereChanged\n"
+            "data    bytea          TBlobField                            none\n"
+            "(3 rows)\n"
+            "A row is found by its primary key (id); UpdateMode names the other old values an "
+            "UPDATE or DELETE compares.\n"
+            "\n"
+            "nk: table\n"
+            "COLUMN  TYPE           FIELD          PRECISION  SCALE  KEY  UPDATE MODES\n"
+            "------  -------------  -------------  ---------  -----  ---  "
+            "--------------------------\n"
+            "a       numeric(10,2)  TDecimalField         10      2       upWhereAll, "
+            "upWhereChanged\n"
+            "(1 row)\n"
+            "No primary key: a row is found by its ctid and xmin; UpdateMode names the old values "
+            "an UPDATE or DELETE compares.\n");
+}
+
 // A script with what only PostgreSQL's reader keeps whole: a dollar-quoted function body, an
 // E'' text with an escaped quote, a nested comment; then its values exported exactly.
 TEST_F(PostgreSql, ExecRunsAScriptAsTheServerReadsIt) {

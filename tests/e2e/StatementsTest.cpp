@@ -189,7 +189,7 @@ TEST_F(Statements, AStrayQuoteFailsWithAShortMessage) {
   EXPECT_EQ(
       r.Err,
       "voskel: unrecognized token: \"'x; insert into CUSTOMERS (ID) values (100); insert into "
-      "CUSTOMERS (ID) values (...\"\n");
+      "CUSTOMERS (ID) values (...\"\nLINE 1: select 'x;\n               ^\n");
 }
 
 #if !defined(_WIN32)

@@ -93,7 +93,9 @@ TEST(Text, AppendedTextIsStoredAsUtf8AndEngineMessagesReachTheTerminal) {
   // SQLite's message, in UTF-8, went through Windows-1251 to the terminal.
   const RunResult failed = RunVoskel({"query", file, "select " + kPrivetUtf8 + " from T"});
   EXPECT_EQ(failed.ExitCode, 1);
-  EXPECT_EQ(failed.Err, TerminalText("voskel: no such column: " + kPrivetUtf8 + "\n"));
+  EXPECT_EQ(failed.Err,
+            TerminalText("voskel: no such column: " + kPrivetUtf8 + "\nLINE 1: select " +
+                         kPrivetUtf8 + " from T\n               ^\n"));
 }
 
 #if defined(_WIN32)

@@ -14,6 +14,7 @@
 #include "FormCommand.h"
 #include "ImportCommand.h"
 #include "QueryCommand.h"
+#include "SchemaCommand.h"
 #include "ShellCommand.h"
 #include "TableCommand.h"
 #include "VerifyCommand.h"
@@ -42,6 +43,7 @@ int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
   if (Command == "import") return cli::RunImport(Args);
   if (Command == "form") return cli::RunForm(Args);
   if (Command == "verify") return cli::RunVerify(Args);
+  if (Command == "schema") return cli::RunSchema(Args);
   throw cli::UsageError("unknown command '" + Command + "' (see 'voskel --help')");
 }
 

@@ -13,6 +13,7 @@ const std::vector<CommandInfo>& AllCommands() {
       {"import", "Append the rows of a CSV or JSON file to a table, all or nothing.", true},
       {"form", "Read a stored form, open its datasets and print their grids.", true},
       {"verify", "Report the stored values that do not fit their columns.", true},
+      {"schema", "List the tables, or a table's columns as the datasets open them.", true},
       {"calc", "Evaluate an expression with Decimal and show the exact result.", true},
       {"example", "Create the example shop database from the bundled SQL script.", false},
   };

@@ -121,6 +121,19 @@ int ReportCurrentException() {
   } catch (const UsageError& e) {
     PrintError(e.what());
     return ExitUsage;
+  } catch (const DetailedFailure& e) {
+    PrintFailure(e.what());
+    // Each line as a message's text is shown: nothing in the SQL can drive the terminal.
+    std::string line;
+    for (char c : e.Details()) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      std::cerr << Printable(Redact(line)) << '\n';
+      line.clear();
+    }
+    std::cerr.flush();
   } catch (const Failure& e) {
     PrintFailure(e.what());
   } catch (const Sysutils::Exception& e) {

@@ -19,6 +19,18 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A failure with lines that follow its one-line report: where in the SQL the engine placed the
+// error. Details are in the terminal's encoding, each line ending in '\n'.
+class DetailedFailure : public Failure {
+ public:
+  DetailedFailure(const std::string& Message, std::string Details)
+      : Failure(Message), FDetails(std::move(Details)) {}
+  const std::string& Details() const noexcept { return FDetails; }
+
+ private:
+  std::string FDetails;
+};
+
 // Runs Body and returns its exit code. Whatever it throws becomes one line on stderr and an exit
 // code: UsageError ExitUsage, everything else ExitFailure. The framework's exceptions carry
 // Windows-1251 text and are converted (other messages are printed as they are); line breaks in a

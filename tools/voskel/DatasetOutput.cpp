@@ -13,6 +13,7 @@
 #include "ColumnTotal.h"
 #include "Console.h"
 #include "DatabaseName.h"
+#include "DocumentWriters.h"
 #include "Encoding.h"
 #include "GridOutput.h"
 #include "Interrupts.h"
@@ -146,6 +147,15 @@ class RecordPrinter {
     }
     if (Options.Json || Options.JsonLines) {
       FJson = std::make_unique<JsonWriter>(names, Out, Options.JsonLines);
+    } else if (Options.Document()) {
+      std::vector<bool> right;
+      for (std::size_t c = 0; c < FFields.size(); ++c)
+        right.push_back(FNumbers[c] || IsExactNumber(FKinds[c]));
+      const DocumentForm form = Options.Tsv        ? DocumentForm::Tsv
+                                : Options.Markdown ? DocumentForm::Markdown
+                                                   : DocumentForm::Html;
+      FDocument = DocumentWriter::Create(form, Out, names, std::move(right), Options.Header,
+                                         Options.NullText ? FNullText : std::string());
     } else if (Options.Csv) {
       FCsv = std::make_unique<CsvWriter>(Out, FNullText);
       if (Options.Header) FCsv->WriteRow(names);
@@ -182,6 +192,19 @@ class RecordPrinter {
       FJson->WriteRow(FValues);
       return;
     }
+    if (FDocument) {
+      FDocumentCells.resize(FFields.size());
+      for (std::size_t c = 0; c < FFields.size(); ++c) {
+        bool shown = true;
+        DocumentCell& cell = FDocumentCells[c];
+        cell.Null = FFields[c]->IsNull();
+        cell.Text.clear();
+        if (!cell.Null) Cell(c, shown, cell.Text);
+        cell.Marker = !shown;
+      }
+      FDocument->WriteRow(FDocumentCells);
+      return;
+    }
     for (std::size_t c = 0; c < FFields.size(); ++c) {
       bool shown = true;
       FNulls[c] = FFields[c]->IsNull();
@@ -199,6 +222,7 @@ class RecordPrinter {
   std::size_t Finish() {
     if (!FTotals.empty()) Totals();
     if (FJson) FJson->Finish();
+    if (FDocument) FDocument->Finish();
     if (FTable) FTable->Finish();
     if (FUnshowable > kWarningsShown) {
       PrintNote("warning: " + std::to_string(FUnshowable) + " values in all could not be shown");
@@ -213,6 +237,7 @@ class RecordPrinter {
     std::vector<std::string> cells(FFields.size());
     std::vector<bool> totaled(FFields.size());
     std::vector<std::pair<std::size_t, JsonValue>> json;
+    std::vector<DocumentCell> document(FFields.size());
     std::vector<std::string> warnings;
     for (const auto& [column, total] : FTotals) {
       if (totaled[column]) continue;  // named twice
@@ -221,6 +246,7 @@ class RecordPrinter {
       const AnsiString text = total.Text(shown);
       if (!shown) Unshowable(FFields[column], text, "the total");
       cells[column] = FOptions.Export() ? ToUtf8(text) : ToTerminal(text);
+      document[column] = {cells[column], false, !shown};
       json.push_back(
           {column,
            {cells[column], shown && FNumbers[column] && JsonWriter::IsNumber(cells[column])}});
@@ -230,12 +256,15 @@ class RecordPrinter {
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (totaled[c]) continue;
       cells[c] = "total";
+      document[c].Text = "total";
       break;
     }
     std::sort(json.begin(), json.end(),
               [](const auto& A, const auto& B) { return A.first < B.first; });
     if (FJson)
       FJson->WriteTotal(json);
+    else if (FDocument)
+      FDocument->WriteTotal(document);
     else if (FCsv)
       FCsv->WriteRow(cells);
     else
@@ -303,11 +332,13 @@ class RecordPrinter {
   std::vector<std::string> FCells;
   std::vector<bool> FNulls;
   std::vector<JsonValue> FValues;
+  std::vector<DocumentCell> FDocumentCells;
   const GridOptions& FOptions;
   std::string FNullText;
   std::unique_ptr<TableWriter> FTable;
   std::unique_ptr<CsvWriter> FCsv;
   std::unique_ptr<JsonWriter> FJson;
+  std::unique_ptr<DocumentWriter> FDocument;
   std::size_t FRow = 0;
   std::size_t FUnshowable = 0;
   std::vector<std::pair<std::size_t, ColumnTotal>> FTotals;

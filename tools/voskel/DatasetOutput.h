@@ -1,5 +1,5 @@
 // Printing a dataset's records: the display texts (or edit texts, or the stored values) of its
-// visible fields, in an aligned table, as CSV or as JSON.
+// visible fields, in an aligned table, as CSV, JSON, TSV, Markdown or HTML.
 #pragma once
 
 #include <cstddef>
@@ -17,17 +17,20 @@ struct GridOptions {
   bool EditTexts = false;
   bool Json = false;
   bool JsonLines = false;  // one object a line
+  bool Tsv = false;
+  bool Markdown = false;
+  bool Html = false;
   // The stored values instead of the texts: a BCD value's exact digits (beyond the Currency
   // range too), money exactly, a double's shortest text that reads back the same, ISO 8601 dates,
   // true/false, a blob's bytes as \x and hex digits.
   bool Raw = false;
   bool Header = true;
-  // How a null shows in the table and in CSV (as typed, in the terminal's encoding); JSON writes
-  // null.
+  // How a null shows in the table, CSV, TSV, Markdown and HTML (as typed, in the terminal's
+  // encoding); JSON writes null.
   std::optional<std::string> NullText = std::nullopt;
   // Columns (names as typed) whose exact total follows the rows: a line of the table, the last
-  // row of CSV (its first column that is not totaled reads "total"), the last JSON element
-  // {"total": {COLUMN: VALUE, ...}}.
+  // row of CSV, TSV and Markdown and HTML's table foot (their first column that is not totaled
+  // reads "total"), the last JSON element {"total": {COLUMN: VALUE, ...}}.
   std::vector<std::string> Totals = {};
   // The table one field a line (a block per record); at a terminal the table turns to it by
   // itself when its held-back rows are wider than the screen.
@@ -35,7 +38,8 @@ struct GridOptions {
   // At a terminal, output longer than the screen goes through the pager.
   bool Pager = false;
 
-  bool Export() const noexcept { return Csv || Json || JsonLines; }
+  bool Export() const noexcept { return Csv || Json || JsonLines || Document(); }
+  bool Document() const noexcept { return Tsv || Markdown || Html; }
 };
 
 // UsageError unless every column Options totals is a visible number column of DataSet (open).

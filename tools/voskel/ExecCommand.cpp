@@ -15,7 +15,9 @@
 #include "Encoding.h"
 #include "Interrupts.h"
 #include "QueryParameters.h"
+#include "SqlErrorPlace.h"
 #include "SqlSource.h"
+#include "Stopwatch.h"
 #include "voskel/DecimalQuery.h"
 
 namespace cli {
@@ -32,7 +34,10 @@ const CommandSyntax& Syntax() {
         {{"param", OptionKind::Repeated, "NAME[:TYPE]=VALUE", "bind the parameter :NAME"},
          SqlFileOption(),
          {"transaction", OptionKind::Flag, "",
-          "run every statement in one transaction: all of them or none"}},
+          "run every statement in one transaction: all of them or none"},
+         {"timing", OptionKind::Flag, "",
+          "at the end, 'voskel: time: N.NNN ms' on stderr: the time from opening\n"
+          "the database to the last statement's end"}},
         "SQL is one statement or a script of several. They are split where the database\n"
         "ends a statement (SQLite: at a ';' that completes it, so a trigger's body stays\n"
         "whole; PostgreSQL: outside quotes, E'' texts, $$ bodies and comments) and run in\n"
@@ -108,9 +113,11 @@ class ScriptRun {
         rows = std::max(0, FQuery.GetRowsAffected());
       } catch (const Sysutils::Exception& e) {
         const std::string reason = ToTerminal(e.Message);
-        Fail(i, InterruptSignal()
-                    ? std::string(InterruptText()) + " during " + Where(i) + ": " + reason
-                    : (FCount > 1 ? Where(i) + " failed: " : "") + reason);
+        Fail(i,
+             InterruptSignal()
+                 ? std::string(InterruptText()) + " during " + Where(i) + ": " + reason
+                 : (FCount > 1 ? Where(i) + " failed: " : "") + reason,
+             ErrorPlaceLines(e, FQuery.GetSQL()->GetText(), FCurrent.Line));
       }
       Followed(i, before, FConnection.GetTransactionState(), rows);
     }
@@ -199,7 +206,9 @@ class ScriptRun {
 
   // Statement Index failed (or, past the last, the commit): what is open is rolled back, and
   // the message says what stays.
-  [[noreturn]] void Fail(std::size_t Index, std::string Message) {
+  // Details (where the engine placed the error) follow the message.
+  [[noreturn]] void Fail(std::size_t Index, std::string Message,
+                         const std::string& Details = std::string()) {
     const bool openedByScript = !FTransaction && FOpenedAt != kNone;
     FConnection.Rollback();
     if (FTransaction) {
@@ -211,6 +220,7 @@ class ScriptRun {
     } else if (Index > 0) {
       Message += "; " + StayDone(Index, "it");
     }
+    if (!Details.empty()) throw DetailedFailure(Message, Details);
     throw Failure(Message);
   }
 
@@ -272,6 +282,7 @@ int RunExec(const std::vector<std::string>& Args) {
   // running statement and the report says what stays.
   CatchInterrupts();
   // The query shares this connection, which stays open from the first statement to the last.
+  const Stopwatch stopwatch;
   TDatabase connection(nullptr);
   connection.SetDatabaseName(AnsiString(database));
   connection.Open();
@@ -280,6 +291,7 @@ int RunExec(const std::vector<std::string>& Args) {
   std::string report = Rows(changed) + " changed";
   if (count > 1) report = Statements(count) + ", " + report;
   std::cout << report << "\n";
+  stopwatch.Report(args.Has("timing"));
   // The changes are stored whatever becomes of the output: a retry would make them twice.
   if (!std::cout.flush())
     throw Failure("cannot write the output, but the changes were stored: " + report);

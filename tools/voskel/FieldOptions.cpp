@@ -35,13 +35,25 @@ std::vector<OptionDef> FieldOptions::Definitions() {
        "print JSON (UTF-8): an array of objects, one per record; money\n"
        "and BCD values are strings, other numbers numbers"},
       {"jsonl", OptionKind::Flag, "", "print JSON, one object a line"},
+      {"tsv", OptionKind::Flag, "",
+       "print TSV (UTF-8): tab-separated, a tab, line break or backslash\n"
+       "in a value escaped as \\t, \\n, \\r, \\\\; a null is \\N"},
+      {"markdown", OptionKind::Flag, "",
+       "print a Markdown table (UTF-8), '|' and the characters of inline\n"
+       "markup escaped with '\\', a line break as <br>"},
+      {"html", OptionKind::Flag, "",
+       "print an HTML document (UTF-8) holding the table: & < > \" '\n"
+       "escaped, numbers right-aligned, markers in class 'marker'"},
+      {"timing", OptionKind::Flag, "",
+       "at the end, 'voskel: time: N.NNN ms' on stderr: the time from opening\n"
+       "the database to the last row written"},
       {"raw", OptionKind::Flag, "",
        "print the stored values instead of the display texts: exact\n"
        "BCD and money digits, ISO 8601 dates, true/false"},
       {"no-header", OptionKind::Flag, "",
        "leave out the heading and row count (table) or the header\nrow (CSV)"},
       {"null", OptionKind::Value, "TEXT",
-       "show a null as TEXT (table and CSV; JSON writes null); in\nCSV a text equal to it is "
+       "show a null as TEXT (all but JSON, which writes null); in\nCSV a text equal to it is "
        "quoted, as an empty text is"},
       TotalOption(),
       {"vertical", OptionKind::Flag, "",
@@ -73,7 +85,12 @@ FieldOptions FieldOptions::FromArguments(const ParsedArguments& Args) {
   g.Csv = Args.Has("csv");
   g.Json = Args.Has("json");
   g.JsonLines = Args.Has("jsonl");
-  if (g.Csv + g.Json + g.JsonLines > 1) throw UsageError("give one of --csv, --json and --jsonl");
+  g.Tsv = Args.Has("tsv");
+  g.Markdown = Args.Has("markdown");
+  g.Html = Args.Has("html");
+  if (g.Csv + g.Json + g.JsonLines + g.Tsv + g.Markdown + g.Html > 1)
+    throw UsageError("give one of --csv, --json, --jsonl, --tsv, --markdown and --html");
+  o.Timing = Args.Has("timing");
   g.Raw = Args.Has("raw");
   if (g.Raw && g.EditTexts) throw UsageError("give --raw or --edit, not both");
   g.Header = !Args.Has("no-header");
@@ -86,6 +103,8 @@ FieldOptions FieldOptions::FromArguments(const ParsedArguments& Args) {
     // Written bare in CSV, so that a text equal to it, which is quoted, reads apart from it.
     if (g.Csv && n->find_first_of(",\"\r\n") != std::string::npos)
       throw UsageError("--null: a CSV null cannot hold a comma, a quote or a line break");
+    if (g.Tsv && n->find_first_of("\t\r\n") != std::string::npos)
+      throw UsageError("--null: a TSV null cannot hold a tab or a line break");
     g.NullText = *n;
   }
   return o;

@@ -1,6 +1,6 @@
 // The options that query and table share: how the decimal fields are set up (--precision,
 // --display-format, --edit-format, --currency) and how the grid is printed (--edit, --csv,
-// --json, --jsonl, --raw, --no-header, --null).
+// --json, --jsonl, --tsv, --markdown, --html, --raw, --no-header, --null, --total) and --timing.
 #pragma once
 
 #include <optional>
@@ -21,6 +21,7 @@ struct FieldOptions {
   std::optional<AnsiString> DisplayFormat;
   std::optional<AnsiString> EditFormat;
   bool Currency = false;
+  bool Timing = false;
   GridOptions Grid;
 
   // The option descriptions, for a command's description.

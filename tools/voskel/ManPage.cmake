@@ -219,13 +219,13 @@ Success.
 .TP
 .B 1
 Failure: an error, reported as one line on standard error (output that could not be written
-included).
+included); a statement's error that the database places is followed by its line and a caret.
 .TP
 .B 2
 A usage error: an unknown command or option, a missing argument or a bad option value.
 .TP
 .B 3
-A CSV or JSON export was written with values that could not be shown (each named in a warning
+An export (CSV, JSON, TSV, Markdown, HTML) was written with values that could not be shown (each named in a warning
 on standard error), or \fBverify\fR found values that do not fit their columns.
 .TP
 .BR 130 ", " 143

@@ -13,7 +13,9 @@
 #include "FieldOptions.h"
 #include "Interrupts.h"
 #include "QueryParameters.h"
+#include "SqlErrorPlace.h"
 #include "SqlSource.h"
+#include "Stopwatch.h"
 #include "voskel/DecimalQuery.h"
 
 namespace cli {
@@ -44,9 +46,9 @@ const CommandSyntax& Syntax() {
         "      --param MIN=1 --precision 3\n",
         true,
         "file"};
-    s.Options.insert(s.Options.begin(),
-                     {{"param", OptionKind::Repeated, "NAME[:TYPE]=VALUE", "bind the parameter :NAME"},
-                      SqlFileOption()});
+    s.Options.insert(s.Options.begin(), {{"param", OptionKind::Repeated, "NAME[:TYPE]=VALUE",
+                                          "bind the parameter :NAME"},
+                                         SqlFileOption()});
     s.Details += "\n" + std::string(TotalHelp());
     return s;
   }();
@@ -75,12 +77,20 @@ int RunQuery(const std::vector<std::string>& Args) {
   CheckDatabaseExists(database);
   // From here an interrupt stops the running statement, and the program ends as it left things.
   CatchInterrupts();
+  const Stopwatch stopwatch;
   // The grid is read once, front to back: no need to keep the records already printed.
   query.SetUniDirectional(true);
-  query.Open();
+  try {
+    query.Open();
+  } catch (const Sysutils::Exception& e) {
+    const std::string place = ErrorPlaceLines(e, query.GetSQL()->GetText(), 1);
+    if (place.empty()) throw;
+    throw DetailedFailure(ToTerminal(e.Message), place);
+  }
   options.ApplyTo(query);
   const std::size_t unshowable = PrintRecords(query, options.Grid, std::cout);
   query.Close();
+  stopwatch.Report(options.Timing);
   return OutputExitCode(options.Grid, unshowable);
 }
 

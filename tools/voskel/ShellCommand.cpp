@@ -66,7 +66,8 @@ const CommandSyntax& Syntax() {
 }
 
 const std::pair<const char*, const char*> kHelp[] = {
-    {"\\mode [table|csv|json|jsonl|vertical]", "how the rows are shown (alone: the current one)"},
+    {"\\mode [table|csv|json|jsonl|tsv|markdown|html|vertical]",
+     "how the rows are shown (alone: the current one)"},
     {"\\precision [N|off]", "the Precision of every TDecimalField, or the column's own"},
     {"\\timing [on|off]", "the time each statement takes, on stderr"},
     {"\\param [NAME[:TYPE]=VALUE]", "bind :NAME as --param does (alone: the values set)"},
@@ -84,6 +85,9 @@ const OutputMode kModes[] = {
     {"csv", &GridOptions::Csv},
     {"json", &GridOptions::Json},
     {"jsonl", &GridOptions::JsonLines},
+    {"tsv", &GridOptions::Tsv},
+    {"markdown", &GridOptions::Markdown},
+    {"html", &GridOptions::Html},
     {"vertical", &GridOptions::Vertical},
 };
 

@@ -15,6 +15,7 @@
 #include "FieldOptions.h"
 #include "Interrupts.h"
 #include "QueryParameters.h"
+#include "Stopwatch.h"
 #include "voskel/DecimalTable.h"
 
 namespace cli {
@@ -85,6 +86,7 @@ int RunTable(const std::vector<std::string>& Args) {
   CheckDatabaseExists(database);
   // From here an interrupt stops the running statement, and the program ends as it left things.
   CatchInterrupts();
+  const Stopwatch stopwatch;
 
   TDecimalTable table(nullptr);
   table.SetDatabaseName(AnsiString(database));
@@ -109,6 +111,7 @@ int RunTable(const std::vector<std::string>& Args) {
       throw Failure("cannot write the output, but the row was stored: " + StoredValues(table));
   }
   table.Close();
+  stopwatch.Report(options.Timing);
   return OutputExitCode(grid, unshowable);
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Arguments.h"
+#include "Catalog.h"
 #include "Commands.h"
 #include "Console.h"
 #include "DatabaseName.h"
@@ -58,56 +59,10 @@ const CommandSyntax& Syntax() {
   return syntax;
 }
 
-// Name quoted as an identifier: "name" for PostgreSQL; `name` for SQLite, which takes a "name"
-// that names no column for a string.
-std::string Quoted(const std::string& Name, bool Postgres) {
-  const char quote = Postgres ? '"' : '`';
-  std::string out(1, quote);
-  for (char c : Name) {
-    if (c == quote) out += quote;
-    out += c;
-  }
-  return out + quote;
-}
-
-// The name of an SQLite file as a URI that opens it read-only; other names as they are.
-std::string ReadOnlyName(const std::string& Name) {
-  if (KindOf(Name) != DatabaseKind::SqliteFile) return Name;
-  std::string uri;
-  std::string query;
-  if (Name.rfind("file:", 0) == 0) {
-    const std::size_t mark = Name.find_first_of("?#");
-    uri = Name.substr(0, mark);
-    if (mark != std::string::npos && Name[mark] == '?')
-      query = Name.substr(mark + 1, Name.find('#', mark) - mark - 1);
-  } else {
-    static const char hex[] = "0123456789ABCDEF";
-    uri = "file:";
-    for (const unsigned char c : Name) {
-      if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
-        uri += '%';
-        uri += hex[c >> 4];
-        uri += hex[c & 15];
-      } else {
-        uri += static_cast<char>(c);
-      }
-    }
-  }
-  // SQLite takes the first of a parameter given twice.
-  return uri + "?mode=ro" + (query.empty() ? "" : "&" + query);
-}
-
 class Verifier {
  public:
   explicit Verifier(const std::string& Database)
-      : FName(ReadOnlyName(Database)), FPostgres(KindOf(Database) == DatabaseKind::PostgreSql) {
-    // Messages name the database as the user did.
-    if (FName != Database) AddMaskedText(FName, Database);
-    FDatabase.SetDatabaseName(AnsiString(FName));
-    FDatabase.Open();
-    // Every query below shares this connection.
-    if (FPostgres) Exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
-  }
+      : FDatabase(Database), FPostgres(FDatabase.Postgres()) {}
 
   // Returns the number of values that do not fit.
   std::size_t Run(const std::vector<std::string>& Tables) {
@@ -146,42 +101,16 @@ class Verifier {
 
   std::unique_ptr<Dbtables::TQuery> Query(const std::string& Sql,
                                           const std::vector<AnsiString>& Params = {}) {
-    auto q = std::make_unique<Dbtables::TQuery>(nullptr);
-    q->SetDatabaseName(AnsiString(FName));
-    q->GetSQL()->SetText(AnsiString(Sql));
-    for (std::size_t i = 0; i < Params.size(); ++i)
-      q->ParamByName("P" + Sysutils::IntToStr(static_cast<int>(i)))->SetAsString(Params[i]);
-    q->SetUniDirectional(true);
-    q->Open();
-    return q;
-  }
-
-  void Exec(const std::string& Sql) {
-    Dbtables::TQuery q(nullptr);
-    q.SetDatabaseName(AnsiString(FName));
-    q.GetSQL()->SetText(AnsiString(Sql));
-    q.ExecSQL();
+    return FDatabase.Query(Sql, Params);
   }
 
   std::vector<TableRef> AllTables() {
     std::vector<TableRef> refs;
-    auto q = FPostgres ? Query(std::string(kPgTables) + " ORDER BY n.nspname, c.relname")
-                       : Query(std::string(kSqliteTables) + " ORDER BY name");
-    for (; !q->GetEof(); q->Next()) refs.push_back(Describe(*q));
+    for (auto q = FDatabase.AllTables(); !q->GetEof(); q->Next()) refs.push_back(Describe(*q));
     return refs;
   }
 
-  TableRef NamedTable(const std::string& Name) {
-    const AnsiString name = FromTerminal(Name, "the table name");
-    auto q = FPostgres
-                 ? Query(std::string(kPgNamed) +
-                             " WHERE c.oid = coalesce(pg_catalog.to_regclass("
-                             "pg_catalog.quote_ident(:P0)), pg_catalog.to_regclass(:P0))",
-                         {name})
-                 : Query(std::string(kSqliteTables) + " AND name = :P0 COLLATE NOCASE", {name});
-    if (q->GetEof()) throw Failure("no table named " + Name);
-    return Describe(*q);
-  }
+  TableRef NamedTable(const std::string& Name) { return Describe(*FDatabase.NamedTable(Name)); }
 
   TableRef Describe(Db::TDataSet& Row) {
     TableRef t;
@@ -191,7 +120,8 @@ class Verifier {
       const AnsiString schema = Row.FieldByName("SCHEMA_NAME")->GetAsString();
       const bool visible = Row.FieldByName("VISIBLE")->GetAsBoolean();
       t.Shown = visible ? name : schema + "." + name;
-      t.Sql = AnsiString(Quoted(schema.str(), true) + "." + Quoted(name.str(), true));
+      t.Sql = AnsiString(QuotedIdentifier(schema.str(), true) + "." +
+                         QuotedIdentifier(name.str(), true));
       if (kind == "v") t.Skipped = "a view";
       if (kind == "m") t.Skipped = "a materialized view";
       if (kind == "f") t.Skipped = "a foreign table";
@@ -206,7 +136,7 @@ class Verifier {
           {oid});
       for (; !key->GetEof(); key->Next()) {
         t.KeyNames.push_back(key->FieldByName("NAME")->GetAsString());
-        t.Key.push_back(AnsiString(Quoted(t.KeyNames.back().str(), true)));
+        t.Key.push_back(AnsiString(QuotedIdentifier(t.KeyNames.back().str(), true)));
       }
       if (t.Key.empty()) {
         // A partitioned table's rows are found by their partition and their place in it.
@@ -220,7 +150,7 @@ class Verifier {
       return t;
     }
     t.Shown = name;
-    t.Sql = AnsiString(Quoted(name.str(), false));
+    t.Sql = AnsiString(QuotedIdentifier(name.str(), false));
     if (kind == "view") t.Skipped = "a view";
     if (kind == "virtual") t.Skipped = "a virtual table";
     if (!t.Skipped.empty()) return t;
@@ -244,7 +174,7 @@ class Verifier {
     }
     for (const AnsiString& c : primaryKey) {
       t.KeyNames.push_back(c);
-      t.Key.push_back(AnsiString(Quoted(c.str(), false)));
+      t.Key.push_back(AnsiString(QuotedIdentifier(c.str(), false)));
     }
     return t;
   }
@@ -303,7 +233,7 @@ class Verifier {
     std::string sql = "SELECT ";
     for (const AnsiString& k : Table.Key) sql += k.str() + ", ";
     for (std::size_t c = 0; c < names.size(); ++c) {
-      const std::string column = Quoted(names[c].str(), FPostgres);
+      const std::string column = QuotedIdentifier(names[c].str(), FPostgres);
       sql += (c ? ", " : "") + column + ", " + Companions(column, types[c]);
     }
     sql += " FROM " + Table.Sql.str();
@@ -497,26 +427,8 @@ class Verifier {
     return out;
   }
 
-  static constexpr const char* kSqliteTables =
-      "SELECT name AS NAME, type AS KIND, wr AS WITHOUT_ROWID FROM pragma_table_list "
-      "WHERE schema = 'main' AND type IN ('table', 'view', 'virtual') AND "
-      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
-  static constexpr const char* kPgNamed =
-      "SELECT CAST(c.oid AS pg_catalog.int8) AS ID, n.nspname AS SCHEMA_NAME, c.relname AS NAME, "
-      "CAST(c.relkind AS pg_catalog.text) AS KIND, pg_catalog.pg_table_is_visible(c.oid) AS "
-      "VISIBLE FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
-      "n.oid = c.relnamespace";
-  static constexpr const char* kPgTables =
-      "SELECT CAST(c.oid AS pg_catalog.int8) AS ID, n.nspname AS SCHEMA_NAME, c.relname AS NAME, "
-      "CAST(c.relkind AS pg_catalog.text) AS KIND, pg_catalog.pg_table_is_visible(c.oid) AS "
-      "VISIBLE FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
-      "n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND NOT "
-      "c.relispartition AND pg_catalog.pg_table_is_visible(c.oid) AND n.nspname NOT IN "
-      "('pg_catalog', 'information_schema')";
-
-  std::string FName;
-  bool FPostgres;
-  Dbtables::TDatabase FDatabase{nullptr};
+  const ReadOnlyDatabase FDatabase;
+  const bool FPostgres;
   std::size_t FColumns = 0;
   std::size_t FRows = 0;
   std::size_t FFound = 0;

@@ -28,12 +28,14 @@ void PrintOverview() {
                "  -h, --help     show this help ('voskel help COMMAND' or 'voskel COMMAND --help'\n"
                "                 describes a command)\n"
                "  -V, --version  show the version\n"
-               "\nErrors are reported as one line on stderr. The exit code is 0 on success, 1 on\n"
-               "failure, 2 for a usage error (a bad option value included) and 3 when a CSV or\n"
-               "JSON export was written with values that could not be shown (each named in a\n"
-               "warning on stderr; output that could not be written is 1 all the same) or when\n"
-               "verify found values that do not fit their columns. Ctrl-C or SIGTERM during a\n"
-               "database command cancels the running statement: the command then says what\n"
+               "\nErrors are reported as one line on stderr (a statement's error is followed by\n"
+               "its line and a caret under the place the database names). The exit code is 0 on\n"
+               "success, 1 on failure, 2 for a usage error (a bad option value included) and 3\n"
+               "when an export (CSV, JSON, TSV, Markdown, HTML) was written with values that\n"
+               "could not be shown (each named in a warning on stderr; output that could not be\n"
+               "written is 1 all the same) or when verify found values that do not fit their\n"
+               "columns. Ctrl-C or SIGTERM during a database command cancels the running\n"
+               "statement: the command then says what\n"
                "stays done and exits 130 or 143.\n";
 }
 

@@ -247,6 +247,11 @@ class VCLDB_API TQuery : public TDBDataSet {
   void SQLChanged();
   std::unique_ptr<Engine::TCursor> PrepareCursor();
   std::unique_ptr<Engine::TCursor> Run(bool WantRows, bool& HasRow);
+  // The text the engine prepares: the SQL with each :NAME as the engine's placeholder, whose
+  // lengths are added to PlaceholderLengths when it is given.
+  std::string EngineSql(std::vector<std::size_t>* PlaceholderLengths);
+  // An error position in the engine's text as one in the SQL as written.
+  int WrittenPosition(int EnginePosition);
 
   std::unique_ptr<Classes::TStringList> FSQL;
   std::unique_ptr<TParams> FParams;

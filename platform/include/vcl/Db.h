@@ -44,6 +44,9 @@ class EDatabaseError : public Sysutils::Exception {
 
   int ErrorCode = 0;    // SQLite's extended result code (SQLITE_CONSTRAINT_PRIMARYKEY), else 0
   AnsiString SqlState;  // PostgreSQL's five-character SQLSTATE ("23505"), else empty
+  // Where the engine places the error in the statement's text (a syntax error, say), 1 for its
+  // first character; 0 when it names no place. A TQuery's error counts in its SQL as written.
+  int ErrorPosition = 0;
 };
 
 // Raises EDatabaseError; with a named Component the message reads "Name: Message".

@@ -149,22 +149,52 @@ void TQuery::SQLChanged() {
   FSqlParts = std::move(parsed.Parts);
 }
 
-std::unique_ptr<Engine::TCursor> TQuery::PrepareCursor() {
+std::string TQuery::EngineSql(std::vector<std::size_t>* PlaceholderLengths) {
   Engine::TConnection& connection = *Connection().Connection;
   std::string sql = FSqlParts[0];
   for (std::size_t i = 0; i < FPlaceholderParams.size(); ++i) {
     const int index = FPlaceholderParams[i];
     const TParam& p = *FParams->GetItem(index);
-    sql += p.GetTypeDeclared() && p.GetBound()
-               ? connection.TypedPlaceholder(index + 1, BindValueOf(p, p.FBcd).Kind)
-               : connection.Placeholder(index + 1);
+    const std::string placeholder =
+        p.GetTypeDeclared() && p.GetBound()
+            ? connection.TypedPlaceholder(index + 1, BindValueOf(p, p.FBcd).Kind)
+            : connection.Placeholder(index + 1);
+    if (PlaceholderLengths) PlaceholderLengths->push_back(placeholder.size());
+    sql += placeholder;
     sql += FSqlParts[i + 1];
   }
+  return sql;
+}
+
+int TQuery::WrittenPosition(int EnginePosition) {
+  if (EnginePosition <= 0) return 0;
+  std::vector<std::size_t> lengths;
+  EngineSql(&lengths);
+  // The engine's text is the SQL as written with each :NAME replaced by its placeholder; a
+  // position inside a placeholder is its ':'.
+  std::size_t at = static_cast<std::size_t>(EnginePosition - 1);
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < FSqlParts.size(); ++i) {
+    if (at < FSqlParts[i].size()) return static_cast<int>(written + at + 1);
+    at -= FSqlParts[i].size();
+    written += FSqlParts[i].size();
+    if (i >= lengths.size()) break;
+    if (at < lengths[i]) return static_cast<int>(written + 1);
+    at -= lengths[i];
+    written += 1 + FParams->GetItem(FPlaceholderParams[i])->GetName().Length();
+  }
+  // Past the end of the text (a statement cut short).
+  return static_cast<int>(written + 1);
+}
+
+std::unique_ptr<Engine::TCursor> TQuery::PrepareCursor() {
   std::unique_ptr<Engine::TCursor> cursor;
   try {
-    cursor = connection.Prepare(sql);
+    cursor = Connection().Connection->Prepare(EngineSql(nullptr));
   } catch (const Db::EDatabaseError& e) {
-    Db::DatabaseError(e, this);
+    Db::EDatabaseError written = e;
+    written.ErrorPosition = WrittenPosition(e.ErrorPosition);
+    Db::DatabaseError(written, this);
   }
   return cursor;
 }
@@ -184,7 +214,12 @@ std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
   }
   if (WantRows && cursor->ColumnCount() == 0)
     Db::DatabaseError("The SQL statement returns no rows; run it with ExecSQL", this);
-  HasRow = cursor->Execute();
+  try {
+    HasRow = cursor->Execute();
+  } catch (Db::EDatabaseError& e) {
+    e.ErrorPosition = WrittenPosition(e.ErrorPosition);
+    throw;
+  }
   return cursor;
 }
 

@@ -2,6 +2,7 @@
 // check.
 #include "PgEngine.h"
 
+#include <charconv>
 #include <cstring>
 
 #include <memory>
@@ -202,8 +203,19 @@ std::string PgSqlState(const PGresult* Result) {
   return state ? state : "";
 }
 
-void PgError(const AnsiString& Message, const std::string& SqlState) {
-  throw EDatabaseError(Message, 0, AnsiString(SqlState));
+void PgError(const AnsiString& Message, const std::string& SqlState, int Position) {
+  EDatabaseError e(Message, 0, AnsiString(SqlState));
+  e.ErrorPosition = Position;
+  throw e;
+}
+
+int PgErrorPosition(const PGresult* Result) {
+  const char* text = Result ? PQresultErrorField(Result, PG_DIAG_STATEMENT_POSITION) : nullptr;
+  if (!text) return 0;
+  int position = 0;
+  const std::size_t n = std::strlen(text);
+  const auto [end, ec] = std::from_chars(text, text + n, position);
+  return ec == std::errc() && end == text + n && position > 0 ? position : 0;
 }
 
 TPgResult CheckPg(PGconn* Connection, TPgResult Result, const std::vector<std::string>& Secrets,
@@ -230,7 +242,7 @@ TPgResult CheckPg(PGconn* Connection, TPgResult Result, const std::vector<std::s
     default: {
       const std::string message = PgErrorText(Connection, Result.get(), Secrets, Utf8);
       const std::string state = PgSqlState(Result.get());
-      PgError(AnsiString(message), state);
+      PgError(AnsiString(message), state, PgErrorPosition(Result.get()));
     }
   }
 }

@@ -76,9 +76,11 @@ std::string PgErrorText(PGconn* Connection, const PGresult* Result,
 // made itself, or no Result).
 std::string PgSqlState(const PGresult* Result);
 
-// Raises EDatabaseError with Message and SqlState: every failure the server reports goes
-// through here.
-[[noreturn]] void PgError(const AnsiString& Message, const std::string& SqlState);
+// Raises EDatabaseError with Message, SqlState and Position (where the server placed the error
+// in the statement): every failure the server reports goes through here.
+[[noreturn]] void PgError(const AnsiString& Message, const std::string& SqlState, int Position = 0);
+// The statement position of the error Result reports, 1 for its first character; 0 for none.
+int PgErrorPosition(const PGresult* Result);
 
 // The one check of every libpq result: returns Result when its status is a success, otherwise
 // frees it and raises EDatabaseError with PgErrorText.

@@ -257,6 +257,16 @@ void TSqliteConnection::Exec(const char* Sql) {
   Check(sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr));
 }
 
+int TSqliteConnection::CharacterPosition(const std::string& Sql, int ByteOffset) const {
+  if (ByteOffset < 0 || static_cast<std::size_t>(ByteOffset) > Sql.size()) return 0;
+  // The framework's text has a byte a character, UTF-8 one to four: its lead bytes count.
+  if (!FUtf8) return ByteOffset + 1;
+  int characters = 0;
+  for (int i = 0; i < ByteOffset; ++i)
+    if ((static_cast<unsigned char>(Sql[static_cast<std::size_t>(i)]) & 0xC0) != 0x80) ++characters;
+  return characters + 1;
+}
+
 std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
   // SQLite stops reading at a NUL, so the rest of the text would be dropped without a word.
   if (Sql.find('\0') != std::string::npos) DatabaseError("The SQL statement holds a NUL character");
@@ -265,7 +275,11 @@ std::unique_ptr<TCursor> TSqliteConnection::Prepare(const std::string& Sql) {
   const char* tail = nullptr;
   const std::string sql = ToSqliteText(FUtf8, Sql, "The statement");
   const int rc = PrepareSqlite(FDb, sql.c_str(), static_cast<int>(sql.size()) + 1, stmt, &tail);
-  if (rc != SQLITE_OK) SqliteError(rc, AnsiString(ShortenQuotedText(ErrorMessage(rc).str())));
+  if (rc != SQLITE_OK) {
+    EDatabaseError e(AnsiString(ShortenQuotedText(ErrorMessage(rc).str())), rc, AnsiString());
+    e.ErrorPosition = CharacterPosition(sql, sqlite3_error_offset(FDb));
+    throw e;
+  }
   if (!stmt) DatabaseError("The SQL statement is empty");
   auto cursor = std::make_unique<TSqliteCursor>(shared_from_this(), std::move(stmt));
   if (tail && *SkipBlanksAndComments(tail, ";"))

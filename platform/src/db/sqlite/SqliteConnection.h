@@ -48,6 +48,9 @@ class TSqliteConnection : public TConnection,
   void CheckTransaction() const;
 
  private:
+  // The 1-based position of the character at ByteOffset (sqlite3_error_offset) in Sql as sent to
+  // SQLite; 0 for none.
+  int CharacterPosition(const std::string& Sql, int ByteOffset) const;
   // Waits for a lock another connection holds: SQLite's own handler sleeps up to 100 ms between
   // tries, so under a stream of short write transactions a waiter would rarely find the lock
   // free and later writers would overtake it until it timed out.
