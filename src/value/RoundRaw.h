@@ -16,9 +16,10 @@ inline std::int64_t RoundRaw(unsigned int Digits, std::int64_t Raw) {
   return detail::Round(Digits, Raw);
 }
 
-// RoundRaw without raising: false, Result unchanged, where RoundRaw raises.
+// RoundRaw without raising, for Digits 0 to 4: false, Result unchanged, where the rounded value
+// does not fit 64 bits.
 inline bool TryRoundRaw(unsigned int Digits, std::int64_t Raw, std::int64_t& Result) noexcept {
-  return Digits <= 4 && System::Money::TryRound(Digits, Raw, Result);
+  return System::Money::TryRound(Digits, Raw, Result);
 }
 
 }  // namespace Voskel
