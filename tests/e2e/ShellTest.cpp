@@ -62,7 +62,8 @@ TEST(Shell, AScriptStopsAtItsFirstErrorAndRollsBackWhatItLeftOpen) {
                           "select 1;\n\n  select NOPE\n  from CUSTOMERS;\n"
                           "insert into CUSTOMERS (ID, NAME) values (21, 'never');\n");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Err, "voskel: line 4: no such column: NOPE\n");
+  EXPECT_EQ(r.Err,
+            "voskel: line 4: no such column: NOPE\nLINE 4: select NOPE\n               ^\n");
   EXPECT_EQ(r.Out.find("never"), std::string::npos);
   EXPECT_NE(RunVoskel({"query", shop.File(), "select NAME from CUSTOMERS where ID = 20"})
                 .Out.find("kept"),

@@ -22,6 +22,7 @@
 #include "Interrupts.h"
 #include "LineReader.h"
 #include "QueryParameters.h"
+#include "SqlErrorPlace.h"
 #include "voskel/DecimalField.h"
 #include "voskel/DecimalQuery.h"
 
@@ -81,14 +82,10 @@ struct OutputMode {
 };
 
 const OutputMode kModes[] = {
-    {"table", nullptr},
-    {"csv", &GridOptions::Csv},
-    {"json", &GridOptions::Json},
-    {"jsonl", &GridOptions::JsonLines},
-    {"tsv", &GridOptions::Tsv},
-    {"markdown", &GridOptions::Markdown},
-    {"html", &GridOptions::Html},
-    {"vertical", &GridOptions::Vertical},
+    {"table", nullptr},           {"csv", &GridOptions::Csv},
+    {"json", &GridOptions::Json}, {"jsonl", &GridOptions::JsonLines},
+    {"tsv", &GridOptions::Tsv},   {"markdown", &GridOptions::Markdown},
+    {"html", &GridOptions::Html}, {"vertical", &GridOptions::Vertical},
 };
 
 std::string Lower(std::string Text) {
@@ -129,6 +126,8 @@ std::string Rows(std::int64_t Count) {
     throw;
   } catch (const UsageError& e) {
     throw UsageError(Where + e.what());
+  } catch (const DetailedFailure& e) {
+    throw DetailedFailure(Where + e.what(), e.Details());
   } catch (const Failure& e) {
     throw Failure(Where + e.what());
   } catch (const Sysutils::Exception& e) {
@@ -270,6 +269,17 @@ class Shell {
     }
   }
 
+  // The failure being handled, with the statement's line and a caret where the engine placed it.
+  [[noreturn]] void PlaceError() {
+    try {
+      throw;
+    } catch (const Sysutils::Exception& e) {
+      const std::string place = ErrorPlaceLines(e, FQuery.GetSQL()->GetText(), FStatementLine);
+      if (place.empty()) throw;
+      throw DetailedFailure(ToTerminal(e.Message), place);
+    }
+  }
+
   void Statement(const AnsiString& Sql) {
     const auto started = std::chrono::steady_clock::now();
     const TDatabase::TTransactionState before = FConnection.GetTransactionState();
@@ -289,7 +299,7 @@ class Shell {
     } catch (...) {
       if (FQuery.GetActive()) FQuery.Close();
       Failed(before);
-      throw;
+      PlaceError();
     }
     std::cout.flush();
     const TDatabase::TTransactionState after = FConnection.GetTransactionState();
