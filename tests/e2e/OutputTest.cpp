@@ -59,19 +59,6 @@ class Output : public ::testing::Test {
   ShopDatabase FDb;
 };
 
-std::string RunPython(const std::vector<std::string>& Args) {
-  std::string command = "python3";
-  for (const std::string& a : Args) command += " '" + a + "'";
-  command += " 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 TEST_F(Output, RawExportsReadBackAsTheStoredValues) {
   // A value beyond the Currency range and beyond 64 bits; text with a comma, quotes, a line
   // break, a tab and Cyrillic letters.
@@ -286,4 +273,18 @@ TEST_F(Output, TheGridStreamsWithWidthsFromTheFirstRows) {
 }
 
 }  // namespace
+
+std::string RunPython(const std::vector<std::string>& Args) {
+  std::string command = "python3";
+  for (const std::string& a : Args) command += " '" + a + "'";
+  command += " 2>&1";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
 }  // namespace e2e

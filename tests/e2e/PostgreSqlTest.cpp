@@ -177,6 +177,46 @@ TEST_F(PostgreSql, ImportRefusesWhatTheDatabaseCannotStore) {
   Exec("drop database " + name + " with (force)");
 }
 
+TEST_F(PostgreSql, RawCsvCarriesTheValuesPsqlPrints) {
+  const std::string t = FSchema + ".t";
+  Exec("create table " + t + " (id bigint primary key, amount numeric(18,4), name text)");
+  Exec("insert into " + t +
+       " select g, (g::bigint * 7919 % 100000000 - 50000000) / 10000.0, 'name ' || g from "
+       "generate_series(1, 3000) g");
+  // Texts with commas, quotes, a line break, Cyrillic letters, characters Windows-1251 lacks.
+  Exec("insert into " + t +
+       " values (3001, null, null), (3002, 0, ''), (3003, 12.5, 'a, \"b\"' || chr(10) || 'c'), "
+       "(3004, 99999999999999.9999, convert_from(decode("
+       "'d098d0b2d0b0d0bdd0bed0b220e282ac20f09f9880', 'hex'), 'UTF8'))");
+  TempDir dir;
+  const std::string ours = dir / "ours.csv", theirs = dir / "psql.csv";
+  RunOptions options;
+  options.OutFile = ours;
+  std::ofstream(ours).close();
+  const RunResult r =
+      RunVoskel({"query", FUri, "select * from t order by id", "--csv", "--raw"}, options);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string psql = "psql -X -q --csv '" + FAdmin + "' -c 'select * from " + FSchema +
+                           ".t order by id' > '" + theirs + "'";
+  ASSERT_EQ(std::system(psql.c_str()), 0) << psql;
+  // Every value the same: the texts and whole numbers as psql writes them, the amounts as the
+  // same decimal numbers (psql writes the column's four places), nulls as empty fields.
+  const std::string script = dir / "compare.py";
+  std::ofstream(script) << R"(
+import csv, sys
+from decimal import Decimal
+rows = [list(csv.reader(open(p, newline='', encoding='utf-8'))) for p in sys.argv[1:]]
+ours, theirs = rows
+assert ours[0] == theirs[0] and len(ours) == len(theirs), (ours[0], theirs[0], len(ours))
+for x, y in zip(ours[1:], theirs[1:]):
+    same = [a == b if i != 1 or a == '' or b == '' else Decimal(a) == Decimal(b)
+            for i, (a, b) in enumerate(zip(x, y))]
+    assert all(same), (x, y)
+print('ok', len(ours) - 1)
+)";
+  EXPECT_EQ(RunPython({script, ours, theirs}), "ok 3004\n");
+}
+
 // A declared type goes to the server as that type; without one, the server infers it.
 TEST_F(PostgreSql, TypedParametersGoAsTheirDeclaredType) {
   const RunResult r =

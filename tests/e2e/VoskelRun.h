@@ -90,6 +90,9 @@ class ShopDatabase : public TempDir {
   std::string FFile;
 };
 
+// Runs python3 with Args (each quoted) and returns what it printed, its errors included.
+std::string RunPython(const std::vector<std::string>& Args);
+
 std::string ExamplesDir();
 std::string ReadFileBytes(const std::string& Path);
 
