@@ -99,7 +99,7 @@ namespace {
 
 // A failure an interrupt brought about says so first.
 void PrintFailure(const std::string& Message) {
-  if (InterruptSignal() && Message.rfind("interrupted", 0) != 0)
+  if (InterruptSignal() && Message.rfind(InterruptText(), 0) != 0)
     PrintError(std::string(InterruptText()) + ": " + Message);
   else
     PrintError(Message);

@@ -285,7 +285,14 @@ int RunExec(const std::vector<std::string>& Args) {
   const Stopwatch stopwatch;
   TDatabase connection(nullptr);
   connection.SetDatabaseName(AnsiString(database));
-  connection.Open();
+  try {
+    connection.Open();
+  } catch (const Sysutils::Exception&) {
+    // Opening may wait for another connection's lock; an interrupt there stops it.
+    if (!InterruptSignal()) throw;
+    throw Failure(std::string(InterruptText()) +
+                  " while the database was being opened; nothing was changed");
+  }
   const std::int64_t changed =
       ScriptRun(sql, count, parameters, query, connection, args.Has("transaction")).Run();
   std::string report = Rows(changed) + " changed";
