@@ -14,7 +14,8 @@ install(TARGETS ${_voskel_targets} EXPORT VoskelTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/voskel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
-install(DIRECTORY platform/include/vcl DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+install(DIRECTORY platform/core/include/vcl platform/db/include/vcl
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 install(EXPORT VoskelTargets NAMESPACE Voskel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Voskel
         COMPONENT dev)
 
