@@ -42,7 +42,6 @@
 #pragma once
 
 #include "vcl/Classes.h"
-#include "vcl/DBTables.h"
 #include "vcl/Db.h"
 #include "voskel/Decimal.h"
 #include "voskel/Export.h"
