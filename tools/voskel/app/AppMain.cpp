@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AppModule.h"
+#include "../host/AppModule.h"
 #include "Arguments.h"
 #include "CalcCommand.h"
 #include "Console.h"
