@@ -2,9 +2,9 @@
 // class registry, the component palette registry and components in text form.
 #pragma once
 
-#include <functional>
 #include <vector>
 
+#include "vcl/Callable.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
 
@@ -26,7 +26,7 @@ VCL_DECLARE_EXCEPTION(EListError, Sysutils::Exception);
 typedef System::TMetaClass* TPersistentClass;
 typedef System::TMetaClass* TComponentClass;
 
-typedef std::function<void(System::TObject* Sender)> TNotifyEvent;
+typedef System::TCallable<void(System::TObject* Sender)> TNotifyEvent;
 
 // An object that can be assigned from another of its kind and whose published properties can be
 // stored in a text form.

@@ -20,13 +20,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
+#include "vcl/Callable.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
 
@@ -66,13 +65,13 @@ struct VCL_API TPropInfo {
   std::int64_t Default = 0;
   System::TMetaClass* ObjectClass = nullptr;  // tkClass
 
-  std::function<std::int64_t(const System::TObject&)> GetOrd;
-  std::function<void(System::TObject&, std::int64_t)> SetOrd;
-  std::function<double(const System::TObject&)> GetFloat;
-  std::function<void(System::TObject&, double)> SetFloat;
-  std::function<AnsiString(const System::TObject&)> GetStr;
-  std::function<void(System::TObject&, const AnsiString&)> SetStr;
-  std::function<System::TObject*(const System::TObject&)> GetObject;
+  System::TCallable<std::int64_t(const System::TObject&)> GetOrd;
+  System::TCallable<void(System::TObject&, std::int64_t)> SetOrd;
+  System::TCallable<double(const System::TObject&)> GetFloat;
+  System::TCallable<void(System::TObject&, double)> SetFloat;
+  System::TCallable<AnsiString(const System::TObject&)> GetStr;
+  System::TCallable<void(System::TObject&, const AnsiString&)> SetStr;
+  System::TCallable<System::TObject*(const System::TObject&)> GetObject;
 
   bool IsReadOnly() const { return !SetOrd && !SetFloat && !SetStr; }
 };
@@ -144,8 +143,10 @@ void DescribeOrdinal(TPropInfo& info) {
     static_assert(std::is_integral_v<V> && sizeof(V) <= 4, "published integers are 32-bit");
     info.Kind = tkInteger;
     info.TypeName = std::is_signed_v<V> ? "Integer" : "Cardinal";
-    info.MinValue = std::numeric_limits<V>::min();
-    info.MaxValue = std::numeric_limits<V>::max();
+    // The bounds of an integer of at most 32 bits, in 64 bits (<limits> costs every includer).
+    constexpr int bits = 8 * sizeof(V) - (std::is_signed_v<V> ? 1 : 0);
+    info.MinValue = std::is_signed_v<V> ? -(std::int64_t{1} << bits) : 0;
+    info.MaxValue = (std::int64_t{1} << bits) - 1;
   }
 }
 

@@ -12,12 +12,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vcl/Bde.h"
+#include "vcl/Callable.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
@@ -105,7 +105,8 @@ class TFields;
 class TFieldDefs;
 typedef System::TMetaClass* TFieldClass;
 
-typedef std::function<void(TField* Sender, AnsiString& Text, bool DisplayText)> TFieldGetTextEvent;
+typedef System::TCallable<void(TField* Sender, AnsiString& Text, bool DisplayText)>
+    TFieldGetTextEvent;
 
 // What the active record holds for a field. A read never fails for one stored value: a value
 // the field cannot hold is kept as a state of its own, its display and edit texts are a marker
@@ -119,8 +120,8 @@ typedef std::function<void(TField* Sender, AnsiString& Text, bool DisplayText)> 
 enum TValueState { vsNull, vsValue, vsOverflow, vsUnreadable };
 constexpr const char* BcdOverflowText = "BCD Overflow";
 constexpr const char* UnreadableValueText = "Invalid Value";
-typedef std::function<void(TField* Sender, const AnsiString& Text)> TFieldSetTextEvent;
-typedef std::function<void(TDataSet* DataSet)> TDataSetNotifyEvent;
+typedef System::TCallable<void(TField* Sender, const AnsiString& Text)> TFieldSetTextEvent;
+typedef System::TCallable<void(TDataSet* DataSet)> TDataSetNotifyEvent;
 
 namespace Engine {
 class TCursor;
