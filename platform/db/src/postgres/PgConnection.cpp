@@ -25,6 +25,12 @@ constexpr int kConnectTimeoutSeconds = 10;
 constexpr const char* kLockTimeout = "10s";
 // How long a COMMIT waits for a synchronous standby (options=-c voskel.replication_wait=N).
 constexpr int kReplicationWaitSeconds = 60;
+// While a cancel is requested and a statement's answer has not come, the request is sent
+// again after 20 ms, then at twice the gap each time, up to a second; a request from another
+// thread is seen within 50 ms.
+constexpr int kCancelFirstGapMs = 20;
+constexpr int kCancelLastGapMs = 1000;
+constexpr int kCancelCheckMs = 50;
 constexpr const char* kKeepalives[][2] = {
     {"keepalives_idle", "30"}, {"keepalives_interval", "10"}, {"keepalives_count", "3"}};
 
@@ -368,8 +374,8 @@ void TPgConnection::Send(const std::string& Sql, const TParams& Params, bool Wri
   }
   SendInPipeline(Sql, Params, session);
   // The settings' result, then the statement's are next.
-  TPgResult settings{PQgetResult(FConn)};
-  DiscardPgResults(FConn);
+  TPgResult settings = NextResult();
+  DiscardResults();
   if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
     EndStatement();
     Check(std::move(settings));
@@ -380,7 +386,7 @@ void TPgConnection::EndStatement() noexcept {
   if (PQpipelineStatus(FConn) == PQ_PIPELINE_OFF) return;
   // What is left up to the pipeline's end; a lost session ends it too.
   for (int nulls = 0; nulls < 2 && PQstatus(FConn) == CONNECTION_OK;) {
-    const TPgResult r{PQgetResult(FConn)};
+    const TPgResult r = NextResult();
     if (!r) {
       ++nulls;
       continue;
@@ -391,11 +397,42 @@ void TPgConnection::EndStatement() noexcept {
   PQexitPipelineMode(FConn);
 }
 
+TPgResult TPgConnection::NextResult() noexcept {
+  using Clock = std::chrono::steady_clock;
+  auto again = Clock::now();
+  auto gap = std::chrono::milliseconds(kCancelFirstGapMs);
+  while (PQisBusy(FConn)) {
+    // A cancel from another thread wakes no poll here: the flag is looked at now and then.
+    int wait = kCancelCheckMs;
+    if (CancelRequested()) {
+      const auto now = Clock::now();
+      if (now >= again) {
+        FCancel.Cancel();
+        again = now + gap;
+        gap = std::min(gap * 2, std::chrono::milliseconds(kCancelLastGapMs));
+      }
+      wait = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(again - now).count() + 1);
+    }
+    pollfd p{PQsocket(FConn), POLLIN, 0};
+    if (p.fd < 0) break;  // PQgetResult says the session is gone
+    const int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && !PQconsumeInput(FConn)) break;
+  }
+  return TPgResult{PQgetResult(FConn)};
+}
+
+void TPgConnection::DiscardResults() noexcept {
+  while (NextResult()) {
+  }
+}
+
 TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params, bool Writes) {
   const bool settings = WithSettings();
   Send(Sql, Params, Writes);
   TPgResult last;
-  while (TPgResult r{PQgetResult(FConn)}) last = std::move(r);
+  while (TPgResult r = NextResult()) last = std::move(r);
   EndStatement();
   // A statement that cannot run in a transaction block (VACUUM) refuses a pipeline before it
   // does anything. It can only run alone, with the pooler's session as it is: so it does when
@@ -413,7 +450,7 @@ TPgResult TPgConnection::Run(const std::string& Sql, const TParams& Params, bool
                            Params.Lengths, Params.Formats, 0))
       Fail();
     last.reset();
-    while (TPgResult r{PQgetResult(FConn)}) last = std::move(r);
+    while (TPgResult r = NextResult()) last = std::move(r);
   }
   return last;
 }
@@ -428,8 +465,8 @@ TPgResult TPgConnection::DescribeStatement(const std::string& Sql, const std::ve
     Fail();
   TPgResult failed;
   auto take = [&] {
-    TPgResult r{PQgetResult(FConn)};
-    DiscardPgResults(FConn);
+    TPgResult r = NextResult();
+    DiscardResults();
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (!failed && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) failed = std::move(r);
     return r;

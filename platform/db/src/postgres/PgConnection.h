@@ -70,6 +70,12 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   void Send(const std::string& Sql, const TParams& Params, bool Writes = false);
   // After the last result of what Send sent.
   void EndStatement() noexcept;
+  // The next result of what was sent, as PQgetResult gives it. While a cancel is requested and
+  // the answer has not come, the server is asked again: a request that reached it just before
+  // the statement did found nothing to stop, and the statement would run to its end.
+  TPgResult NextResult() noexcept;
+  // Takes and frees the results still to come of what was sent, so the session is free.
+  void DiscardResults() noexcept;
   // Sends Sql, waits, and returns its last result unchecked.
   TPgResult Run(const std::string& Sql, const TParams& Params, bool Writes = false);
   // The parameters and columns of Sql without running it, unchecked; Types declares the first

@@ -408,7 +408,7 @@ bool TPgCursor::FetchRow() {
     PgError(AnsiString(error), state);
   }
   if (!FStreaming) return false;
-  TPgResult r{PQgetResult(FConnection->Handle())};
+  TPgResult r = FConnection->NextResult();
   const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
   // Each run parses the statement again, maybe in another session: its rows must still be
   // the ones described.
@@ -441,7 +441,7 @@ bool TPgCursor::FetchRow() {
 
 void TPgCursor::Finish() noexcept {
   if (!FStreaming) return;
-  DiscardPgResults(FConnection->Handle());
+  FConnection->DiscardResults();
   FConnection->EndStatement();
   FStreaming = false;
   FConnection->StreamingEnded(this);
@@ -469,7 +469,7 @@ void TPgCursor::Store(const PGresult* Result) {
 void TPgCursor::Drain() noexcept {
   PGconn* conn = FConnection->Handle();
   while (FStreaming) {
-    const TPgResult owned{PQgetResult(conn)};
+    const TPgResult owned = FConnection->NextResult();
     const PGresult* r = owned.get();
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     try {
@@ -520,7 +520,7 @@ void TPgCursor::Abandon() noexcept {
       PQfreeCancel(cancel);
     }
   }
-  DiscardPgResults(conn);
+  FConnection->DiscardResults();
   FConnection->EndStatement();
   FStreaming = false;
   FConnection->StreamingEnded(this);
