@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/AppModule.h"
-#include "Arguments.h"
 #include "CalcCommand.h"
+#include "Commands.h"
 #include "Console.h"
 #include "Encoding.h"
 #include "ExecCommand.h"
@@ -35,16 +34,9 @@ void RegisterFormClasses() {
 
 int Dispatch(const std::string& Command, const std::vector<std::string>& Args) {
   RegisterFormClasses();
-  if (Command == "calc") return cli::RunCalc(Args);
-  if (Command == "query") return cli::RunQuery(Args);
-  if (Command == "exec") return cli::RunExec(Args);
-  if (Command == "shell") return cli::RunShell(Args);
-  if (Command == "table") return cli::RunTable(Args);
-  if (Command == "import") return cli::RunImport(Args);
-  if (Command == "form") return cli::RunForm(Args);
-  if (Command == "verify") return cli::RunVerify(Args);
-  if (Command == "schema") return cli::RunSchema(Args);
-  throw cli::UsageError("unknown command '" + Command + "' (see 'voskel --help')");
+  static const std::vector<cli::CommandHandler> handlers = {
+      VOSKEL_COMMANDS(VOSKEL_COMMAND_ELSEWHERE, VOSKEL_COMMAND_HANDLER)};
+  return cli::RunCommand(handlers, Command, Args);
 }
 
 }  // namespace

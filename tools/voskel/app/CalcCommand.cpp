@@ -15,9 +15,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& CalcSyntax() {
   static const CommandSyntax syntax = {
       "calc",
       CommandSummary("calc"),
@@ -72,6 +70,8 @@ const CommandSyntax& Syntax() {
   return syntax;
 }
 
+namespace {
+
 std::string Trim(const std::string& Text) {
   const std::size_t first = Text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
@@ -80,14 +80,9 @@ std::string Trim(const std::string& Text) {
 
 }  // namespace
 
-int RunCalc(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return 0;
-  }
-  const std::string expression = Trim(args.Positional(0));
-  const std::string* precisionText = args.Value("precision");
+int RunCalc(const ParsedArguments& Args) {
+  const std::string expression = Trim(Args.Positional(0));
+  const std::string* precisionText = Args.Value("precision");
   const unsigned int precision = precisionText ? ParsePrecision(*precisionText, "precision") : 0;
   if (precisionText) {
     // Decimal's own check, so that a precision it refuses is a usage error like any bad value.

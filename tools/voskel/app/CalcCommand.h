@@ -1,11 +1,11 @@
 // voskel calc EXPRESSION [--precision N]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunCalc(const std::vector<std::string>& Args);
+const CommandSyntax& CalcSyntax();
+int RunCalc(const ParsedArguments& Args);
 
 }  // namespace cli

@@ -22,9 +22,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& ExecSyntax() {
   static const CommandSyntax syntax = [] {
     CommandSyntax s{
         "exec",
@@ -62,6 +60,8 @@ const CommandSyntax& Syntax() {
   }();
   return syntax;
 }
+
+namespace {
 
 std::string Rows(std::int64_t Count) {
   return std::to_string(Count) + (Count == 1 ? " row" : " rows");
@@ -239,16 +239,10 @@ class ScriptRun {
 
 }  // namespace
 
-int RunExec(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
-  QueryParameters parameters(args);
-  const AnsiString sql = ReadSql(args, 1);
+int RunExec(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
+  QueryParameters parameters(Args);
+  const AnsiString sql = ReadSql(Args, 1);
   // The script is read a statement at a time, twice, rather than held a second time as
   // statements: to count them and check every statement's parameters before the first runs,
   // and to run them. A statement whose parameters fail is checked again once the count is
@@ -294,11 +288,11 @@ int RunExec(const std::vector<std::string>& Args) {
                   " while the database was being opened; nothing was changed");
   }
   const std::int64_t changed =
-      ScriptRun(sql, count, parameters, query, connection, args.Has("transaction")).Run();
+      ScriptRun(sql, count, parameters, query, connection, Args.Has("transaction")).Run();
   std::string report = Rows(changed) + " changed";
   if (count > 1) report = Statements(count) + ", " + report;
   std::cout << report << "\n";
-  stopwatch.Report(args.Has("timing"));
+  stopwatch.Report(Args.Has("timing"));
   // The changes are stored whatever becomes of the output: a retry would make them twice.
   if (!std::cout.flush())
     throw Failure("cannot write the output, but the changes were stored: " + report);

@@ -1,11 +1,11 @@
 // voskel exec DATABASE SQL [options]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunExec(const std::vector<std::string>& Args);
+const CommandSyntax& ExecSyntax();
+int RunExec(const ParsedArguments& Args);
 
 }  // namespace cli

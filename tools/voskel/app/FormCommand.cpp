@@ -25,9 +25,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& FormSyntax() {
   static const CommandSyntax syntax = {
       "form",
       CommandSummary("form"),
@@ -52,6 +50,8 @@ const CommandSyntax& Syntax() {
           std::string(TotalHelp())};
   return syntax;
 }
+
+namespace {
 
 // A form is read whole into memory: the most it may hold.
 constexpr std::size_t kMaxFormBytes = 16 << 20;
@@ -185,26 +185,20 @@ void Open(Db::TDataSet& DataSet, const std::string* Database) {
 
 }  // namespace
 
-int RunForm(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string* database = args.Value("database");
-  if (database) RegisterSecrets(*database);
-  const AnsiString text = ReadFile(args.Positional(0));
+int RunForm(const ParsedArguments& Args) {
+  const std::string* database = Args.Value("database");
+  const AnsiString text = ReadFile(Args.Positional(0));
   std::unique_ptr<Classes::TComponent> root(ReadComponentText(text, nullptr));
   std::vector<Db::TDataSet*> sets = DataSetsOf(root.get());
   for (Db::TDataSet* s : sets)
     if (s->InheritsFrom(Dbtables::TDBDataSet::StaticClass()))
       RegisterSecrets(static_cast<Dbtables::TDBDataSet*>(s)->GetDatabaseName().str());
 
-  if (args.Has("write")) {
+  if (Args.Has("write")) {
     std::cout << ToTerminal(WithMaskedDatabaseNames(WriteComponentText(root.get()).str(), sets));
     return ExitOk;
   }
-  if (const std::string* only = args.Value("dataset")) {
+  if (const std::string* only = Args.Value("dataset")) {
     const AnsiString wanted = FromTerminal(*only, "--dataset");
     std::vector<Db::TDataSet*> chosen;
     for (Db::TDataSet* s : sets)
@@ -214,13 +208,13 @@ int RunForm(const std::vector<std::string>& Args) {
     sets = chosen;
   }
   if (sets.empty()) throw Failure("the form holds no dataset");
-  const bool csv = args.Has("csv");
+  const bool csv = Args.Has("csv");
   if (csv && sets.size() > 1)
     throw UsageError("the form holds " + std::to_string(sets.size()) +
                      " datasets; choose one for CSV with --dataset NAME");
 
-  GridOptions grid{csv, args.Has("edit")};
-  grid.Totals = args.Values("total");
+  GridOptions grid{csv, Args.Has("edit")};
+  grid.Totals = Args.Values("total");
   // Every dataset is open, and the totals checked, before the first grid is printed.
   for (Db::TDataSet* s : sets) {
     Open(*s, database);

@@ -1,11 +1,11 @@
 // voskel form FILE [--database DATABASE] [--dataset NAME] [--csv] [--edit] [--write]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunForm(const std::vector<std::string>& Args);
+const CommandSyntax& FormSyntax();
+int RunForm(const ParsedArguments& Args);
 
 }  // namespace cli

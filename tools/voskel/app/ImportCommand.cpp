@@ -21,9 +21,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& ImportSyntax() {
   static const CommandSyntax syntax{
       "import",
       CommandSummary("import"),
@@ -46,6 +44,8 @@ const CommandSyntax& Syntax() {
       "  voskel import copy.db INVOICES invoices.csv\n"};
   return syntax;
 }
+
+namespace {
 
 // Valid UTF-8, as a text from the file must be before it is stored.
 bool IsUtf8(const std::string& Text) {
@@ -220,24 +220,18 @@ class Importer {
 
 }  // namespace
 
-int RunImport(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
-  const AnsiString tableName = FromTerminal(args.Positional(1), "the table name");
-  if (args.Has("json") && args.Has("jsonl")) throw UsageError("give --json or --jsonl, not both");
+int RunImport(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
+  const AnsiString tableName = FromTerminal(Args.Positional(1), "the table name");
+  if (Args.Has("json") && Args.Has("jsonl")) throw UsageError("give --json or --jsonl, not both");
   std::size_t batch = 0;
-  if (args.Has("batch")) {
-    const std::string& text = *args.Value("batch");
+  if (Args.Has("batch")) {
+    const std::string& text = *Args.Value("batch");
     if (!text.empty() && text[0] == '-') throw UsageError("--batch: give a number of rows above 0");
     batch = ParsePrecision(text, "batch");
     if (batch == 0) throw UsageError("--batch: give a number of rows above 0");
   }
-  const std::string& file = args.Positional(2);
+  const std::string& file = Args.Positional(2);
   std::ifstream opened;
   if (file != "-") {
     opened.open(file, std::ios::binary);
@@ -246,8 +240,8 @@ int RunImport(const std::vector<std::string>& Args) {
   std::istream& in = file == "-" ? std::cin : opened;
   CheckDatabaseExists(database);
   std::unique_ptr<RecordReader> reader;
-  if (args.Has("json") || args.Has("jsonl"))
-    reader = std::make_unique<JsonRecordReader>(in, args.Has("jsonl"));
+  if (Args.Has("json") || Args.Has("jsonl"))
+    reader = std::make_unique<JsonRecordReader>(in, Args.Has("jsonl"));
   else
     reader = std::make_unique<CsvRecordReader>(in);
 

@@ -1,11 +1,11 @@
 // voskel import DATABASE TABLE FILE [--json | --jsonl] [--batch N]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunImport(const std::vector<std::string>& Args);
+const CommandSyntax& ImportSyntax();
+int RunImport(const ParsedArguments& Args);
 
 }  // namespace cli

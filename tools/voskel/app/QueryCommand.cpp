@@ -20,9 +20,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& QuerySyntax() {
   static const CommandSyntax syntax = [] {
     CommandSyntax s{
         "query",
@@ -55,19 +53,11 @@ const CommandSyntax& Syntax() {
   return syntax;
 }
 
-}  // namespace
-
-int RunQuery(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
-  const FieldOptions options = FieldOptions::FromArguments(args);
-  QueryParameters parameters(args);
-  const AnsiString sql = ReadSql(args, 1);
+int RunQuery(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
+  const FieldOptions options = FieldOptions::FromArguments(Args);
+  QueryParameters parameters(Args);
+  const AnsiString sql = ReadSql(Args, 1);
 
   TDecimalQuery query(nullptr);
   query.SetDatabaseName(AnsiString(database));

@@ -1,11 +1,11 @@
 // voskel query DATABASE SQL [options]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunQuery(const std::vector<std::string>& Args);
+const CommandSyntax& QuerySyntax();
+int RunQuery(const ParsedArguments& Args);
 
 }  // namespace cli

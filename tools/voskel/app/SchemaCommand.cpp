@@ -21,9 +21,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& SchemaSyntax() {
   static const CommandSyntax syntax = [] {
     CommandSyntax s{
         "schema",
@@ -49,6 +47,8 @@ const CommandSyntax& Syntax() {
   }();
   return syntax;
 }
+
+namespace {
 
 std::string Kind(const std::string& Kind, bool Postgres) {
   if (!Postgres) return Kind == "virtual" ? "virtual table" : Kind;
@@ -205,18 +205,12 @@ void DescribeTable(const ReadOnlyDatabase& Db, const std::string& Name) {
 
 }  // namespace
 
-int RunSchema(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
+int RunSchema(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
   CheckDatabaseExists(database);
   CatchInterrupts();
   const ReadOnlyDatabase db(database);
-  const std::vector<std::string>& names = args.Positionals();
+  const std::vector<std::string>& names = Args.Positionals();
   if (names.size() == 1) ListTables(db);
   for (std::size_t i = 1; i < names.size(); ++i) {
     if (i > 1) std::cout << "\n";

@@ -1,11 +1,11 @@
 // voskel schema DATABASE [TABLE...]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunSchema(const std::vector<std::string>& Args);
+const CommandSyntax& SchemaSyntax();
+int RunSchema(const ParsedArguments& Args);
 
 }  // namespace cli

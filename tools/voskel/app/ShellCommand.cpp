@@ -28,9 +28,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& ShellSyntax() {
   static const CommandSyntax syntax = [] {
     CommandSyntax s{
         "shell",
@@ -65,6 +63,8 @@ const CommandSyntax& Syntax() {
   }();
   return syntax;
 }
+
+namespace {
 
 const std::pair<const char*, const char*> kHelp[] = {
     {"\\mode [table|csv|json|jsonl|tsv|markdown|html|vertical]",
@@ -458,16 +458,10 @@ class Shell {
 
 }  // namespace
 
-int RunShell(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
-  FieldOptions options = FieldOptions::FromArguments(args);
-  QueryParameters parameters(args);
+int RunShell(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
+  FieldOptions options = FieldOptions::FromArguments(Args);
+  QueryParameters parameters(Args);
   CheckDatabaseExists(database);
   CatchInterrupts();
   return Shell(database, std::move(options), std::move(parameters), isatty(STDIN_FILENO) == 1)

@@ -1,11 +1,11 @@
 // voskel shell DATABASE [options]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunShell(const std::vector<std::string>& Args);
+const CommandSyntax& ShellSyntax();
+int RunShell(const ParsedArguments& Args);
 
 }  // namespace cli

@@ -20,9 +20,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& TableSyntax() {
   static const CommandSyntax syntax = [] {
     CommandSyntax s{
         "table",
@@ -47,6 +45,8 @@ const CommandSyntax& Syntax() {
   }();
   return syntax;
 }
+
+namespace {
 
 // A value the field refuses (no such field, text that is no number) is a usage error.
 void SetField(Db::TDataSet& Table, const std::string& Assignment) {
@@ -73,16 +73,10 @@ std::string StoredValues(Db::TDataSet& Table) {
 
 }  // namespace
 
-int RunTable(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
-  const FieldOptions options = FieldOptions::FromArguments(args);
-  const AnsiString tableName = FromTerminal(args.Positional(1), "the table name");
+int RunTable(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
+  const FieldOptions options = FieldOptions::FromArguments(Args);
+  const AnsiString tableName = FromTerminal(Args.Positional(1), "the table name");
   CheckDatabaseExists(database);
   // From here an interrupt stops the running statement, and the program ends as it left things.
   CatchInterrupts();
@@ -91,7 +85,7 @@ int RunTable(const std::vector<std::string>& Args) {
   TDecimalTable table(nullptr);
   table.SetDatabaseName(AnsiString(database));
   table.SetTableName(tableName);
-  const std::vector<std::string>& values = args.Values("append");
+  const std::vector<std::string>& values = Args.Values("append");
   if (!values.empty() && !options.Grid.Totals.empty())
     throw UsageError("give --total or --append, not both");
   table.SetUniDirectional(true);  // an append reads none of the rows

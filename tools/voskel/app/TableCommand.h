@@ -1,11 +1,11 @@
 // voskel table DATABASE TABLE [options] [--append FIELD=VALUE...]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunTable(const std::vector<std::string>& Args);
+const CommandSyntax& TableSyntax();
+int RunTable(const ParsedArguments& Args);
 
 }  // namespace cli

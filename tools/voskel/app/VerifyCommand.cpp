@@ -23,9 +23,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& VerifySyntax() {
   static const CommandSyntax syntax = [] {
     CommandSyntax s{
         "verify",
@@ -58,6 +56,8 @@ const CommandSyntax& Syntax() {
   }();
   return syntax;
 }
+
+namespace {
 
 class Verifier {
  public:
@@ -436,16 +436,10 @@ class Verifier {
 
 }  // namespace
 
-int RunVerify(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string& database = args.Positional(0);
-  RegisterSecrets(database);
+int RunVerify(const ParsedArguments& Args) {
+  const std::string& database = Args.Positional(0);
   CheckDatabaseExists(database);
-  const std::vector<std::string> tables(args.Positionals().begin() + 1, args.Positionals().end());
+  const std::vector<std::string> tables(Args.Positionals().begin() + 1, Args.Positionals().end());
   CatchInterrupts();
   Verifier verifier(database);
   return verifier.Run(tables) > 0 ? ExitIncomplete : ExitOk;

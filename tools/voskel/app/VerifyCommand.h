@@ -1,11 +1,11 @@
 // voskel verify DATABASE [TABLE...]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunVerify(const std::vector<std::string>& Args);
+const CommandSyntax& VerifySyntax();
+int RunVerify(const ParsedArguments& Args);
 
 }  // namespace cli

@@ -1,22 +1,35 @@
-// The table of commands.
+// The table of commands and the start every command shares.
 #include "Commands.h"
+
+#include <iostream>
+
+#include "Console.h"
+#include "DatabaseName.h"
 
 namespace cli {
 
+namespace {
+
+// The name a syntax gives a database, in its usage line and its option list.
+const char kDatabase[] = "DATABASE";
+
+void RegisterDatabaseSecrets(const CommandSyntax& Syntax, const ParsedArguments& Args) {
+  for (std::size_t i = 0; i < Syntax.Positionals.size(); ++i)
+    if (Syntax.Positionals[i] == kDatabase) RegisterSecrets(Args.Positional(i));
+  for (const OptionDef& o : Syntax.Options)
+    if (o.ValueName == kDatabase)
+      for (const std::string& v : Args.Values(o.Name)) RegisterSecrets(v);
+}
+
+}  // namespace
+
 const std::vector<CommandInfo>& AllCommands() {
+#define VOSKEL_PROGRAM_INFO(Name, Syntax, Run, Summary) {Name, Summary, false},
+#define VOSKEL_APPLICATION_INFO(Name, Syntax, Run, Summary) {Name, Summary, true},
   static const std::vector<CommandInfo> commands = {
-      {"palette", "Load the package as the design environment does and list its palette.", false},
-      {"query", "Run an SQL query through TDecimalQuery and print the grid.", true},
-      {"shell", "Type SQL statements and see each one's grid or changed rows.", true},
-      {"exec", "Run SQL statements or a script that change data (ExecSQL).", true},
-      {"table", "Show (or append to) a table through TDecimalTable.", true},
-      {"import", "Append the rows of a CSV or JSON file to a table, all or nothing.", true},
-      {"form", "Read a stored form, open its datasets and print their grids.", true},
-      {"verify", "Report the stored values that do not fit their columns.", true},
-      {"schema", "List the tables, or a table's columns as the datasets open them.", true},
-      {"calc", "Evaluate an expression with Decimal and show the exact result.", true},
-      {"example", "Create the example shop database from the bundled SQL script.", false},
-  };
+      VOSKEL_COMMANDS(VOSKEL_PROGRAM_INFO, VOSKEL_APPLICATION_INFO)};
+#undef VOSKEL_PROGRAM_INFO
+#undef VOSKEL_APPLICATION_INFO
   return commands;
 }
 
@@ -29,6 +42,22 @@ const CommandInfo* FindCommand(const std::string& Name) {
 std::string CommandSummary(const std::string& Name) {
   const CommandInfo* c = FindCommand(Name);
   return c ? c->Summary : "";
+}
+
+int RunCommand(const std::vector<CommandHandler>& Handlers, const std::string& Name,
+               const std::vector<std::string>& Args) {
+  for (const CommandHandler& h : Handlers) {
+    if (Name != h.Name) continue;
+    const CommandSyntax& syntax = h.Syntax();
+    const ParsedArguments args = ParseArguments(syntax, Args);
+    if (args.HelpRequested()) {
+      std::cout << HelpText(syntax);
+      return ExitOk;
+    }
+    RegisterDatabaseSecrets(syntax, args);
+    return h.Run(args);
+  }
+  throw UsageError("unknown command '" + Name + "' (see 'voskel --help')");
 }
 
 }  // namespace cli

@@ -7,11 +7,7 @@
 #include <string>
 #include <vector>
 
-// The module's one entry point: runs Command with its arguments and returns the exit code. Its
-// name carries the version of this interface, so a program and a module that do not belong
-// together fail to load instead of misbehaving.
-#define VOSKEL_APPLICATION_ENTRY "VoskelApplicationMain1"
-typedef int (*VoskelApplicationEntry)(const char* Command, int Argc, const char* const* Argv);
+#include "Commands.h"
 
 namespace cli {
 

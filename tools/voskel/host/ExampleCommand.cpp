@@ -20,9 +20,7 @@ namespace cli {
 extern const char kShopScript[];
 extern const unsigned long kShopScriptSize;
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& ExampleSyntax() {
   static const CommandSyntax syntax = {
       "example",
       CommandSummary("example"),
@@ -43,6 +41,8 @@ const CommandSyntax& Syntax() {
       "  voskel form examples/Invoices.dfm --database shop.db\n"};
   return syntax;
 }
+
+namespace {
 
 bool StartsWith(const std::string& Text, const char* Prefix) {
   return Text.rfind(Prefix, 0) == 0;
@@ -97,21 +97,15 @@ int CountRows(const std::string& Database, const std::vector<std::string>& Table
 
 }  // namespace
 
-int RunExample(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
+int RunExample(const ParsedArguments& Args) {
   const std::string script(kShopScript, kShopScriptSize);
-  if (args.Has("sql")) std::cout << script;
-  const std::string* database = args.Value("create");
+  if (Args.Has("sql")) std::cout << script;
+  const std::string* database = Args.Value("create");
   if (!database) {
-    if (args.Has("sql")) return ExitOk;
+    if (Args.Has("sql")) return ExitOk;
     throw UsageError(
         "nothing to do: give --create DATABASE or --sql (see 'voskel example --help')");
   }
-  RegisterSecrets(*database);
   if (KindOf(*database) == DatabaseKind::SqliteFile) {
     const std::filesystem::path parent = std::filesystem::path(*database).parent_path();
     std::error_code ec;
@@ -119,7 +113,7 @@ int RunExample(const std::vector<std::string>& Args) {
     if (ec) throw Failure("cannot create directory " + parent.string() + ": " + ec.message());
   }
 
-  const bool force = args.Has("force");
+  const bool force = Args.Has("force");
   std::vector<std::string> statements, tables;
   for (const TSqlStatement& parsed : SplitSqlScript(AnsiString(*database), AnsiString(script))) {
     const std::string& statement = parsed.Text.str();
@@ -138,7 +132,7 @@ int RunExample(const std::vector<std::string>& Args) {
   const std::string where = Printable(MaskedDatabaseName(*database)) + ": " +
                             std::to_string(tables.size()) + " tables, " +
                             std::to_string(CountRows(*database, tables)) + " rows";
-  if (!args.Has("sql")) std::cout << "created the example shop in " << where << "\n";
+  if (!Args.Has("sql")) std::cout << "created the example shop in " << where << "\n";
   // The shop is stored whatever becomes of the output: say so, or a retry would look needed.
   if (!std::cout.flush())
     throw Failure("cannot write the output, but the example shop was created in " + where);

@@ -1,11 +1,11 @@
 // voskel example --create DATABASE | --sql
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunExample(const std::vector<std::string>& Args);
+const CommandSyntax& ExampleSyntax();
+int RunExample(const ParsedArguments& Args);
 
 }  // namespace cli

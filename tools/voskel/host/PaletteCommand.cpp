@@ -21,9 +21,7 @@
 
 namespace cli {
 
-namespace {
-
-const CommandSyntax& Syntax() {
+const CommandSyntax& PaletteSyntax() {
   static const CommandSyntax syntax = {
       "palette",
       CommandSummary("palette"),
@@ -40,6 +38,8 @@ const CommandSyntax& Syntax() {
       "without a button are listed after the pages.\n"};
   return syntax;
 }
+
+namespace {
 
 struct Entry {
   AnsiString Page;  // empty for a class without a button
@@ -165,14 +165,9 @@ void PrintListing(const std::string& Path, HMODULE Module, const std::vector<Ent
 
 }  // namespace
 
-int RunPalette(const std::vector<std::string>& Args) {
-  const ParsedArguments args = ParseArguments(Syntax(), Args);
-  if (args.HelpRequested()) {
-    std::cout << HelpText(Syntax());
-    return ExitOk;
-  }
-  const std::string path = PackagePath(args);
-  const std::string* iconDir = args.Value("export-icons");
+int RunPalette(const ParsedArguments& Args) {
+  const std::string path = PackagePath(Args);
+  const std::string* iconDir = Args.Value("export-icons");
   if (iconDir) {
     std::error_code ec;
     std::filesystem::create_directories(*iconDir, ec);
@@ -202,7 +197,7 @@ int RunPalette(const std::vector<std::string>& Args) {
   for (Classes::TComponentClass c : GetNoIconClasses())
     entries.push_back({AnsiString(), c->ClassName(), ParentName(c), "", ""});
 
-  if (args.Has("csv")) {
+  if (Args.Has("csv")) {
     CsvWriter csv(std::cout);
     csv.WriteRow({"page", "class", "parent", "icon", "file"});
     for (const Entry& e : entries)

@@ -1,11 +1,11 @@
 // voskel palette [--package PATH] [--csv] [--export-icons DIR]
 #pragma once
 
-#include <string>
-#include <vector>
+#include "Arguments.h"
 
 namespace cli {
 
-int RunPalette(const std::vector<std::string>& Args);
+const CommandSyntax& PaletteSyntax();
+int RunPalette(const ParsedArguments& Args);
 
 }  // namespace cli

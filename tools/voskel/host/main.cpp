@@ -49,12 +49,12 @@ int Run(const std::vector<std::string>& Args) {
     std::cout << "voskel " VOSKEL_VERSION "\n";
     return cli::ExitOk;
   }
-  const cli::CommandInfo* command = cli::FindCommand(Args[0]);
-  if (!command) throw cli::UsageError("unknown command '" + Args[0] + "' (see 'voskel --help')");
   const std::vector<std::string> rest(Args.begin() + 1, Args.end());
-  if (command->InApplication) return cli::RunApplicationCommand(command->Name, rest);
-  if (Args[0] == "palette") return cli::RunPalette(rest);
-  return cli::RunExample(rest);
+  const cli::CommandInfo* command = cli::FindCommand(Args[0]);
+  if (command && command->InApplication) return cli::RunApplicationCommand(command->Name, rest);
+  static const std::vector<cli::CommandHandler> handlers = {
+      VOSKEL_COMMANDS(VOSKEL_COMMAND_HANDLER, VOSKEL_COMMAND_ELSEWHERE)};
+  return cli::RunCommand(handlers, Args[0], rest);
 }
 
 }  // namespace
