@@ -316,7 +316,7 @@ TEST(Errors, AFormsPasswordIsMaskedWhenWrittenBack) {
   const std::pair<std::string, std::string> names[] = {
       {"postgresql://shop:s3cret-pw@127.0.0.1:1/shop", "postgresql://shop:***@127.0.0.1:1/shop"},
       {"host=/nonexistent password=o", "host=/nonexistent password=***"},
-      {"host=/x password = 's3cret \\'o' dbname=o", "host=/x password = *** dbname=o"},
+      {"host=/x password = 's3cret \\'o' dbname=o", "host=/x password = '***' dbname=o"},
       {"host=/x password=s3cret\\ o dbname=o", "host=/x password=*** dbname=o"},
       {"postgresql:///shop?user=o&pass%77ord=s3cret" + longTail,
        "postgresql:///shop?user=o&pass%77ord=***" + longTail},
@@ -357,15 +357,14 @@ TEST(Errors, APasswordIsMaskedOnlyWhereItStands) {
   TempDir nowhere;
   for (const char* password : {"o", "2", "5432"}) {
     const std::string name = "host=" + nowhere.Path() + " port=5432 password=" + password;
+    const std::string shown = "host=" + nowhere.Path() + " port=5432 password=***";
     const RunResult r = RunVoskel({"query", name, "select 1"});
-    if (!VOSKEL_WITH_POSTGRESQL) {  // refused before any connection, the password masked all the
-                                    // same
-      EXPECT_EQ(r.Err, "voskel: No PostgreSQL engine is available for 'host=" + nowhere.Path() +
-                           " port=5432 password=***'\n");
+    if (!VOSKEL_WITH_POSTGRESQL) {  // refused before any connection, in the same masked form
+      EXPECT_EQ(r.Err, "voskel: No PostgreSQL engine is available for '" + shown + "'\n");
       continue;
     }
-    EXPECT_EQ(r.Err.rfind("voskel: Cannot connect to PostgreSQL (host=" + nowhere.Path() +
-                              " port=5432): connection to server on socket \"" + nowhere.Path() +
+    EXPECT_EQ(r.Err.rfind("voskel: Cannot connect to PostgreSQL (" + shown +
+                              "): connection to server on socket \"" + nowhere.Path() +
                               "/.s.PGSQL.5432\" failed: No such file or directory",
                           0),
               0u)

@@ -1,5 +1,6 @@
 // TDBDataSet: the database a dataset works on, connected on first use.
 #include "DataSetPrivate.h"
+#include "engine/DatabaseName.h"
 
 namespace Dbtables {
 
@@ -20,7 +21,19 @@ void TDBDataSet::SetDatabaseName(const AnsiString& Value) {
 }
 
 bool IsSqliteDatabaseName(const AnsiString& DatabaseName) {
-  return Engine::IsSqliteDatabaseName(DatabaseName.str());
+  return !Engine::IsPostgresDatabaseName(DatabaseName.str());
+}
+
+TDatabaseNameInfo DescribeDatabaseName(const AnsiString& DatabaseName) {
+  const Engine::TDatabaseName parsed = Engine::ParseDatabaseName(DatabaseName.str());
+  TDatabaseNameInfo info;
+  info.Kind = parsed.IsPostgres()                     ? TDatabaseNameInfo::nkPostgreSql
+              : parsed.Form == Engine::nfSqliteMemory ? TDatabaseNameInfo::nkSqliteMemory
+                                                      : TDatabaseNameInfo::nkSqliteFile;
+  info.File = AnsiString(parsed.File);
+  info.Masked = AnsiString(Engine::MaskedDatabaseName(DatabaseName.str(), parsed));
+  for (const Engine::TSecretSpan& s : parsed.Secrets) info.Secrets.emplace_back(s.Start, s.Length);
+  return info;
 }
 
 TDBDataSet::TConnectionHolder& TDBDataSet::Connection() {

@@ -90,7 +90,8 @@ TEST(PgPassword, NoFormOfANameShowsItsPasswordInAnError) {
   // A password is masked where it could stand, never inside the other words of a message.
   for (const char* password : {"o", "2"}) {
     const std::string message = OpenError("host=" + dir + " port=5432 password=" + password);
-    EXPECT_NE(message.find("Cannot connect to PostgreSQL (host=" + dir + " port=5432): connection"),
+    EXPECT_NE(message.find("Cannot connect to PostgreSQL (host=" + dir +
+                           " port=5432 password=***): connection"),
               std::string::npos)
         << message;
     EXPECT_NE(message.find(dir + "/.s.PGSQL.5432\""), std::string::npos) << message;

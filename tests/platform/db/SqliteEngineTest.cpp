@@ -628,8 +628,8 @@ TEST(DatabaseNames, SqliteTakesWhatNoServerEngineClaims) {
       {"  POSTGRES://h/db", false},
       {"host=x dbname=y", false},
       {"HOST = x", false},
-      // a keyword only libpq itself lists: known only where the PostgreSQL engine is built
-      {"keepalives=1 service=shop", !VOSKEL_WITH_POSTGRESQL},
+      // a keyword the commoner names leave out: known with or without the PostgreSQL engine
+      {"keepalives=1 service=shop", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSqliteDatabaseName(c.Name), c.Sqlite) << c.Name;
 }

@@ -13,9 +13,8 @@ enum class DatabaseKind { SqliteFile, SqliteMemory, PostgreSql };
 // Read as the datasets read it: the platform's own rule decides.
 DatabaseKind KindOf(const std::string& Name);
 
-// Name with each password it holds replaced by "***" where it stands: user:PASSWORD@ in a URI,
-// the value of password= (or sslpassword=) in a URI's query part or in a keyword string, quotes
-// included. Nothing else changes; a name without a password comes back as it is.
+// Name as every message shows it: each secret it holds (a password, as the platform reads the
+// name) replaced by "***" where it stands, every other byte kept.
 std::string MaskedDatabaseName(const std::string& Name);
 
 // Overwrites with '*' each password of a database name among the program's arguments, in

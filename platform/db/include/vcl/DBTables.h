@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/Classes.h"
@@ -147,6 +148,25 @@ class VCLDB_API TSqlScriptReader {
 // Whether a dataset takes DatabaseName for an SQLite database (a file's path or ":memory:") rather
 // than a PostgreSQL URI or libpq keyword string: the choice TDBDataSet makes when it connects.
 VCLDB_API bool IsSqliteDatabaseName(const AnsiString& DatabaseName);
+
+// A DatabaseName as the datasets read it. A PostgreSQL name is a "postgresql://" or "postgres://"
+// URI or a string of libpq keywords ("host=db1 dbname=shop"), known by its form even in a build
+// without the PostgreSQL engine; every other name is SQLite's. Its secrets are the values of
+// password, sslpassword and the other keywords whose values libpq hides, and the password of a
+// URI's user information; files named by passfile or sslkey are not secrets.
+struct TDatabaseNameInfo {
+  enum TKind { nkSqliteFile, nkSqliteMemory, nkPostgreSql };
+  TKind Kind = nkSqliteFile;
+  // The file an SQLite name opens: the name itself, or a "file:" URI's path with its query left
+  // off and its %HH escapes decoded; empty for a PostgreSQL name.
+  AnsiString File;
+  // The name with each secret's value replaced by "***" and every other byte, a quoted value's
+  // quotes included, kept: the form every message and output shows.
+  AnsiString Masked;
+  // Where each secret's value stands in the name: its first byte and its length.
+  std::vector<std::pair<std::size_t, std::size_t>> Secrets;
+};
+VCLDB_API TDatabaseNameInfo DescribeDatabaseName(const AnsiString& DatabaseName);
 
 // One ":NAME" parameter of a query. Setting a value also sets its type; a parameter that was
 // never given a value (nor cleared to null) makes the query raise EDatabaseError, rather than run

@@ -1,13 +1,11 @@
-// Record layouts, the engine registry with its shared connections, and database-name handling.
+// Record layouts, and the engine registry with its shared connections.
 #include "Engine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
-#include "../sqlite/SqliteEngine.h"
-#include "vcl/Blanks.h"
+#include "DatabaseName.h"
 
 namespace Db::Engine {
 
@@ -104,13 +102,6 @@ TRegistry& Registry() {
   return registry;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) noexcept {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
-}
-
 // The first registered engine that takes Name, or nullptr; the caller holds the lock.
 TEngine* AcceptingEngine(const TRegistry& r, std::string_view Name) noexcept {
   for (TEngine* e : r.Engines)
@@ -118,33 +109,11 @@ TEngine* AcceptingEngine(const TRegistry& r, std::string_view Name) noexcept {
   return nullptr;
 }
 
-const char* const kLibpqKeywords[] = {"host",
-                                      "hostaddr",
-                                      "port",
-                                      "dbname",
-                                      "user",
-                                      "password",
-                                      "passfile",
-                                      "options",
-                                      "sslmode",
-                                      "service",
-                                      "connect_timeout",
-                                      "application_name",
-                                      "client_encoding",
-                                      "target_session_attrs",
-                                      "sslrootcert",
-                                      "sslcert",
-                                      "sslkey",
-                                      "require_auth",
-                                      "gssencmode"};
-
 // The engine for Name; the caller holds the lock.
 TEngine& EngineOf(const TRegistry& r, std::string_view Name) {
   if (TEngine* engine = AcceptingEngine(r, Name)) return *engine;
-  if (IsPostgresDatabaseName(Name))
-    DatabaseError("No PostgreSQL engine is available for '" + AnsiString(SafeDatabaseName(Name)) +
-                  "'");
-  return SqliteEngine();
+  DatabaseError(AnsiString("No ") + (IsPostgresDatabaseName(Name) ? "PostgreSQL" : "SQLite") +
+                " engine is available for '" + AnsiString(MaskedDatabaseName(Name)) + "'");
 }
 
 }  // namespace
@@ -180,44 +149,6 @@ TEngine& EngineFor(std::string_view DatabaseName) {
   TRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.Lock);
   return EngineOf(r, DatabaseName);
-}
-
-bool IsSqliteDatabaseName(std::string_view DatabaseName) {
-  TRegistry& r = Registry();
-  std::lock_guard<std::mutex> guard(r.Lock);
-  return !AcceptingEngine(r, DatabaseName) && !IsPostgresDatabaseName(DatabaseName);
-}
-
-bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept {
-  std::size_t i = 0;
-  while (i < DatabaseName.size() && System::IsWhiteSpace(DatabaseName[i])) ++i;
-  const std::string_view s = DatabaseName.substr(i);
-  if (StartsWithNoCase(s, "postgresql://") || StartsWithNoCase(s, "postgres://")) return true;
-  std::size_t k = 0;
-  while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_')) ++k;
-  const std::string_view key = s.substr(0, k);
-  while (k < s.size() && System::IsWhiteSpace(s[k])) ++k;
-  if (key.empty() || k >= s.size() || s[k] != '=') return false;
-  for (const char* known : kLibpqKeywords)
-    if (key.size() == std::char_traits<char>::length(known) && StartsWithNoCase(key, known))
-      return true;
-  return false;
-}
-
-std::string SafeDatabaseName(std::string_view DatabaseName) {
-  // Errs on the side of hiding: malformed names must not show their secrets either.
-  std::string s(DatabaseName);
-  const std::size_t scheme = s.find("://");
-  if (scheme != std::string::npos) {
-    // postgresql://user:secret@host/db -> postgresql://***@host/db, up to the last '@'
-    const std::size_t at = s.rfind('@');
-    if (at != std::string::npos && at > scheme) s.replace(scheme + 3, at - scheme - 3, "***");
-  }
-  std::string lower = s;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::size_t password = lower.find("password");
-  if (password != std::string::npos) s = s.substr(0, password) + "password=***";
-  return s;
 }
 
 }  // namespace Db::Engine

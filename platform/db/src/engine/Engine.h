@@ -1,8 +1,8 @@
 // The interface between datasets and database engines. A dataset lays its records out with a
 // TRecordLayout, asks the engine for a connection by DatabaseName, prepares statements as cursors,
 // binds TBindValues and has the cursor write each column of the current row into its record
-// slot. SQLite and PostgreSQL implement TConnection and TCursor; an engine registers itself with
-// RegisterEngine and is chosen by the form of the DatabaseName.
+// slot. Each engine implements TConnection and TCursor and registers itself with RegisterEngine;
+// the form of the DatabaseName (DatabaseName.h) decides which one takes it.
 #pragma once
 
 #include <cstdint>
@@ -241,14 +241,15 @@ class TEngine {
 };
 
 // Engines of static lifetime register themselves (from a static initializer is fine). Connect
-// asks the registered engines in order; a name none accepts is an SQLite path, except a
-// PostgreSQL name when no PostgreSQL engine is registered, which raises EDatabaseError.
+// asks the registered engines in order: SQLite's takes every name of no server's form, so it
+// serves as the fallback. A name no registered engine accepts (a PostgreSQL name in a build
+// without that engine) raises EDatabaseError naming the engine it needs.
 void RegisterEngine(TEngine* Engine);
 // The connection for DatabaseName, shared with every other holder of the same name while any
 // holds it. EDatabaseError for an empty name or a database that cannot be opened.
 std::shared_ptr<TConnection> Connect(const AnsiString& DatabaseName);
-// The engine Connect would take DatabaseName to; EDatabaseError as Connect raises it for a
-// PostgreSQL name without a PostgreSQL engine.
+// The engine Connect would take DatabaseName to; EDatabaseError as Connect raises it for a name
+// no registered engine accepts.
 TEngine& EngineFor(std::string_view DatabaseName);
 
 // One statement of a script: its text from its first word to its closing ';' (if any), and the
@@ -276,13 +277,5 @@ class TScriptSplitter {
 // comments and empty statements between them are dropped. EDatabaseError, naming the line, for
 // a NUL byte, which no engine reads as part of a statement.
 std::vector<TScriptStatement> SplitScript(std::string_view DatabaseName, std::string_view Script);
-
-// A "postgresql://" or "postgres://" URI, or a libpq keyword string ("host=x dbname=y").
-bool IsPostgresDatabaseName(std::string_view DatabaseName) noexcept;
-// Whether Connect takes DatabaseName to SQLite: no registered engine accepts it and it is not a
-// PostgreSQL name (which, with no PostgreSQL engine registered, Connect refuses).
-bool IsSqliteDatabaseName(std::string_view DatabaseName);
-// The name for messages: a password in a URI or keyword string is replaced by "***".
-std::string SafeDatabaseName(std::string_view DatabaseName);
 
 }  // namespace Db::Engine

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "../engine/DatabaseName.h"
 #include "PgHandles.h"
 #include "vcl/Blanks.h"
 #include "vcl/Db.h"
@@ -25,10 +26,6 @@ namespace {
 
 const char kSettingsVariable[] = "VOSKEL_PG_SETTINGS";
 
-bool IsSecretKeyword(std::string_view Keyword) noexcept {
-  return Keyword == "password" || Keyword == "sslpassword";
-}
-
 using System::TrimBlanks;
 
 std::string Lower(std::string_view s) {
@@ -37,20 +34,10 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// The part after "postgresql://" or "postgres://", or npos when Name is no URI.
-std::size_t UriBody(std::string_view Name) noexcept {
-  const std::string_view s = TrimBlanks(Name);
-  const std::size_t skipped = static_cast<std::size_t>(s.data() - Name.data());
-  const std::string head = Lower(s.substr(0, 13));
-  if (head.compare(0, 13, "postgresql://") == 0) return skipped + 13;
-  if (head.compare(0, 11, "postgres://") == 0) return skipped + 11;
-  return std::string_view::npos;
-}
-
 // libpq ends the user name and password at the first '@' or '/': an unencoded '@' or '/' in a
 // password would make the rest of it the host or the database name, and so part of messages.
 void CheckUriCredentials(std::string_view Name) {
-  const std::size_t body = UriBody(Name);
+  const std::size_t body = PostgresUriBody(Name);
   if (body == std::string_view::npos) return;
   const std::string_view tail = Name.substr(body);
   const std::size_t slash = tail.find('/');
@@ -92,14 +79,6 @@ std::string WithoutQuotedParts(std::string_view Message) {
   return out;
 }
 
-std::set<std::string> KnownKeywords() {
-  std::set<std::string> known;
-  const TPgConninfo defaults{PQconndefaults()};
-  if (!defaults) DatabaseError("Out of memory reading the PostgreSQL connection keywords");
-  for (const PQconninfoOption* o = defaults.get(); o->keyword; ++o) known.insert(o->keyword);
-  return known;
-}
-
 std::string ReadWholeFile(const std::string& Path, bool& OthersMayRead) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -138,7 +117,6 @@ std::map<std::string, std::string> ReadSettingsFile() {
   const std::string path(env);
   bool othersMayRead = false;
   const std::string text = ReadWholeFile(path, othersMayRead);
-  const std::set<std::string> known = KnownKeywords();
   std::size_t start = 0;
   for (int line = 1; start <= text.size(); ++line) {
     std::size_t end = text.find('\n', start);
@@ -153,7 +131,7 @@ std::map<std::string, std::string> ReadSettingsFile() {
                     " of the PostgreSQL settings file " + AnsiString(path) +
                     " is not a 'keyword = value' line");
     const std::string keyword = Lower(TrimBlanks(content.substr(0, eq)));
-    if (known.count(keyword) == 0)
+    if (!IsLibpqKeyword(keyword))
       DatabaseError("Line " + AnsiString(std::to_string(line)) +
                     " of the PostgreSQL settings file " + AnsiString(path) +
                     " names no libpq connection keyword");
@@ -168,15 +146,20 @@ std::map<std::string, std::string> ReadSettingsFile() {
   return settings;
 }
 
-std::string DescriptionValue(const std::string& Value) {
-  const bool plain = !Value.empty() && Value.find_first_of(" \t'\\") == std::string::npos;
-  if (plain) return Value;
-  std::string out = "'";
-  for (char c : Value) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
+// Whether Masked, read by libpq, gives "***" for each secret Parsed holds and every other value
+// unchanged: the masked name then shows nothing libpq would send as a secret.
+bool HidesEverySecret(const std::string& Masked, const PQconninfoOption* Parsed) {
+  const TPgConninfo masked{PQconninfoParse(Masked.c_str(), nullptr)};
+  if (!masked) return false;
+  for (const PQconninfoOption *o = Parsed, *m = masked.get(); o->keyword; ++o, ++m) {
+    if (!m->keyword || std::strcmp(o->keyword, m->keyword) != 0) return false;
+    const std::string given = o->val ? o->val : "";
+    const std::string shown = m->val ? m->val : "";
+    const bool hidden =
+        IsSecretKeyword(o->keyword) ? given.empty() || shown == "***" : shown == given;
+    if (!hidden) return false;
   }
-  return out + "'";
+  return true;
 }
 
 }  // namespace
@@ -211,14 +194,8 @@ TPgConnectOptions ParsePgConnectOptions(std::string_view DatabaseName) {
       options.Secrets.push_back(options.Values[i]);
   if (const char* env = std::getenv("PGPASSWORD"); env && *env) options.Secrets.emplace_back(env);
 
-  for (const char* shown : {"service", "host", "hostaddr", "port", "dbname", "user"}) {
-    for (std::size_t i = 0; i < options.Keywords.size(); ++i) {
-      if (options.Keywords[i] != shown) continue;
-      if (!options.Description.empty()) options.Description += ' ';
-      options.Description += options.Keywords[i] + "=" + DescriptionValue(options.Values[i]);
-    }
-  }
-  if (options.Description.empty()) options.Description = "the default server";
+  options.Description = MaskedDatabaseName(DatabaseName);
+  if (!HidesEverySecret(options.Description, parsed.get())) options.Description = "the server";
   return options;
 }
 

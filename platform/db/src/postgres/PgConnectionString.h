@@ -23,8 +23,8 @@ struct TPgConnectOptions {
   // For PQconnectdbParams, in the same order.
   std::vector<std::string> Keywords;
   std::vector<std::string> Values;
-  // The server, database and user for messages ("host=/run/pg dbname=shop user=clerk"); never
-  // a password.
+  // The name for messages: the DatabaseName with each secret in it masked
+  // ("host=/run/pg dbname=shop password=***").
   std::string Description;
   // Every password value the options hold, to be removed from any message.
   std::vector<std::string> Secrets;

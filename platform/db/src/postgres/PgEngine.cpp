@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include <memory>
-#include <set>
 #include <string>
 
+#include "../engine/DatabaseName.h"
 #include "PgConnection.h"
 #include "PgConnectionString.h"
 #include "PgScript.h"
@@ -19,34 +19,11 @@ namespace {
 
 using namespace PgTypes;
 
-// Whether Name starts with "keyword =" for any keyword this libpq knows ("keepalives=1 ...").
-// Only a name of that form asks libpq, so that other names do not load it.
-bool StartsWithLibpqKeyword(std::string_view Name) noexcept {
-  try {
-    std::size_t i = 0;
-    while (i < Name.size() && (Name[i] == ' ' || Name[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < Name.size() && ((Name[i] >= 'a' && Name[i] <= 'z') || Name[i] == '_')) ++i;
-    const std::string_view keyword = Name.substr(start, i - start);
-    while (i < Name.size() && (Name[i] == ' ' || Name[i] == '\t')) ++i;
-    if (keyword.empty() || i >= Name.size() || Name[i] != '=') return false;
-    static const std::set<std::string, std::less<>> keywords = [] {
-      std::set<std::string, std::less<>> known;
-      if (const TPgConninfo defaults{PQconndefaults()})
-        for (const PQconninfoOption* o = defaults.get(); o->keyword; ++o) known.insert(o->keyword);
-      return known;
-    }();
-    return keywords.count(keyword) > 0;
-  } catch (...) {
-    return false;
-  }
-}
-
 class TPgEngine : public TEngine {
  public:
   const char* Name() const noexcept override { return "postgresql"; }
   bool Accepts(std::string_view DatabaseName) const noexcept override {
-    return IsPostgresDatabaseName(DatabaseName) || StartsWithLibpqKeyword(DatabaseName);
+    return IsPostgresDatabaseName(DatabaseName);
   }
   std::shared_ptr<TConnection> Connect(const std::string& DatabaseName) override {
     return std::make_shared<TPgConnection>(DatabaseName);

@@ -1,4 +1,4 @@
-// The SQLite engine object, declared-type mapping and the one error check.
+// The SQLite engine object, its registration, the declared-type mapping and the one error check.
 #include "SqliteEngine.h"
 
 #include <sqlite3.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../engine/DatabaseName.h"
 #include "SqliteConnection.h"
 #include "SqliteScript.h"
 #include "SqliteText.h"
@@ -19,6 +20,7 @@ namespace {
 class TSqliteEngine : public TEngine {
  public:
   const char* Name() const noexcept override { return "sqlite"; }
+  // Every name of no server's form: the fallback.
   bool Accepts(std::string_view DatabaseName) const noexcept override {
     return !IsPostgresDatabaseName(DatabaseName);
   }
@@ -32,6 +34,9 @@ class TSqliteEngine : public TEngine {
   }
   bool NestedComments() const noexcept override { return false; }
 };
+
+// Registered when the library is loaded, ahead of any dataset.
+const bool kRegistered = (RegisterEngine(&SqliteEngine()), true);
 
 bool Has(const std::string& s, const char* part) {
   return s.find(part) != std::string::npos;
@@ -61,6 +66,7 @@ void ReadArguments(const std::string& args, int& a, int& b, int& count) {
 
 TEngine& SqliteEngine() {
   static TSqliteEngine engine;
+  (void)kRegistered;
   return engine;
 }
 

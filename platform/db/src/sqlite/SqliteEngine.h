@@ -13,7 +13,7 @@ struct sqlite3;
 
 namespace Db::Engine {
 
-// The default engine, for every name no other engine accepts.
+// The engine of every name of no server's form; it registers itself.
 TEngine& SqliteEngine();
 
 // The field type, size and precision a declared column type maps to; DataType ftUnknown when
