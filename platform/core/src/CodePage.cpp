@@ -419,14 +419,16 @@ bool TryAnsiToUtf8(std::string_view Text, std::string& Out) {
   char* out = Out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* end = p + Text.size();
-  const TCodePageTables& t = Tables();
+  // Made at the first byte beyond ASCII: a program whose texts are all ASCII never needs them.
+  const TCodePageTables* t = nullptr;
   bool whole = true;
   while (p < end) {
     const std::size_t ascii = CopyAscii(p, end, out);
     p += ascii;
     out += ascii;
     if (p == end) break;
-    const TCodePageTables::TUtf8Form& f = t.ToUtf8[*p++ - 0x80u];
+    if (!t) t = &Tables();
+    const TCodePageTables::TUtf8Form& f = t->ToUtf8[*p++ - 0x80u];
     if (f.Length == 0) {
       whole = false;
       *out++ = '?';

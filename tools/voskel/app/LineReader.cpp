@@ -1,8 +1,10 @@
 // The POSIX line reader: libedit's editor and history at a terminal, plain reads of standard
-// input elsewhere.
+// input elsewhere. libedit is loaded by the first reader that edits rather than with the module,
+// so that every other command starts without it and the libraries it needs.
 #if !defined(_WIN32)
 #include "LineReader.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <histedit.h>
 #include <sys/stat.h>
@@ -16,11 +18,45 @@
 #include "Console.h"
 #include "Interrupts.h"
 
+// Every libedit function the reader calls.
+#define CLI_LIBEDIT_FUNCTIONS(X) \
+  X(history_init) X(history) X(history_end) X(el_init) X(el_set) X(el_source) X(el_gets) X(el_end)
+
 namespace cli {
 
 namespace {
 
 constexpr int kHistorySize = 1000;
+
+struct TLibEdit {
+#define CLI_LIBEDIT_POINTER(Name) decltype(&::Name) Name = nullptr;
+  CLI_LIBEDIT_FUNCTIONS(CLI_LIBEDIT_POINTER)
+#undef CLI_LIBEDIT_POINTER
+};
+
+// Loaded once, for good: the editor's signal handlers and terminal settings live in it.
+const TLibEdit& LibEdit() {
+  static const TLibEdit lib = [] {
+    TLibEdit loaded;
+    void* handle = dlopen(CLI_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* error = dlerror();
+      throw Failure("cannot load " CLI_LIBEDIT_SONAME " for the line editing at a terminal: " +
+                    std::string(error ? error : "unknown error") +
+                    " (a file or a pipe as standard input needs none)");
+    }
+#define CLI_LIBEDIT_RESOLVE(Name)                                            \
+  loaded.Name = reinterpret_cast<decltype(&::Name)>(dlsym(handle, #Name));   \
+  if (!loaded.Name)                                                          \
+    throw Failure(CLI_LIBEDIT_SONAME " has no " #Name                        \
+                                     " (a libedit older than the one built " \
+                                     "with)");
+    CLI_LIBEDIT_FUNCTIONS(CLI_LIBEDIT_RESOLVE)
+#undef CLI_LIBEDIT_RESOLVE
+    return loaded;
+  }();
+  return lib;
+}
 
 // libedit asks for the prompt through a callback that has only the editor.
 std::string gPrompt;
@@ -47,23 +83,24 @@ LineReader::LineReader(bool Edit, std::string HistoryFile) : FState(new State) {
   FState->Edit = Edit;
   if (!Edit) return;
   FState->HistoryFile = std::move(HistoryFile);
+  const TLibEdit& edit = LibEdit();
   HistEvent event;
-  FState->Lines = history_init();
-  history(FState->Lines, &event, H_SETSIZE, kHistorySize);
-  history(FState->Lines, &event, H_SETUNIQUE, 1);
+  FState->Lines = edit.history_init();
+  edit.history(FState->Lines, &event, H_SETSIZE, kHistorySize);
+  edit.history(FState->Lines, &event, H_SETUNIQUE, 1);
   if (!FState->HistoryFile.empty())
-    history(FState->Lines, &event, H_LOAD, FState->HistoryFile.c_str());
-  FState->Editor = el_init("voskel", stdin, stdout, stderr);
-  el_set(FState->Editor, EL_EDITOR, "emacs");
-  el_set(FState->Editor, EL_PROMPT, PromptText);
-  el_set(FState->Editor, EL_HIST, history, FState->Lines);
+    edit.history(FState->Lines, &event, H_LOAD, FState->HistoryFile.c_str());
+  FState->Editor = edit.el_init("voskel", stdin, stdout, stderr);
+  edit.el_set(FState->Editor, EL_EDITOR, "emacs");
+  edit.el_set(FState->Editor, EL_PROMPT, PromptText);
+  edit.el_set(FState->Editor, EL_HIST, edit.history, FState->Lines);
   // The user's own bindings from ~/.editrc.
-  el_source(FState->Editor, nullptr);
+  edit.el_source(FState->Editor, nullptr);
 }
 
 LineReader::~LineReader() {
-  if (FState->Editor) el_end(FState->Editor);
-  if (FState->Lines) history_end(FState->Lines);
+  if (FState->Editor) LibEdit().el_end(FState->Editor);
+  if (FState->Lines) LibEdit().history_end(FState->Lines);
 }
 
 LineReader::Result LineReader::Read(const std::string& Prompt, std::string& Line) {
@@ -77,7 +114,7 @@ LineReader::Result LineReader::Read(const std::string& Prompt, std::string& Line
   }
   gPrompt = Prompt;
   int count = 0;
-  const char* text = el_gets(FState->Editor, &count);
+  const char* text = LibEdit().el_gets(FState->Editor, &count);
   if (!text || count < 0) {
     if (InterruptSignal()) {
       // The editor leaves the cursor on the dropped line.
@@ -95,14 +132,14 @@ LineReader::Result LineReader::Read(const std::string& Prompt, std::string& Line
 void LineReader::Remember(const std::string& Line) {
   if (!FState->Edit || Line.find_first_not_of(" \t") == std::string::npos) return;
   HistEvent event;
-  history(FState->Lines, &event, H_ENTER, Line.c_str());
+  LibEdit().history(FState->Lines, &event, H_ENTER, Line.c_str());
   if (FState->HistoryFile.empty() || FState->SaveFailed) return;
   // Written through a descriptor made 0600 rather than by the library, which would leave the
   // mode to the umask; a link in its place is not followed.
   const int fd = ::open(FState->HistoryFile.c_str(),
                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   FILE* file = fd >= 0 && ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "w") : nullptr;
-  const bool saved = file && history(FState->Lines, &event, H_SAVE_FP, file) >= 0;
+  const bool saved = file && LibEdit().history(FState->Lines, &event, H_SAVE_FP, file) >= 0;
   if (file) {
     if (std::fclose(file) != 0 && saved) FState->SaveFailed = true;
   } else if (fd >= 0) {

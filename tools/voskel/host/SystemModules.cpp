@@ -17,7 +17,10 @@ std::string ProgramFile() {
 }
 
 void* LoadModuleSymbol(const std::string& Path, const char* Symbol) {
-  void* module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Its calls are bound as they are first made, as the program's own are: the module and the
+  // package it needs hold many more calls than one command makes, and binding them all at once
+  // is a short command's start-up spent for nothing.
+  void* module = dlopen(Path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!module) {
     const char* error = dlerror();
     throw Failure("cannot load " + Path + ": " + (error ? error : "unknown error"));
