@@ -1,6 +1,7 @@
 // Loading the application module and handing it a command.
 #include "AppModule.h"
 
+#include "Commands.h"
 #include "Console.h"
 #include "ModulePaths.h"
 #include "SystemModules.h"

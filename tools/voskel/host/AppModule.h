@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
-
 namespace cli {
 
 // Loads the module found next to the program and runs Command there.
