@@ -2,7 +2,8 @@
 # points, its resource table, the Register procedures of its units and the public Decimal classes;
 # for another library, the patterns (one regular expression a line, # for comments) in ALLOWLIST.
 # Weak symbols (template instances the linker merges between modules) are not part of an
-# interface.
+# interface. A line of ALLOWLIST that starts with ! refuses the names its pattern matches, weak or
+# strong, whatever the other lines allow.
 #   cmake -DLIBRARY=libvoskel.so [-DALLOWLIST=file] -P CheckExports.cmake
 # A Windows DLL (-DOBJDUMP=... -DCXXFILT=...) is read from its export table, every name strong.
 if(DEFINED OBJDUMP)
@@ -30,8 +31,11 @@ else()
   endif()
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
+set(refused "")
 if(DEFINED ALLOWLIST)
-  file(STRINGS ${ALLOWLIST} allowed REGEX "^[^#]")
+  file(STRINGS ${ALLOWLIST} allowed REGEX "^[^#!]")
+  file(STRINGS ${ALLOWLIST} refused REGEX "^!")
+  list(TRANSFORM refused REPLACE "^!" "")
 else()
   # The host finds the package by its entry points: they must be there.
   foreach(entry Initialize Finalize)
@@ -57,6 +61,16 @@ foreach(line IN LISTS lines)
   endif()
   set(kind "${CMAKE_MATCH_1}")
   set(name "${CMAKE_MATCH_2}")
+  set(bad FALSE)
+  foreach(pattern IN LISTS refused)
+    if(name MATCHES "${pattern}")
+      set(bad TRUE)
+    endif()
+  endforeach()
+  if(bad)
+    string(APPEND leaks "  ${name}\n")
+    continue()
+  endif()
   if(kind MATCHES "^[WwVvu]$")
     continue()
   endif()

@@ -530,7 +530,7 @@ void TDataSet::Post() {
   else
     FetchAll();
   if (FState == dsInsert) {
-    InternalPost(true, nullptr, p.Edit);
+    InternalPost(true);
     if (FUniDirectional) {
       p.HasRow = true;
     } else {
@@ -539,7 +539,7 @@ void TDataSet::Post() {
     }
     p.Current = FUniDirectional ? 0 : p.InsertAt;
   } else {
-    InternalPost(false, &p.Active, p.Edit);
+    InternalPost(false);
     p.Records.Replace(static_cast<std::size_t>(p.Current), p.Edit);
   }
   p.Active = std::move(p.Edit);
@@ -579,7 +579,7 @@ void TDataSet::Delete() {
   CheckUniDirectional("Delete");
   Fire(BeforeDelete);
   if (!FUniDirectional) FetchAll();
-  InternalDelete(p.Active);
+  InternalDelete();
   p.Edit = Engine::TRecordBuffer();
   FState = dsBrowse;
   FModified = false;
@@ -603,11 +603,11 @@ void TDataSet::Delete() {
   Fire(AfterDelete);
 }
 
-void TDataSet::InternalPost(bool, const Engine::TRecordBuffer*, Engine::TRecordBuffer&) {
+void TDataSet::InternalPost(bool) {
   DatabaseError("Cannot modify a read-only dataset", this);
 }
 
-void TDataSet::InternalDelete(const Engine::TRecordBuffer&) {
+void TDataSet::InternalDelete() {
   DatabaseError("Cannot modify a read-only dataset", this);
 }
 

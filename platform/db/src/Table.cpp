@@ -13,12 +13,13 @@ struct TTable::TTableState {
   std::shared_ptr<Engine::TConnection> Connection;
 };
 
-struct TTable::TWriter {
+struct TTableWriter {
   const TTable& Table;
   Engine::TConnection& Connection;
   std::vector<Engine::TBindValue> Values;
 
-  explicit TWriter(const TTable& ATable) : Table(ATable), Connection(*ATable.FTable->Connection) {}
+  explicit TTableWriter(const TTable& ATable)
+      : Table(ATable), Connection(*ATable.FTable->Connection) {}
 
   std::string Next(Engine::TBindValue v) {
     Values.push_back(std::move(v));
@@ -158,8 +159,7 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
   }
 }
 
-Engine::TBindValue TTable::TWriter::WriteValue(int Slot,
-                                               const Engine::TRecordBuffer& Record) const {
+Engine::TBindValue TTableWriter::WriteValue(int Slot, const Engine::TRecordBuffer& Record) const {
   const Engine::TSlot& slot = Table.Private().Layout[Slot];
   Engine::TBindValue v = Engine::SlotBindValue(slot, Record);
   const int scale = Table.FTable->Scales[static_cast<std::size_t>(Slot)];
@@ -169,10 +169,10 @@ Engine::TBindValue TTable::TWriter::WriteValue(int Slot,
   return v;
 }
 
-std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
-                                      const std::vector<bool>* Changed, bool KeyOnly) {
-  TWriter& w = *this;
-  const TTableState& t = *Table.FTable;
+std::string TTableWriter::RowWhere(const Engine::TRecordBuffer& Record,
+                                   const std::vector<bool>* Changed, bool KeyOnly) {
+  TTableWriter& w = *this;
+  const TTable::TTableState& t = *Table.FTable;
   const Engine::TRecordLayout& layout = Table.Private().Layout;
   const int hidden = Table.Private().Hidden;
   // A record posted without the values the engine stored (an INSTEAD rule's table) keeps none.
@@ -237,10 +237,9 @@ std::string TTable::TWriter::RowWhere(const Engine::TRecordBuffer& Record,
   return where;
 }
 
-std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
-                                        const std::vector<bool>* Changed, bool AsRead,
-                                        bool KeyOnly) {
-  TWriter w(Table);
+std::int64_t TTableWriter::CountRows(const TTable& Table, const Engine::TRecordBuffer& Record,
+                                     const std::vector<bool>* Changed, bool AsRead, bool KeyOnly) {
+  TTableWriter w(Table);
   std::string where = w.RowWhere(Record, Changed, KeyOnly);
   const Engine::TRecordLayout& record = Table.Private().Layout;
   const std::string* originals = record.Originals(Record);
@@ -257,7 +256,7 @@ std::int64_t TTable::TWriter::CountRows(const TTable& Table, const Engine::TReco
   return w.Count(where);
 }
 
-std::int64_t TTable::TWriter::Count(const std::string& Where) const {
+std::int64_t TTableWriter::Count(const std::string& Where) const {
   std::unique_ptr<Engine::TCursor> cursor = Prepare("SELECT count(*) FROM " + Table.FTable->Quoted +
                                                     (Where.empty() ? "" : " WHERE " + Where));
   Engine::TRecordLayout layout;
@@ -269,12 +268,13 @@ std::int64_t TTable::TWriter::Count(const std::string& Where) const {
   return Engine::GetSlot<std::int64_t>(slot, count);
 }
 
-void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
-                          Engine::TRecordBuffer& New) {
+void TTable::InternalPost(bool Inserting) {
+  const Engine::TRecordBuffer* Old = Inserting ? nullptr : &Private().Active;
+  Engine::TRecordBuffer& New = Private().Edit;
   TTableState& t = *FTable;
   const Engine::TRecordLayout& layout = Private().Layout;
   const int hidden = Private().Hidden;
-  TWriter w(*this);
+  TTableWriter w(*this);
   std::vector<bool> changed(static_cast<std::size_t>(layout.GetCount()), false);
   std::string sql;
   if (Inserting) {
@@ -305,14 +305,14 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
     InTransaction(w.Connection, [&] {
       if (!Inserting && t.Info.WrittenByTriggers) {
         // The triggers' count of changes says nothing of the rows they were given.
-        const std::int64_t n = TWriter::CountRows(*this, *Old, &changed);
+        const std::int64_t n = TTableWriter::CountRows(*this, *Old, &changed);
         if (n == 0) Db::DatabaseError(kNotFound);
         if (n > 1) Db::DatabaseError(kSeveral);
       }
       // A view's triggers may write elsewhere only: an appended row must show in the view.
       const bool viewAppend = Inserting && !t.Info.ReturnsNoRow && t.Info.KeyColumns.empty() &&
                               t.Info.RowIdentity.empty();
-      const std::int64_t viewRows = viewAppend ? TWriter(*this).Count("") : 0;
+      const std::int64_t viewRows = viewAppend ? TTableWriter(*this).Count("") : 0;
       std::unique_ptr<Engine::TCursor> cursor = w.Prepare(sql);
       bool returned = cursor->Execute();
       if (t.Info.ReturnsNoRow) {
@@ -336,9 +336,9 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
           !t.Info.WrittenByTriggers && (!t.Info.KeyColumns.empty() || !t.Info.RowIdentity.empty());
       if (returned && written > 0 &&
           (Inserting || !t.Info.WrittenByTriggers ||
-           TWriter::CountRows(*this, *Old, &changed, true) <= 0) &&
-          (!ownRow || TWriter::CountRows(*this, fresh, nullptr, false, true) > 0) &&
-          (!viewAppend || TWriter(*this).Count("") > viewRows))
+           TTableWriter::CountRows(*this, *Old, &changed, true) <= 0) &&
+          (!ownRow || TTableWriter::CountRows(*this, fresh, nullptr, false, true) > 0) &&
+          (!viewAppend || TTableWriter(*this).Count("") > viewRows))
         return;
       if (returned && written > 0 && ownRow)
         Db::DatabaseError(std::string("The database did not store the ") +
@@ -350,7 +350,7 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
                                ? "the view shows no new row"
                                : "a trigger, rule or conflict clause of the table dropped it") +
                           "); nothing was written");
-      if (TWriter::CountRows(*this, *Old, &changed) == 0) Db::DatabaseError(kNotFound);
+      if (TTableWriter::CountRows(*this, *Old, &changed) == 0) Db::DatabaseError(kNotFound);
       Db::DatabaseError(std::string("The database did not store the change (") +
                         (t.Info.WrittenByTriggers ? "the view's triggers did not store it"
                                                   : "a trigger or rule of the table dropped it") +
@@ -362,14 +362,15 @@ void TTable::InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
   New = std::move(fresh);
 }
 
-void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
+void TTable::InternalDelete() {
+  const Engine::TRecordBuffer& Record = Private().Active;
   TTableState& t = *FTable;
-  TWriter w(*this);
+  TTableWriter w(*this);
   const std::string sql = "DELETE FROM " + t.Quoted + " WHERE " + w.RowWhere(Record, nullptr);
   try {
     InTransaction(w.Connection, [&] {
       if (t.Info.WrittenByTriggers) {
-        const std::int64_t n = TWriter::CountRows(*this, Record, nullptr);
+        const std::int64_t n = TTableWriter::CountRows(*this, Record, nullptr);
         if (n == 0) Db::DatabaseError(kNotFound);
         if (n > 1)
           Db::DatabaseError("The record's key matches more than one row; nothing was deleted");
@@ -379,8 +380,10 @@ void TTable::InternalDelete(const Engine::TRecordBuffer& Record) {
       const std::int64_t n =
           t.Info.WrittenByTriggers ? cursor->RowsChanged() : cursor->RowsAffected();
       // The triggers' changes may all be elsewhere: the row must be gone from the view.
-      if (n == 0 || (t.Info.WrittenByTriggers && TWriter::CountRows(*this, Record, nullptr) > 0)) {
-        if (n == 0 && TWriter::CountRows(*this, Record, nullptr) == 0) Db::DatabaseError(kNotFound);
+      if (n == 0 ||
+          (t.Info.WrittenByTriggers && TTableWriter::CountRows(*this, Record, nullptr) > 0)) {
+        if (n == 0 && TTableWriter::CountRows(*this, Record, nullptr) == 0)
+          Db::DatabaseError(kNotFound);
         Db::DatabaseError(std::string("The database did not delete the record (") +
                           (t.Info.WrittenByTriggers ? "the view's triggers did not delete it"
                                                     : "a trigger or rule of the table kept it") +

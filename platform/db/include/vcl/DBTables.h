@@ -323,15 +323,13 @@ class VCLDB_API TTable : public TDBDataSet {
   AnsiString ReadOnlyReason() const override;
   // A forward-only table edits no row it read, so it keeps no old values.
   bool KeepsOriginalValues() const override { return !GetUniDirectional(); }
-  void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
-                    Engine::TRecordBuffer& New) override;
-  void InternalDelete(const Engine::TRecordBuffer& Record) override;
+  void InternalPost(bool Inserting) override;
+  void InternalDelete() override;
 
  private:
   struct TTableState;
   // Builds and runs one write: its values, the WHERE clause finding the row.
-  struct TWriter;
-  friend struct TWriter;
+  friend struct TTableWriter;
 
   AnsiString FTableName;
   Db::TUpdateMode FUpdateMode = Db::upWhereAll;

@@ -742,12 +742,12 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   // Whether each record keeps its row's values exactly as the engine handed them out, for a
   // write to find the row again by them (see TRecordLayout::Originals).
   virtual bool KeepsOriginalValues() const { return false; }
-  // Writes a posted record (Inserting: a new one; else Old is the record before editing). New may
-  // be refreshed from the database (defaults, generated keys). Raises on failure, with the
-  // database unchanged.
-  virtual void InternalPost(bool Inserting, const Engine::TRecordBuffer* Old,
-                            Engine::TRecordBuffer& New);
-  virtual void InternalDelete(const Engine::TRecordBuffer& Record);
+  // Writes the posted record, Private().Edit (Inserting: a new one; else Private().Active is the
+  // record before editing). Edit may be refreshed from the database (defaults, generated keys).
+  // Raises on failure, with the database unchanged.
+  virtual void InternalPost(bool Inserting);
+  // Deletes the current record, Private().Active, from the database.
+  virtual void InternalDelete();
   // Layout of the open dataset's records (for subclasses that bind or compare values).
   struct TPrivate;
   TPrivate& Private() const noexcept { return *FPrivate; }
