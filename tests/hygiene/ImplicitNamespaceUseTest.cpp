@@ -8,6 +8,7 @@
 
 #include "vcl/Bde.h"
 #include "vcl/Blanks.h"
+#include "vcl/Callable.h"
 #include "vcl/Classes.h"
 #include "vcl/DBCancel.h"
 #include "vcl/DBTables.h"
