@@ -149,6 +149,11 @@ void TDataSet::DoOpen() {
     else
       BindFields();
     p.Records.Clear();
+    if (!FUniDirectional) {
+      std::size_t records = 0;
+      if (std::unique_ptr<Engine::TCursor> refetch = RefetchCursor(records))
+        p.Records.Window(std::move(refetch), p.Layout, records);
+    }
     p.HasRow = false;
     p.Current = -1;
     p.Position = 0;
@@ -335,11 +340,18 @@ void TDataSet::First() {
   TPrivate& p = *FPrivate;
   if (FUniDirectional && p.Position > 1) CheckUniDirectional("Moving back");
   Fire(BeforeScroll);
-  const bool empty = p.Held(FUniDirectional) == 0;
-  p.Seat(FUniDirectional, empty ? -1 : 0);
-  if (!empty) p.Position = 1;
+  bool found;
+  if (FUniDirectional) {
+    found = p.HasRow;
+    p.Seat(true, found ? 0 : -1);
+    if (found) p.Position = 1;
+  } else {
+    // Rows read again and found gone are passed over; when none is left, the next fetched.
+    found = (!p.Records.Empty() && p.Seat(false, 0)) || (FetchNext() && p.Seat(false, 0));
+    if (!found) p.Seat(false, -1);
+  }
   FBof = true;
-  FEof = empty;
+  FEof = !found;
   Fire(AfterScroll);
 }
 
@@ -348,17 +360,22 @@ void TDataSet::Next() {
   if (FEof) return;
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);
-  if (!FUniDirectional && p.Current + 1 < static_cast<int>(p.Records.Size())) {
-    p.Seat(false, p.Current + 1);
-    ++p.Position;
-    FBof = false;
-  } else if (FetchNext()) {
-    p.Seat(FUniDirectional, FUniDirectional ? 0 : p.Current + 1);
-    ++p.Position;
-    FBof = false;
+  bool moved;
+  if (FUniDirectional) {
+    moved = FetchNext();
+    if (moved) {
+      p.Seat(true, 0);
+      ++p.Position;
+    }
   } else {
-    FEof = true;
+    // When every row fetched after the current one is found gone, the next one is fetched.
+    moved = (p.Current + 1 < static_cast<int>(p.Records.Size()) && p.Seat(false, p.Current + 1)) ||
+            (FetchNext() && p.Seat(false, p.Current + 1));
   }
+  if (moved)
+    FBof = false;
+  else
+    FEof = true;
   Fire(AfterScroll);
 }
 
@@ -369,13 +386,10 @@ void TDataSet::Prior() {
   if (FBof) return;
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);
-  if (p.Current > 0) {
-    p.Seat(false, p.Current - 1);
-    --p.Position;
+  if (p.Current > 0 && p.Seat(false, p.Current - 1, true))
     FEof = false;
-  } else {
+  else
     FBof = true;
-  }
   Fire(AfterScroll);
 }
 
@@ -384,16 +398,19 @@ void TDataSet::Last() {
   CheckBrowseMode();
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);
+  bool found;
   if (FUniDirectional) {
     while (FetchNext()) ++p.Position;
+    found = p.HasRow;
+    p.Seat(true, found ? 0 : -1);
   } else {
     FetchAll();
-    p.Position = static_cast<int>(p.Records.Size());
+    const int held = p.Held(false);
+    found = held > 0 && p.Seat(false, held - 1, true);
+    if (!found) p.Seat(false, -1);
   }
-  const int held = p.Held(FUniDirectional);
-  p.Seat(FUniDirectional, held - 1);
   FEof = true;
-  FBof = held == 0;
+  FBof = !found;
   Fire(AfterScroll);
 }
 
@@ -435,9 +452,12 @@ void TDataSet::SetRecNo(int Value) {
   }
   if (Value < 1 || Value > static_cast<int>(p.Records.Size())) return;
   Fire(BeforeScroll);
-  p.Seat(false, Value - 1);
-  p.Position = Value;
-  FBof = FEof = false;
+  // A row found gone gives its place to the next one, or the last one before it.
+  const bool found =
+      p.Seat(false, Value - 1) ||
+      (!p.Records.Empty() && p.Seat(false, static_cast<int>(p.Records.Size()) - 1, true));
+  if (!found) p.Seat(false, -1);
+  FBof = FEof = !found;
   Fire(AfterScroll);
 }
 
@@ -533,14 +553,15 @@ void TDataSet::Post() {
     InternalPost(true);
     if (FUniDirectional) {
       p.HasRow = true;
+      p.Current = 0;
     } else {
-      p.Records.Insert(static_cast<std::size_t>(p.InsertAt), p.Edit);
-      p.Position = p.InsertAt + 1;
+      p.Current = static_cast<int>(p.Records.Insert(static_cast<std::size_t>(p.InsertAt), p.Edit));
+      p.Position = p.Current + 1;
     }
-    p.Current = FUniDirectional ? 0 : p.InsertAt;
   } else {
     InternalPost(false);
-    p.Records.Replace(static_cast<std::size_t>(p.Current), p.Edit);
+    p.Current = static_cast<int>(p.Records.Replace(static_cast<std::size_t>(p.Current), p.Edit));
+    p.Position = p.Current + 1;
   }
   p.Active = std::move(p.Edit);
   p.Edit = Engine::TRecordBuffer();
@@ -584,23 +605,21 @@ void TDataSet::Delete() {
   FState = dsBrowse;
   FModified = false;
   p.Records.Erase(static_cast<std::size_t>(p.Current));
-  if (p.Current >= static_cast<int>(p.Records.Size()) && FetchNext()) {
-    // the next row takes the deleted one's place
-  }
-  if (p.Current >= static_cast<int>(p.Records.Size())) {
-    p.Current = static_cast<int>(p.Records.Size()) - 1;
-    if (p.Current >= 0) --p.Position;
-    FEof = true;
-  } else {
-    FEof = false;
-  }
-  p.Seat(false, p.Current);
-  if (p.Records.Empty()) {
-    p.Current = -1;
-    p.Position = 0;
-    FBof = FEof = true;
+  // The next row takes the deleted one's place; after the last, the one before it does.
+  const int at = p.Current;
+  p.Current = -1;
+  FEof = !(at < static_cast<int>(p.Records.Size()) && p.Seat(false, at));
+  const bool found =
+      !FEof || (!p.Records.Empty() && p.Seat(false, static_cast<int>(p.Records.Size()) - 1, true));
+  if (!found) {
+    p.Seat(false, -1);
+    FBof = true;
   }
   Fire(AfterDelete);
+}
+
+std::unique_ptr<Engine::TCursor> TDataSet::RefetchCursor(std::size_t&) {
+  return nullptr;
 }
 
 void TDataSet::InternalPost(bool) {

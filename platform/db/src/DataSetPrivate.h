@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
-#include "engine/RecordStore.h"
+#include "engine/RecordCache.h"
 #include "vcl/Db.h"
 
 namespace Db {
@@ -14,13 +14,16 @@ struct TDataSet::TPrivate {
   std::unique_ptr<Engine::TCursor> Cursor;  // null once every row is fetched
   Engine::TRecordLayout Layout;             // one slot per cursor column, hidden ones first
   int Hidden = 0;
-  Engine::TRecordStore Records;  // every fetched row; none in a unidirectional dataset
+  // Every fetched row, or a window of them (Engine::TRecordCache); none in a unidirectional
+  // dataset.
+  Engine::TRecordCache Records;
   // The current row as a record: Records[Current], or a unidirectional dataset's only row.
   Engine::TRecordBuffer Active;
   bool HasRow = false;            // a unidirectional dataset's Active holds a row
   Engine::TRecordBuffer Scratch;  // the row being read, kept only once complete
   int Current = -1;               // index into Records (0 for the row of a unidirectional one)
-  int Position = 0;  // 1-based number of the current row (a unidirectional dataset's RecNo)
+  // 1-based number of the current row: Current + 1, or a unidirectional dataset's RecNo.
+  int Position = 0;
   Engine::TRecordBuffer Edit;
   int InsertAt = 0;  // where an inserted record goes
   int SavedCurrent = -1;
@@ -30,10 +33,32 @@ struct TDataSet::TPrivate {
   int Held(bool UniDirectional) const noexcept {
     return UniDirectional ? HasRow : static_cast<int>(Records.Size());
   }
-  // Makes row Index (-1 for none) the current one.
-  void Seat(bool UniDirectional, int Index) {
-    Current = Index;
-    if (!UniDirectional && Index >= 0) Records.Load(static_cast<std::size_t>(Index), Active);
+  // Makes row Index (-1 for none) the current one. A windowed row read again that another user
+  // deleted is passed over for the nearest one after it (Backward: before it); false when none
+  // is left that way, the current row staying as it was.
+  bool Seat(bool UniDirectional, int Index, bool Backward = false) {
+    if (UniDirectional || Index < 0) {
+      Current = Index;
+      if (!UniDirectional) Position = 0;
+      return true;
+    }
+    std::size_t anchor =
+        Current < 0 ? Engine::TRecordCache::npos : static_cast<std::size_t>(Current);
+    std::size_t at = Engine::TRecordCache::npos;
+    try {
+      at = Records.Load(static_cast<std::size_t>(Index), Backward, Active, anchor);
+    } catch (...) {
+      // Rows found gone before the failure have left the list: the current row's index moved.
+      Current = anchor == Engine::TRecordCache::npos ? -1 : static_cast<int>(anchor);
+      Position = Current + 1;
+      throw;
+    }
+    const bool found = at != Engine::TRecordCache::npos;
+    Current = found                                  ? static_cast<int>(at)
+              : anchor == Engine::TRecordCache::npos ? -1
+                                                     : static_cast<int>(anchor);
+    Position = Current + 1;
+    return found;
   }
 
   // Keeps the row just read into Scratch.

@@ -10,6 +10,7 @@ struct TTable::TTableState {
   std::string Quoted;       // the table name as an identifier
   std::string SelectList;   // the row identity (if any) and every column
   std::vector<int> Scales;  // per cursor column: the places a BCD column declares, or -1
+  bool Windowed = false;    // keeps a window of records, read again by Info.RefetchKey
   std::shared_ptr<Engine::TConnection> Connection;
 };
 
@@ -113,9 +114,15 @@ void TTable::SetTableName(const AnsiString& Value) {
   FTableName = Value;
 }
 
+void TTable::SetWindowSize(int Value) {
+  CheckInactive();
+  if (Value < 0) Db::DatabaseError("WindowSize cannot be negative", this);
+  FWindowSize = Value;
+}
+
 int TTable::HiddenColumns() const {
   const Engine::TTableInfo& info = FTable->Info;
-  return info.RowIdentity.empty() ? 0 : info.RowVersion.empty() ? 1 : 2;
+  return info.RowIdentity.empty() ? (FTable->Windowed ? 1 : 0) : info.RowVersion.empty() ? 1 : 2;
 }
 
 bool TTable::CanModify() const {
@@ -134,7 +141,12 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
     t.Info = connection->DescribeTable(FTableName.str());
     t.Quoted = (t.Info.Schema.empty() ? "" : connection->QuoteIdentifier(t.Info.Schema) + ".") +
                connection->QuoteIdentifier(t.Info.Name.empty() ? FTableName.str() : t.Info.Name);
-    t.SelectList = t.Info.RowIdentity.empty() ? "*"
+    // The key rows are read again by is hidden column 0: the row identity itself, or a column
+    // of its own.
+    t.Windowed = FWindowSize > 0 && !GetUniDirectional() && !t.Info.RefetchKey.empty() &&
+                 !t.Info.ReturnsNoRow &&
+                 (t.Info.RowIdentity.empty() || t.Info.RowIdentity == t.Info.RefetchKey);
+    t.SelectList = t.Info.RowIdentity.empty() ? (t.Windowed ? t.Info.RefetchKey + ", *" : "*")
                    : t.Info.RowVersion.empty()
                        ? t.Info.RowIdentity + ", *"
                        : t.Info.RowIdentity + ", " + t.Info.RowVersion + ", *";
@@ -155,6 +167,21 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
     return cursor;
   } catch (const Db::EDatabaseError& e) {
     t = TTableState();
+    Db::DatabaseError(e, this);
+  }
+}
+
+std::unique_ptr<Engine::TCursor> TTable::RefetchCursor(std::size_t& Records) {
+  const TTableState& t = *FTable;
+  if (!t.Windowed) return nullptr;
+  Records = static_cast<std::size_t>(FWindowSize);
+  Engine::TConnection& connection = *t.Connection;
+  const std::string& key = t.Info.RefetchKey;
+  try {
+    return connection.Prepare("SELECT " + t.SelectList + " FROM " + t.Quoted + " WHERE " + key +
+                              " BETWEEN " + connection.Placeholder(1) + " AND " +
+                              connection.Placeholder(2) + " ORDER BY " + key);
+  } catch (const Db::EDatabaseError& e) {
     Db::DatabaseError(e, this);
   }
 }

@@ -304,6 +304,12 @@ class VCLDB_API TQuery : public TDBDataSet {
 // A BCD value is rounded half away from zero to the places its column declares before it is
 // written, so every engine stores the same value. A view the engine cannot write (SQLite: one
 // without INSTEAD OF triggers) opens read-only.
+//
+// Memory: where the engine can read rows again by a key of its own (an SQLite table with a rowid),
+// the table keeps the keys of the rows it read and at most WindowSize whole records, reading
+// others again, a range of keys at a time, as it moves onto them (docs/datasets.md says how
+// rows other users change behave then). Other tables (views, WITHOUT ROWID tables, PostgreSQL)
+// keep every record they read.
 class VCLDB_API TTable : public TDBDataSet {
   VCL_DECLARE_CLASS(TTable)
  public:
@@ -314,6 +320,10 @@ class VCLDB_API TTable : public TDBDataSet {
   void SetTableName(const AnsiString& Value);  // only while closed
   Db::TUpdateMode GetUpdateMode() const noexcept { return FUpdateMode; }
   void SetUpdateMode(Db::TUpdateMode Value) { FUpdateMode = Value; }
+  // Whole records kept in memory at most where rows can be read again (default 8192); 0 keeps
+  // every record read. Only while closed.
+  int GetWindowSize() const noexcept { return FWindowSize; }
+  void SetWindowSize(int Value);
 
  protected:
   std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) override;
@@ -321,6 +331,7 @@ class VCLDB_API TTable : public TDBDataSet {
   // False for a table the engine will not write; a forward-only one still takes appends.
   bool CanModify() const override;
   AnsiString ReadOnlyReason() const override;
+  std::unique_ptr<Engine::TCursor> RefetchCursor(std::size_t& Records) override;
   // A forward-only table edits no row it read, so it keeps no old values.
   bool KeepsOriginalValues() const override { return !GetUniDirectional(); }
   void InternalPost(bool Inserting) override;
@@ -333,6 +344,7 @@ class VCLDB_API TTable : public TDBDataSet {
 
   AnsiString FTableName;
   Db::TUpdateMode FUpdateMode = Db::upWhereAll;
+  int FWindowSize = 8192;
   std::unique_ptr<TTableState> FTable;
 };
 

@@ -124,6 +124,10 @@ struct TTableInfo {
   // is reused by another row (PostgreSQL's xmin), selected as the second hidden column and
   // required to match on writing; empty when the engine has none.
   std::string RowVersion;
+  // An integer expression naming each row for as long as it lives, which rows can be read again
+  // by, a range of keys at a time, with an index serving it (SQLite's rowid); empty when the
+  // table has none. When it is also the RowIdentity, that column serves for both.
+  std::string RefetchKey;
   // The table's name as the engine found it, when that differs from the name asked for (a
   // server that folds unquoted names to lower case); empty otherwise.
   std::string Name;

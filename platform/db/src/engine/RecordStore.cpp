@@ -100,6 +100,10 @@ void TRecordStore::Erase(std::size_t Index) {
   FIndex.erase(FIndex.begin() + static_cast<std::ptrdiff_t>(Index));
 }
 
+void TRecordStore::Resize(std::size_t Count) {
+  FIndex.resize(Count, TPlace{0, 0});
+}
+
 void TRecordStore::Load(std::size_t Index, TRecordBuffer& Record) const {
   const TPlace place = FIndex[Index];
   const std::uint8_t* from = FBlocks[place.Block].get() + place.Offset;

@@ -25,6 +25,8 @@ class TRecordStore {
   // The record at Index becomes Record; the bytes of the old one stay unused until Clear.
   void Replace(std::size_t Index, const TRecordBuffer& Record);
   void Erase(std::size_t Index);
+  // Count records: those past the old size are places to Replace before they are loaded.
+  void Resize(std::size_t Count);
   // Record becomes the one at Index, reusing its storage.
   void Load(std::size_t Index, TRecordBuffer& Record) const;
 

@@ -327,19 +327,24 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
     info.WrittenByTriggers = true;
     return info;
   }
-  if (info.KeyColumns.empty()) {
-    // The row identity under a name no column hides.
-    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
-      bool taken = false;
-      for (const std::string& c : columns) taken = taken || sqlite3_stricmp(c.c_str(), alias) == 0;
-      if (!taken) {
-        info.RowIdentity = alias;
-        break;
-      }
+  // The rowid under a name no column hides.
+  std::string rowid;
+  for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+    bool taken = false;
+    for (const std::string& c : columns) taken = taken || sqlite3_stricmp(c.c_str(), alias) == 0;
+    if (!taken) {
+      rowid = alias;
+      break;
     }
-    if (info.RowIdentity.empty())
-      DatabaseError("Table " + AnsiString(Table) + " has no primary key and hides its rowid");
   }
+  if (info.KeyColumns.empty()) {
+    if (rowid.empty())
+      DatabaseError("Table " + AnsiString(Table) + " has no primary key and hides its rowid");
+    info.RowIdentity = rowid;
+  }
+  // A virtual table's rowid may be anything its module makes of it, and a WITHOUT ROWID table
+  // has none.
+  if (IsRowidTable(Table)) info.RefetchKey = rowid;
   return info;
 }
 
@@ -348,6 +353,13 @@ bool TSqliteConnection::IsView(const std::string& Table) {
   return Count(
              "SELECT count(*) FROM (SELECT type FROM pragma_table_list(?1) ORDER BY "
              "schema <> 'temp', schema <> 'main' LIMIT 1) WHERE type = 'view'",
+             Table) > 0;
+}
+
+bool TSqliteConnection::IsRowidTable(const std::string& Table) {
+  return Count(
+             "SELECT count(*) FROM (SELECT type, wr FROM pragma_table_list(?1) ORDER BY "
+             "schema <> 'temp', schema <> 'main' LIMIT 1) WHERE type = 'table' AND wr = 0",
              Table) > 0;
 }
 

@@ -73,6 +73,8 @@ class TSqliteConnection : public TConnection,
   std::string FPath;
   std::string FReadOnlyReason;  // empty when the file was opened for writing
   bool IsView(const std::string& Table);
+  // An ordinary table with a rowid (not a view, a virtual table or a WITHOUT ROWID one).
+  bool IsRowidTable(const std::string& Table);
   bool HasTriggers(const std::string& Table);
   // The integer Sql's first row holds, with Name bound to ?1.
   std::int64_t Count(const char* Sql, const std::string& Name);

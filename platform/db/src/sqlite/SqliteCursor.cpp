@@ -64,6 +64,9 @@ void TSqliteCursor::BindExact(int Index, const Bde::FMTBcd& Value) {
 
 void TSqliteCursor::Bind(int Index, const TBindValue& Value) {
   sqlite3* db = FConnection->Handle();
+  // A statement run before takes new values only once reset (its outcome was read then).
+  sqlite3_reset(FStmt);
+  FHasRow = false;
   const int i = Index + 1;
   switch (Value.Kind) {
     case TBindValue::bkNull:
