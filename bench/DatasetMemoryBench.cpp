@@ -1,6 +1,8 @@
 // The memory a bidirectional TDecimalQuery holds once every row of (ID, DECIMAL(12,4), NOTE) is
-// fetched, beside SQLite's own whole result of the same statement (sqlite3_get_table), at 10^5,
-// 10^6 and 10^7 rows; each run then walks the rows back to front and checks the amounts' sum.
+// fetched, beside SQLite's own whole result of the same statement (sqlite3_get_table) and a
+// TDecimalTable over the table, which keeps a window of records (and with WindowSize 0 every
+// one), at 10^5, 10^6 and 10^7 rows; each run then walks the rows back to front and checks the
+// amounts' sum.
 //   bench_DatasetMemoryBench --benchmark_counters_tabular=true   (pin it: taskset -c 1 ...)
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "vcl/DBTables.h"
 #include "voskel/DecimalField.h"
 #include "voskel/DecimalQuery.h"
+#include "voskel/DecimalTable.h"
 
 namespace {
 
@@ -34,10 +37,7 @@ void RunHeld(benchmark::State& state, F&& Held) {
 }
 
 // Every row fetched (Last), then read from the last to the first.
-std::int64_t DatasetSum(const BenchDatabase& d) {
-  TDecimalQuery q(nullptr);
-  q.SetDatabaseName(d.File.c_str());
-  q.GetSQL()->SetText(kSql);
+std::int64_t BackToFrontSum(const BenchDatabase& d, TDataSet& q) {
   q.Open();
   TField* amount = q.FieldByName("AMOUNT");
   static_cast<TDecimalField*>(amount)->SetPrecision(4);
@@ -49,6 +49,22 @@ std::int64_t DatasetSum(const BenchDatabase& d) {
     bytes += note->GetAsString().Length();
   }
   return bytes == d.NoteAnsiBytes && q.GetRecordCount() == d.Rows ? sum : sum ^ 1;
+}
+
+std::int64_t QuerySum(const BenchDatabase& d) {
+  TDecimalQuery q(nullptr);
+  q.SetDatabaseName(d.File.c_str());
+  q.GetSQL()->SetText(kSql);
+  return BackToFrontSum(d, q);
+}
+
+template <int Window>
+std::int64_t TableSum(const BenchDatabase& d) {
+  TDecimalTable t(nullptr);
+  t.SetDatabaseName(d.File.c_str());
+  t.SetTableName("BENCH");
+  t.SetWindowSize(Window);
+  return BackToFrontSum(d, t);
 }
 
 // The peer: SQLite's whole result as text, read back to front.
@@ -75,7 +91,13 @@ void BM_SqliteWholeTable(benchmark::State& state) {
   RunHeld(state, WholeTableSum);
 }
 void BM_TDecimalQueryBidirectional(benchmark::State& state) {
-  RunHeld(state, DatasetSum);
+  RunHeld(state, QuerySum);
+}
+void BM_TDecimalTableWindow(benchmark::State& state) {
+  RunHeld(state, TableSum<8192>);
+}
+void BM_TDecimalTableEveryRecord(benchmark::State& state) {
+  RunHeld(state, TableSum<0>);
 }
 
 }  // namespace
@@ -87,6 +109,19 @@ BENCHMARK(BM_SqliteWholeTable)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TDecimalQueryBidirectional)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TDecimalTableWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TDecimalTableEveryRecord)
     ->Arg(100000)
     ->Arg(1000000)
     ->Arg(10000000)
