@@ -20,6 +20,19 @@ function(voskel_target tgt)
   target_link_libraries(${tgt} PRIVATE $<BUILD_INTERFACE:voskel_build_options>)
 endfunction()
 
+# voskel_soname(<var> <library file>): the soname a system library is loaded by, its file name
+# up to its major version.
+function(voskel_soname var library)
+  list(GET library 0 _file)
+  get_filename_component(_file "${_file}" REALPATH)
+  get_filename_component(_file "${_file}" NAME)
+  string(REGEX MATCH "^.*\\.so\\.[0-9]+" _soname "${_file}")
+  if(NOT _soname)
+    message(FATAL_ERROR "No major version in the name of ${library} (${_file})")
+  endif()
+  set(${var} ${_soname} PARENT_SCOPE)
+endfunction()
+
 # A fuzzing build instruments the libraries as well, so that libFuzzer sees the coverage of the
 # code it drives and the sanitizers watch all of it; undefined behaviour stops the run.
 if(VOSKEL_BUILD_FUZZ)

@@ -61,14 +61,14 @@ set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries' own dependencies (libc, libstdc++, libsqlite3, zlib) come from
+# The libraries' own dependencies (libc, libstdc++, libsqlite3) come from
 # dpkg-shlibdeps, the shlibs file from CPack, the symbols file from dpkg-gensymbols (run with the
 # rest of VoskelDebFinish.cmake, which also drops CPack's ldconfig-only maintainer scripts); the
 # dynamic linker's cache is refreshed by the ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libpq is loaded at the first PostgreSQL name and libedit by the shell at a terminal rather than
-# linked, so shlibdeps sees neither.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libedit2")
+# libpq is loaded at the first PostgreSQL name, libedit by the shell at a terminal and zlib by the
+# PNG export rather than linked, so shlibdeps sees none of them.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libedit2, zlib1g")
 if(VOSKEL_WITH_POSTGRESQL)
   string(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS ", libpq5")
 endif()

@@ -4,7 +4,6 @@
 #if !defined(_WIN32)
 #include "LineReader.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <histedit.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "Console.h"
 #include "Interrupts.h"
+#include "SystemLibrary.h"
 
 // Every libedit function the reader calls.
 #define CLI_LIBEDIT_FUNCTIONS(X) \
@@ -37,20 +37,13 @@ struct TLibEdit {
 // Loaded once, for good: the editor's signal handlers and terminal settings live in it.
 const TLibEdit& LibEdit() {
   static const TLibEdit lib = [] {
+    void* library = LoadSystemLibrary(CLI_LIBEDIT_SONAME,
+                                      "the line editing at a terminal (a file or a pipe "
+                                      "as standard input needs none)");
     TLibEdit loaded;
-    void* handle = dlopen(CLI_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* error = dlerror();
-      throw Failure("cannot load " CLI_LIBEDIT_SONAME " for the line editing at a terminal: " +
-                    std::string(error ? error : "unknown error") +
-                    " (a file or a pipe as standard input needs none)");
-    }
-#define CLI_LIBEDIT_RESOLVE(Name)                                            \
-  loaded.Name = reinterpret_cast<decltype(&::Name)>(dlsym(handle, #Name));   \
-  if (!loaded.Name)                                                          \
-    throw Failure(CLI_LIBEDIT_SONAME " has no " #Name                        \
-                                     " (a libedit older than the one built " \
-                                     "with)");
+#define CLI_LIBEDIT_RESOLVE(Name)                    \
+  loaded.Name = reinterpret_cast<decltype(&::Name)>( \
+      SystemLibrarySymbol(library, CLI_LIBEDIT_SONAME, #Name));
     CLI_LIBEDIT_FUNCTIONS(CLI_LIBEDIT_RESOLVE)
 #undef CLI_LIBEDIT_RESOLVE
     return loaded;

@@ -11,10 +11,39 @@
 
 #include "Console.h"
 #include "FileReplacement.h"
+#include "SystemLibrary.h"
 
 namespace cli {
 
 namespace {
+
+// zlib, loaded by the first picture written rather than with the program, which no other
+// command needs; Windows links it.
+#define CLI_ZLIB_FUNCTIONS(X) X(crc32) X(compressBound) X(compress2) X(zError)
+
+struct TZlib {
+#define CLI_ZLIB_POINTER(Name) decltype(&::Name) Name = nullptr;
+  CLI_ZLIB_FUNCTIONS(CLI_ZLIB_POINTER)
+#undef CLI_ZLIB_POINTER
+};
+
+const TZlib& Zlib() {
+  static const TZlib lib = [] {
+    TZlib loaded;
+#if defined(_WIN32)
+#define CLI_ZLIB_RESOLVE(Name) loaded.Name = &::Name;
+#else
+    void* library = LoadSystemLibrary(CLI_ZLIB_SONAME, "writing a PNG picture");
+#define CLI_ZLIB_RESOLVE(Name) \
+  loaded.Name =                \
+      reinterpret_cast<decltype(&::Name)>(SystemLibrarySymbol(library, CLI_ZLIB_SONAME, #Name));
+#endif
+    CLI_ZLIB_FUNCTIONS(CLI_ZLIB_RESOLVE)
+#undef CLI_ZLIB_RESOLVE
+    return loaded;
+  }();
+  return lib;
+}
 
 void AppendBigEndian(std::string& Out, std::uint32_t Value) {
   for (int shift = 24; shift >= 0; shift -= 8) Out += static_cast<char>(Value >> shift & 0xFF);
@@ -24,11 +53,12 @@ void AppendChunk(std::string& Out, const char* Type, const std::string& Data) {
   AppendBigEndian(Out, static_cast<std::uint32_t>(Data.size()));
   const std::string typed = std::string(Type, 4) + Data;
   Out += typed;
-  uLong crc = crc32(0L, Z_NULL, 0);
+  const TZlib& zlib = Zlib();
+  uLong crc = zlib.crc32(0L, Z_NULL, 0);
   // The CRC is fed in pieces that uInt can always count.
   for (std::size_t at = 0; at < typed.size();) {
     const std::size_t n = std::min<std::size_t>(typed.size() - at, 1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(typed.data() + at), static_cast<uInt>(n));
+    crc = zlib.crc32(crc, reinterpret_cast<const Bytef*>(typed.data() + at), static_cast<uInt>(n));
     at += n;
   }
   AppendBigEndian(Out, static_cast<std::uint32_t>(crc));
@@ -53,13 +83,14 @@ std::string EncodePng(const Dsgnintf::TRgbaImage& Image, const std::string& Path
     raw.insert(raw.end(), Image.Pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
                Image.Pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  const TZlib& zlib = Zlib();
+  uLongf packedSize = zlib.compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, raw.data(),
-                           static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
+  const int rc = zlib.compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, raw.data(),
+                                static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
   if (rc != Z_OK)
     throw Failure("cannot write " + Path + ": " +
-                  (rc == Z_MEM_ERROR ? "out of memory" : zError(rc)));
+                  (rc == Z_MEM_ERROR ? "out of memory" : zlib.zError(rc)));
   packed.resize(packedSize);
 
   std::string header;

@@ -349,11 +349,14 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
 }
 
 bool TSqliteConnection::IsView(const std::string& Table) {
-  // The schema the name resolves to first: temp, main, then the attached ones.
-  return Count(
-             "SELECT count(*) FROM (SELECT type FROM pragma_table_list(?1) ORDER BY "
-             "schema <> 'temp', schema <> 'main' LIMIT 1) WHERE type = 'view'",
-             Table) > 0;
+  // SQLite finds the name as a statement does (temp, main, then the attached schemas), and says
+  // it has no such table when what it finds is a view.
+  const std::string name = ToSqliteText(FUtf8, Table, "The table name");
+  const int rc = sqlite3_table_column_metadata(FDb, nullptr, name.c_str(), nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_ERROR) return true;
+  CheckSqlite(FDb, rc);
+  return false;
 }
 
 bool TSqliteConnection::IsRowidTable(const std::string& Table) {
