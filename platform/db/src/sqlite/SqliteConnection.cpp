@@ -300,19 +300,20 @@ std::string TSqliteConnection::ExactlyEquals(const std::string& Column,
 }
 
 TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
+  // The pragma as a statement: as a table-valued function it first builds a virtual table,
+  // which costs more than the lookup. Its rows: cid, name, type, notnull, dflt_value, pk.
+  if (Table.find('\0') != std::string::npos) DatabaseError("no such table: " + AnsiString(Table));
+  const std::string sql =
+      "PRAGMA table_info(" + QuoteIdentifier(ToSqliteText(FUtf8, Table, "The table name")) + ")";
   TSqliteStmt stmt;
-  CheckSqlite(FDb, PrepareSqlite(FDb, "SELECT name, pk FROM pragma_table_info(?1)", -1, stmt));
+  CheckSqlite(FDb, PrepareSqlite(FDb, sql.c_str(), -1, stmt));
   sqlite3_stmt* const raw = stmt.get();
   TSqliteCursor cursor(shared_from_this(), std::move(stmt));
-  TBindValue name;
-  name.Kind = TBindValue::bkText;
-  name.Text = Table;
-  cursor.Bind(0, name);
   std::vector<std::pair<int, std::string>> key;
   std::vector<std::string> columns;
   for (bool row = cursor.Execute(); row; row = cursor.Next()) {
-    const char* column = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-    const int pk = sqlite3_column_int(raw, 1);
+    const char* column = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+    const int pk = sqlite3_column_int(raw, 5);
     columns.push_back(SqliteColumnName(FUtf8, column, Table));
     if (pk > 0) key.emplace_back(pk, columns.back());
   }
