@@ -37,7 +37,6 @@
   X(int, PQclientEncoding, (const PGconn* conn), (conn))                                           \
   X(char*, PQcmdStatus, (PGresult * res), (res))                                                   \
   X(char*, PQcmdTuples, (PGresult * res), (res))                                                   \
-  X(PQconninfoOption*, PQconndefaults, (), ())                                                     \
   X(PostgresPollingStatusType, PQconnectPoll, (PGconn * conn), (conn))                             \
   X(PGconn*, PQconnectStartParams,                                                                 \
     (const char* const* keywords, const char* const* values, int expand_dbname),                   \
