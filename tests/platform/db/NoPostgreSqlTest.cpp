@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "vcl/DBTables.h"
 
 namespace {
 
 TEST(NoPostgreSql, DatabaseNamesOfTheServerAreRefused) {
-  for (const char* name :
-       {"postgresql://localhost/shop", "postgres://u:secret@host/db", "host=localhost dbname=x"}) {
+  // Each in the masked form, whichever keyword starts it.
+  const std::pair<const char*, const char*> names[] = {
+      {"postgresql://localhost/shop", "postgresql://localhost/shop"},
+      {"postgres://u:secret@host/db", "postgres://u:***@host/db"},
+      {"host=localhost dbname=x", "host=localhost dbname=x"},
+      {"keepalives=1 service=shop password='se cret'", "keepalives=1 service=shop password='***'"},
+  };
+  for (const auto& [name, shown] : names) {
     Dbtables::TQuery q(nullptr);
     q.SetDatabaseName(name);
     q.GetSQL()->SetText("select 1");
@@ -19,7 +26,9 @@ TEST(NoPostgreSql, DatabaseNamesOfTheServerAreRefused) {
       ADD_FAILURE() << name << " opened";
     } catch (const EDatabaseError& e) {
       const std::string message = e.Message.c_str();
-      EXPECT_NE(message.find("No PostgreSQL engine is available"), std::string::npos) << message;
+      EXPECT_NE(message.find("No PostgreSQL engine is available for '" + std::string(shown) + "'"),
+                std::string::npos)
+          << message;
       EXPECT_EQ(message.find("secret"), std::string::npos) << message;
     }
   }
