@@ -87,10 +87,6 @@ bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) noexcept {
   return Text.size() >= Prefix.size() && EqualNoCase(Text.substr(0, Prefix.size()), Prefix);
 }
 
-bool IsKeywordCharacter(char C) noexcept {
-  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
-}
-
 int HexValue(char C) noexcept {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
@@ -98,20 +94,8 @@ int HexValue(char C) noexcept {
   return -1;
 }
 
-// %HH escapes decoded; a '%' that starts none stays.
-std::string PercentDecoded(std::string_view Text) {
-  std::string out;
-  out.reserve(Text.size());
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] == '%' && i + 2 < Text.size() && HexValue(Text[i + 1]) >= 0 &&
-        HexValue(Text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(Text[i + 1]) * 16 + HexValue(Text[i + 2]));
-      i += 2;
-    } else {
-      out += Text[i];
-    }
-  }
-  return out;
+bool IsKeywordCharacter(char C) noexcept {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
 }
 
 std::size_t FirstNonWhiteSpace(std::string_view Name) noexcept {
@@ -203,6 +187,21 @@ std::string SqliteUriPath(std::string_view Name) {
 }
 
 }  // namespace
+
+std::string PercentDecoded(std::string_view Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '%' && i + 2 < Text.size() && HexValue(Text[i + 1]) >= 0 &&
+        HexValue(Text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(Text[i + 1]) * 16 + HexValue(Text[i + 2]));
+      i += 2;
+    } else {
+      out += Text[i];
+    }
+  }
+  return out;
+}
 
 bool IsLibpqKeyword(std::string_view Keyword) noexcept {
   return std::any_of(std::begin(kLibpqKeywords), std::end(kLibpqKeywords),

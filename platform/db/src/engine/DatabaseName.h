@@ -58,6 +58,9 @@ std::size_t PostgresUriBody(std::string_view Name) noexcept;
 std::string MaskedDatabaseName(std::string_view Name);
 std::string MaskedDatabaseName(std::string_view Name, const TDatabaseName& Parsed);
 
+// Text with its %HH escapes decoded, as libpq and SQLite read a URI; a '%' that starts none stays.
+std::string PercentDecoded(std::string_view Text);
+
 // Whether Keyword is a connection keyword of libpq (any release since 10), ignoring case.
 bool IsLibpqKeyword(std::string_view Keyword) noexcept;
 // Whether the value of connection keyword Keyword is a secret, ignoring case.

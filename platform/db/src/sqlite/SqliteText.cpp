@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "../engine/DatabaseName.h"
 #include "../engine/Values.h"
 
 namespace Db::Engine {
@@ -26,27 +27,6 @@ bool KnownEncoding(std::string_view Value, bool& Raw) noexcept {
   return Raw || EqualsNoCase(Value, "utf8") || EqualsNoCase(Value, "utf-8");
 }
 
-int Hex(char C) noexcept {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-// A URI query's part as SQLite reads it: %HH escapes decoded.
-std::string Decoded(std::string_view Text) {
-  std::string out;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] == '%' && i + 2 < Text.size() && Hex(Text[i + 1]) >= 0 && Hex(Text[i + 2]) >= 0) {
-      out += static_cast<char>(Hex(Text[i + 1]) * 16 + Hex(Text[i + 2]));
-      i += 2;
-    } else {
-      out += Text[i];
-    }
-  }
-  return out;
-}
-
 [[noreturn]] void UnknownEncoding(std::string_view Value) {
   DatabaseError("Unknown encoding '" + AnsiString(std::string(Value)) +
                 "' in the SQLite name: 'encoding=cp1251' keeps the file's Windows-1251 text as it "
@@ -67,8 +47,9 @@ void CheckSqliteEncoding(std::string_view DatabaseName) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
     const std::size_t eq = pair.find('=');
-    if (Decoded(pair.substr(0, eq)) == kParameter) {
-      const std::string value = eq == std::string_view::npos ? "" : Decoded(pair.substr(eq + 1));
+    if (PercentDecoded(pair.substr(0, eq)) == kParameter) {
+      const std::string value =
+          eq == std::string_view::npos ? "" : PercentDecoded(pair.substr(eq + 1));
       bool raw;
       if (!KnownEncoding(value, raw)) UnknownEncoding(value);
       return;
