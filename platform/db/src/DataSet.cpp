@@ -27,6 +27,23 @@ bool IsNumericType(TFieldType Type) noexcept {
 
 }  // namespace
 
+bool TDataSet::TPrivate::SeatInWindow(int Index, bool Backward) {
+  constexpr std::size_t none = Engine::TRecordCache::npos;
+  std::size_t anchor = Current < 0 ? none : static_cast<std::size_t>(Current);
+  std::size_t at = none;
+  try {
+    at = Records.Load(static_cast<std::size_t>(Index), Backward, Active, anchor);
+  } catch (...) {
+    // Rows found gone before the failure have left the list: the current row's index moved.
+    Current = anchor == none ? -1 : static_cast<int>(anchor);
+    Position = Current + 1;
+    throw;
+  }
+  Current = at != none ? static_cast<int>(at) : anchor == none ? -1 : static_cast<int>(anchor);
+  Position = Current + 1;
+  return at != none;
+}
+
 VCL_IMPLEMENT_CLASS(TDataSet, Classes::TComponent) {
   d.Property("Active", &TDataSet::GetActive, &TDataSet::SetActive, false)
       .Property("UniDirectional", &TDataSet::FUniDirectional, &TDataSet::SetUniDirectional, false);

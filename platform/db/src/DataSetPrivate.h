@@ -42,24 +42,14 @@ struct TDataSet::TPrivate {
       if (!UniDirectional) Position = 0;
       return true;
     }
-    std::size_t anchor =
-        Current < 0 ? Engine::TRecordCache::npos : static_cast<std::size_t>(Current);
-    std::size_t at = Engine::TRecordCache::npos;
-    try {
-      at = Records.Load(static_cast<std::size_t>(Index), Backward, Active, anchor);
-    } catch (...) {
-      // Rows found gone before the failure have left the list: the current row's index moved.
-      Current = anchor == Engine::TRecordCache::npos ? -1 : static_cast<int>(anchor);
-      Position = Current + 1;
-      throw;
-    }
-    const bool found = at != Engine::TRecordCache::npos;
-    Current = found                                  ? static_cast<int>(at)
-              : anchor == Engine::TRecordCache::npos ? -1
-                                                     : static_cast<int>(anchor);
-    Position = Current + 1;
-    return found;
+    if (Records.Windowed()) return SeatInWindow(Index, Backward);
+    Records.Load(static_cast<std::size_t>(Index), Active);
+    Current = Index;
+    Position = Index + 1;
+    return true;
   }
+  // Seat where the records are a window, kept out of the way of the cached datasets' moves.
+  bool SeatInWindow(int Index, bool Backward);
 
   // Keeps the row just read into Scratch.
   void KeepFetched(bool UniDirectional) {

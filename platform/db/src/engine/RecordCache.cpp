@@ -59,8 +59,7 @@ TRecordCache::TPart& TRecordCache::Victim() noexcept {
   return a.Used <= b.Used ? a : b;
 }
 
-void TRecordCache::Append(const TRecordBuffer& Record) {
-  if (!FRefetch) return FAll.Append(Record);
+void TRecordCache::AppendToWindow(const TRecordBuffer& Record) {
   const std::size_t index = FKeys.size();
   const std::int64_t key = KeyOf(Record);
   FKeys.push_back(key);
@@ -158,7 +157,7 @@ void TRecordCache::Erase(std::size_t Index) {
 std::size_t TRecordCache::Load(std::size_t Index, bool Backward, TRecordBuffer& Record,
                                std::size_t& Anchor) {
   if (!FRefetch) {
-    FAll.Load(Index, Record);
+    Load(Index, Record);
     return Index;
   }
   for (;;) {

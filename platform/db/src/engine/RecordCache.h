@@ -30,7 +30,12 @@ class TRecordCache {
   bool Empty() const noexcept { return Size() == 0; }
   // Frees every record and key and ends the window.
   void Clear() noexcept;
-  void Append(const TRecordBuffer& Record);
+  void Append(const TRecordBuffer& Record) {
+    if (FRefetch)
+      AppendToWindow(Record);
+    else
+      FAll.Append(Record);
+  }
   // Insert and Replace return where the record is then: a windowed record's key found on
   // another entry (a row gone since it was read, whose key the database gave again) drops that
   // entry first.
@@ -43,6 +48,8 @@ class TRecordCache {
   // still there, or npos is returned when none is left that way. Anchor, an index the caller
   // keeps (or npos), follows its record as records before it leave (npos when it left).
   std::size_t Load(std::size_t Index, bool Backward, TRecordBuffer& Record, std::size_t& Anchor);
+  // Without a window: Record becomes the record at Index.
+  void Load(std::size_t Index, TRecordBuffer& Record) const { FAll.Load(Index, Record); }
 
  private:
   // A run of consecutive records of the list.
@@ -56,6 +63,7 @@ class TRecordCache {
     }
   };
 
+  void AppendToWindow(const TRecordBuffer& Record);
   std::int64_t KeyOf(const TRecordBuffer& Record) const;
   TPart* PartOf(std::size_t Index) noexcept;
   // The part to reuse: an empty one, else the one used least recently.
