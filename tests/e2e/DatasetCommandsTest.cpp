@@ -2,6 +2,8 @@
 // half away from zero, the options applied to every TDecimalField, CSV, appending a record, and
 // the stored form.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "VoskelRun.h"
 #include "vcl/DBTables.h"
@@ -277,6 +279,37 @@ TEST_F(Shop, FormWithABadPrecisionIsRefused) {
   EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
   EXPECT_EQ(r.Out, "");
 }
+
+#if !defined(_WIN32)
+// Ctrl-C while a form's dataset opens stops its statement, and voskel ends as the other commands
+// do, with 130 and what stopped it. The signal comes once the database is open, which form opens
+// after its handlers are in place.
+TEST_F(Shop, FormStopsAtAnInterrupt) {
+  TempDir dir;
+  const std::string form = dir / "Slow.dfm";
+  {
+    const std::string text =
+        "object Slow: TQuery\n"
+        "  DatabaseName = '" +
+        FDb.File() +
+        "'\n"
+        "  SQL.Strings = (\n"
+        "    'with recursive N(I) as (select 1 union all select I + 1 from N where I < 4e9)'\n"
+        "    'select count(*) from N')\n"
+        "end\n";
+    FILE* f = std::fopen(form.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  BackgroundRun tool({"form", form});
+  while (!tool.HasOpen(FDb.File()) && tool.Running()) ::usleep(1000);
+  tool.Signal(SIGINT);
+  const RunResult r = tool.Wait();
+  EXPECT_EQ(r.ExitCode, 130) << r.Err;
+  // Before the statement began, or while it ran.
+  EXPECT_EQ(r.Err.rfind("voskel: interrupted (SIGINT): ", 0), 0u) << r.Err;
+}
+#endif
 
 // On a terminal a long read shows a row counter on stderr, and removes it again.
 TEST_F(Shop, LongQueryShowsProgressOnATerminal) {

@@ -201,19 +201,7 @@ TEST_F(Statements, AnInterruptStopsAStatementWaitingForALock) {
   holder.SetDatabaseName(FDb.File().c_str());
   holder.StartTransaction();  // BEGIN IMMEDIATE: the write lock
   BackgroundRun tool({"exec", FDb.File(), "insert into CUSTOMERS (ID, NAME) values (50, 'n')"});
-  const auto opened = [&] {
-    // The test's own descriptors stay open in the child until it starts voskel.
-    std::error_code ec;
-    const std::string proc = "/proc/" + std::to_string(tool.Pid());
-    if (std::filesystem::read_symlink(proc + "/exe", ec) !=
-        std::filesystem::canonical(VOSKEL_PROGRAM, ec))
-      return false;
-    for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec))
-      if (std::filesystem::read_symlink(fd.path(), ec) == std::filesystem::path(FDb.File()))
-        return true;
-    return false;
-  };
-  while (!opened() && tool.Running()) ::usleep(1000);
+  while (!tool.HasOpen(FDb.File()) && tool.Running()) ::usleep(1000);
   tool.Signal(SIGINT);
   const RunResult r = tool.Wait();
   holder.Rollback();

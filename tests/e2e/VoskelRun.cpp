@@ -157,6 +157,18 @@ bool BackgroundRun::Running() {
   return waitpid(FPid, &FStatus, WNOHANG) == 0;
 }
 
+bool BackgroundRun::HasOpen(const std::string& Path) const {
+  // The test's own descriptors stay open in the child until it starts voskel.
+  std::error_code ec;
+  const std::string proc = "/proc/" + std::to_string(FPid);
+  if (std::filesystem::read_symlink(proc + "/exe", ec) !=
+      std::filesystem::canonical(VOSKEL_PROGRAM, ec))
+    return false;
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec))
+    if (std::filesystem::read_symlink(fd.path(), ec) == std::filesystem::path(Path)) return true;
+  return false;
+}
+
 void BackgroundRun::Signal(int Number) {
   kill(FPid, Number);
 }

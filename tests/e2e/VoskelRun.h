@@ -47,6 +47,9 @@ class BackgroundRun {
   BackgroundRun& operator=(const BackgroundRun&) = delete;
   int Pid() const { return FPid; }
   bool Running();
+  // Whether voskel (not yet the child before it starts voskel) has the file Path open: for a
+  // database, a sign that it is past putting its interrupt handlers in place.
+  bool HasOpen(const std::string& Path) const;
   void Signal(int Number);
   RunResult Wait();
 

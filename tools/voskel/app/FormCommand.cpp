@@ -21,6 +21,7 @@
 #include "DatasetOutput.h"
 #include "Encoding.h"
 #include "FieldOptions.h"
+#include "Interrupts.h"
 #include "vcl/DBTables.h"
 
 namespace cli {
@@ -188,6 +189,9 @@ void Open(Db::TDataSet& DataSet, const std::string* Database) {
 int RunForm(const ParsedArguments& Args) {
   const std::string* database = Args.Value("database");
   const AnsiString text = ReadFile(Args.Positional(0));
+  // From here an interrupt stops the running statement (a dataset stored Active opens while the
+  // form is read), and the program ends as it left things, printing no more.
+  CatchInterrupts();
   std::unique_ptr<Classes::TComponent> root(ReadComponentText(text, nullptr));
   std::vector<Db::TDataSet*> sets = DataSetsOf(root.get());
   for (Db::TDataSet* s : sets)
@@ -195,6 +199,7 @@ int RunForm(const ParsedArguments& Args) {
       RegisterSecrets(static_cast<Dbtables::TDBDataSet*>(s)->GetDatabaseName().str());
 
   if (Args.Has("write")) {
+    if (InterruptSignal()) throw Failure(InterruptText());
     std::cout << ToTerminal(WithMaskedDatabaseNames(WriteComponentText(root.get()).str(), sets));
     return ExitOk;
   }
