@@ -75,6 +75,7 @@ TEST_P(TableWindowTest, EveryMoveMatchesAModelOfTheRows) {
   const std::vector<Case> cases = {
       {"ID INTEGER PRIMARY KEY, ", {}},
       {"ID INTEGER, ", {}},  // no key: rows by their row identity
+      {"ROWID INTEGER, ID INTEGER PRIMARY KEY, ", {}},  // a column takes the rowid's name
       // Keys far apart, at both ends of the integer range.
       {"ID BIGINT PRIMARY KEY, ",
        {-9223372036854775807LL - 1, -70, -3, 0, 1, 2, 40, 41, 59, 1000000, 9223372036854775807LL}},
@@ -424,6 +425,28 @@ TEST_P(TableWindowTest, ARowATriggerDeletedIsPassedOverWhenReadAgain) {
   t->Post();
   EXPECT_EQ(Walk(*t, false), Rereads() ? Range(1, 30, {11}) : Range(1, 30));
   EXPECT_EQ(t->GetRecordCount(), Rereads() ? 29 : 30);
+}
+
+// A read again that fails (the table gone) is an error of the move, which leaves the dataset
+// on its row.
+TEST_P(TableWindowTest, AFailedReadAgainLeavesTheCurrentRow) {
+  MakeTable(30);
+  std::unique_ptr<TTable> t = Open();
+  t->Last();
+  t->SetRecNo(25);
+  db->Exec("DROP TABLE T");
+  if (Rereads()) {
+    EXPECT_THROW(t->SetRecNo(3), EDatabaseError);
+  } else {
+    t->SetRecNo(3);
+    EXPECT_EQ(Id(*t), 3);
+    t->SetRecNo(25);
+  }
+  EXPECT_EQ(Id(*t), 25);
+  EXPECT_EQ(t->GetRecNo(), 25);
+  t->Next();
+  EXPECT_EQ(Id(*t), 26);
+  t->Close();
 }
 
 TEST_P(TableWindowTest, WindowSizeIsSetWhileClosedAndNeverNegative) {
