@@ -71,15 +71,19 @@ void TRecordCache::AppendToWindow(const TRecordBuffer& Record) {
         part.Used = ++FClock;
         return;
       }
-    TPart& part = Victim();
-    part.Records.Clear();
-    part.Start = index;
-    part.Records.Append(Record);
-    part.Used = ++FClock;
+    StartPart(index, Record);
   } catch (...) {
     FKeys.pop_back();
     throw;
   }
+}
+
+void TRecordCache::StartPart(std::size_t Start, const TRecordBuffer& Record) {
+  TPart& part = Victim();
+  part.Records.Clear();
+  part.Start = Start;
+  part.Records.Append(Record);
+  part.Used = ++FClock;
 }
 
 void TRecordCache::DropOthers(std::int64_t Key, std::size_t& Index) {
@@ -117,13 +121,7 @@ std::size_t TRecordCache::Insert(std::size_t Index, const TRecordBuffer& Record)
       ++part.Start;
     }
   }
-  if (!kept) {
-    TPart& part = Victim();
-    part.Records.Clear();
-    part.Start = at;
-    part.Records.Append(Record);
-    part.Used = ++FClock;
-  }
+  if (!kept) StartPart(at, Record);
   return at;
 }
 

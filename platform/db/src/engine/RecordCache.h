@@ -68,6 +68,8 @@ class TRecordCache {
   TPart* PartOf(std::size_t Index) noexcept;
   // The part to reuse: an empty one, else the one used least recently.
   TPart& Victim() noexcept;
+  // The victim becomes a run of the one record at Start.
+  void StartPart(std::size_t Start, const TRecordBuffer& Record);
   // Drops the entries other than Index that hold Key; Index follows its entry.
   void DropOthers(std::int64_t Key, std::size_t& Index);
   // Reads the records From..To (exclusive) again into Part and drops those the database no
