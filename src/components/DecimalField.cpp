@@ -52,10 +52,14 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int RoundDigits) {
 // Inlined into the accessors, whose cost per call is mostly this.
 [[gnu::always_inline]] inline bool TDecimalField::GetStoredValue(Currency& Value) const {
   // The record is read where it lies (an FMTBcd is bytes), with no copy.
-  const void* Data = GetDataPointer();
-  if (!Data) return false;
-  if (Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value, 4,
-                        BeyondFourPlaces(RoundDigitsOf(FPrecision))))
+  const Bde::FMTBcd* Stored;
+  std::int64_t Raw;
+  if (!GetBcdData(Stored, Raw)) return false;
+  if (!Stored) {
+    Value = Currency::FromRaw(Raw);
+    return true;
+  }
+  if (Bde::FMTBCDToCurr(*Stored, Value, 4, BeyondFourPlaces(RoundDigitsOf(FPrecision))))
     return true;
   return TBCDField::GetValue(Value);  // raises for a value beyond the Currency range
 }
@@ -70,12 +74,15 @@ Currency TDecimalField::GetAsCurrency() const {
   // path too.
   constexpr std::int64_t NearLimit = INT64_MAX - 10000;
   Currency Value;
-  const void* Data = GetDataPointer();
-  if (Data &&
-      Bde::FMTBCDToCurr(*static_cast<const Bde::FMTBcd*>(Data), Value, FPrecision,
-                        Bde::TBcdPlaces::Round) &&
-      Value.Val < NearLimit && Value.Val > -NearLimit)
-    return Value;
+  const Bde::FMTBcd* Stored;
+  std::int64_t Raw;
+  if (GetBcdData(Stored, Raw)) {
+    // A value left as ten-thousandths by a forward-only read is far inside the limits.
+    if (!Stored) return Currency::FromRaw(RoundToPrecision(FPrecision, Raw));
+    if (Bde::FMTBCDToCurr(*Stored, Value, FPrecision, Bde::TBcdPlaces::Round) &&
+        Value.Val < NearLimit && Value.Val > -NearLimit)
+      return Value;
+  }
   GetStoredValue(Value);
   return Currency::FromRaw(RoundToPrecision(FPrecision, Value.Val));
 }
@@ -150,17 +157,19 @@ void TDecimalField::SetAsDecimal(Voskel::Decimal Value) {
 }
 
 void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
-  const void* Data = GetDataPointer();
-  if (!Data) {
+  const Bde::FMTBcd* Stored;
+  std::int64_t Raw;
+  if (!GetBcdData(Stored, Raw)) {
     Text = AnsiString();
     return;
   }
-  const Bde::FMTBcd& Stored = *static_cast<const Bde::FMTBcd*>(Data);
   const AnsiString& Format = TextFormat(DisplayText);
   Currency Value;
   if (!Format.IsEmpty()) {
     // A format shows the stored value with the digits the format asks for, unrounded.
-    if (Bde::FMTBCDToCurr(Stored, Value))
+    if (!Stored)
+      Text = Sysutils::FormatCurr(Format, Currency::FromRaw(Raw));
+    else if (Bde::FMTBCDToCurr(*Stored, Value))
       Text = Sysutils::FormatCurr(Format, Value);
     else
       Text = "BCD Overflow";
@@ -173,9 +182,10 @@ void TDecimalField::GetText(AnsiString& Text, bool DisplayText) const {
   const Bde::TBcdPlaces Beyond = BeyondFourPlaces(RoundDigitsOf(FPrecision));
   bool RoundsAway = false;
   std::int64_t Rounded;
-  if (!Bde::FMTBCDToCurr(Stored, Value, 4, Beyond, &RoundsAway) ||
-      (Beyond == Bde::TBcdPlaces::Cut && RoundsAway &&
-       (Value.Val == INT64_MAX || Value.Val == INT64_MIN)) ||
+  if (!Stored) Value = Currency::FromRaw(Raw);
+  if ((Stored && (!Bde::FMTBCDToCurr(*Stored, Value, 4, Beyond, &RoundsAway) ||
+                  (Beyond == Bde::TBcdPlaces::Cut && RoundsAway &&
+                   (Value.Val == INT64_MAX || Value.Val == INT64_MIN)))) ||
       !Voskel::TryRoundRaw(RoundDigitsOf(FPrecision), Value.Val, Rounded)) {
     Text = "BCD Overflow";
     return;

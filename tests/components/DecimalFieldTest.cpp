@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "components/ComponentTesting.h"
 #include "platform/db/TestDatabase.h"
@@ -538,6 +542,128 @@ TEST_P(DecimalFieldTest, TextsFollowTheFormatsAndTheCurrencyFlag) {
     CurrencyDecimals = c.editDecimals;
     EXPECT_EQ(amount.GetEditText(), c.edit);
     q->Next();
+  }
+}
+
+// A forward-only read may keep a number as the engine handed it out until its record is asked
+// for: every accessor, text and record of both fields reads as in a dataset that keeps its rows.
+TEST_P(DecimalFieldTest, AForwardOnlyReadShowsWhatADatasetKeepingItsRowsShows) {
+  std::vector<std::string> amounts = {"NULL",
+                                      "0",
+                                      "-0.0",
+                                      "1",
+                                      "-7",
+                                      "99999999",
+                                      "1.23455",
+                                      "-1.23455",
+                                      "0.00005",
+                                      "-0.00005",
+                                      "0.00015",
+                                      "2.675",
+                                      "0.1",
+                                      "5.0",
+                                      "1e-5",
+                                      "-0.0001",
+                                      "0.30000000000000004",
+                                      "12345678.9999",
+                                      "-12345678.99995",
+                                      "1.5e-4",
+                                      "0.000049999"};
+  std::mt19937_64 rng(20270104);
+  for (int i = 0; i < 300; ++i) {
+    // 1 to 12 significant digits with 0 to 6 places, either sign.
+    const int digits = 1 + static_cast<int>(rng() % 12);
+    std::string n = std::to_string(rng() % static_cast<std::uint64_t>(std::pow(10.0, digits)));
+    amounts.push_back((i % 2 ? "-" : "") + n + "e-" + std::to_string(rng() % 7));
+  }
+  const bool sqlite = db->Engine() == "SQLite";
+  if (sqlite)  // SQLite keeps what no number is as text or bytes, in any column
+    for (const char* cell : {"'abc'", "'1.5'", "' 2'", "x'00'"}) amounts.push_back(cell);
+  const char* bigs[] = {
+      "123456789012.3456", "1e20",         "-922337203685477.5808", "922337203685477.5807", "1e-20",
+      "99999999999.9999",  "100000000000", "-123456789012345"};
+  // Columns wide enough for every value on either engine, one of them declaring no places.
+  db->Exec(
+      "CREATE TABLE POOL (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT DECIMAL(18,4), BIG "
+      "NUMERIC(30,4), FINE NUMERIC(24,8), FREE NUMERIC)");
+  std::string insert = "INSERT INTO POOL (ID, AMOUNT, BIG, FINE, FREE) VALUES ";
+  for (std::size_t i = 0; i < amounts.size(); ++i) {
+    const std::string& a = amounts[i];
+    const bool number = a != "NULL" && a[0] != '\'' && a[0] != 'x';
+    insert += (i ? ", (" : "(") + std::to_string(i + 1) + ", " + a + ", " +
+              bigs[i % std::size(bigs)] + ", " + (number ? a : "NULL") + ", " +
+              (number ? a : "NULL") + ")";
+  }
+  db->Exec(insert);
+  // Each accessor's answer or error, in one line.
+  auto observe = [](TField& f) {
+    std::string seen;
+    auto add = [&](const std::function<std::string()>& read) {
+      try {
+        seen += read();
+      } catch (const Exception& e) {
+        seen += "error " + e.Message.str();
+      }
+      seen += " | ";
+    };
+    add([&] { return std::to_string(f.GetAsCurrency().Val); });
+    add([&] { return f.GetAsString().str(); });
+    add([&] { return f.GetDisplayText().str(); });
+    add([&] { return f.GetEditText().str(); });
+    add([&] { return std::to_string(f.GetAsFloat()); });
+    add([&] { return std::to_string(f.GetAsInteger()); });
+    add([&] { return f.IsNull() ? "null" : "value"; });
+    if (auto* d = dynamic_cast<TDecimalField*>(&f))
+      add([&] { return std::to_string(d->GetAsDecimal().GetRaw()); });
+    return seen;
+  };
+  auto record = [](TField& f) {
+    FMTBcd bcd;
+    try {
+      if (!f.GetData(&bcd)) return std::string("null");
+    } catch (const Exception& e) {
+      return "error " + e.Message.str();
+    }
+    return std::string(reinterpret_cast<const char*>(&bcd), sizeof bcd);
+  };
+  const char* sql = "SELECT AMOUNT, BIG, FINE, FREE FROM POOL ORDER BY ID";
+  for (bool decimal : {true, false}) {
+    SCOPED_TRACE(decimal ? "TDecimalQuery" : "TQuery");
+    std::unique_ptr<TQuery> kept, forward;
+    for (std::unique_ptr<TQuery>* q : {&kept, &forward}) {
+      *q = decimal ? std::make_unique<TDecimalQuery>(nullptr) : std::make_unique<TQuery>(nullptr);
+      (*q)->SetDatabaseName(db->DatabaseName());
+      (*q)->GetSQL()->SetText(sql);
+      (*q)->SetUniDirectional(q == &forward);
+      (*q)->Open();
+    }
+    for (int row = 1; !kept->GetEof(); ++row, kept->Next(), forward->Next()) {
+      ASSERT_FALSE(forward->GetEof());
+      for (const char* name : {"AMOUNT", "BIG", "FINE", "FREE"}) {
+        SCOPED_TRACE(std::string(name) + " of row " + std::to_string(row) + ", " +
+                     amounts[static_cast<std::size_t>(row - 1)]);
+        TField& a = *kept->FieldByName(name);
+        TField& b = *forward->FieldByName(name);
+        auto* decimalA = dynamic_cast<TDecimalField*>(&a);
+        auto* decimalB = dynamic_cast<TDecimalField*>(&b);
+        for (unsigned int p : {2u, 4u, 0u, 1u, 3u}) {
+          if (!decimalA) break;
+          decimalA->SetPrecision(p);
+          decimalB->SetPrecision(p);
+          EXPECT_EQ(observe(b), observe(a)) << "at precision " << p;
+        }
+        for (const char* format : {"", "#,##0.00##"}) {
+          static_cast<TBCDField&>(a).SetDisplayFormat(format);
+          static_cast<TBCDField&>(b).SetDisplayFormat(format);
+          static_cast<TBCDField&>(a).SetCurrency(*format != 0);
+          static_cast<TBCDField&>(b).SetCurrency(*format != 0);
+          EXPECT_EQ(observe(b), observe(a)) << "format '" << format << "'";
+        }
+        EXPECT_EQ(record(b), record(a));
+        EXPECT_EQ(observe(b), observe(a)) << "after the record was read";
+      }
+    }
+    EXPECT_TRUE(forward->GetEof());
   }
 }
 

@@ -36,9 +36,14 @@ int TBCDField::DefaultDisplayWidth() const {
 
 bool TBCDField::GetValue(Currency& Value) const {
   // Converted where it lies (an FMTBcd is bytes, so it may sit unaligned), with no copy.
-  const void* data = GetDataPointer();
-  if (!data) return false;
-  const Bde::FMTBcd& bcd = *static_cast<const Bde::FMTBcd*>(data);
+  const Bde::FMTBcd* stored;
+  std::int64_t raw;
+  if (!GetBcdData(stored, raw)) return false;
+  if (!stored) {
+    Value = Currency::FromRaw(raw);
+    return true;
+  }
+  const Bde::FMTBcd& bcd = *stored;
   Currency c;
   if (!Bde::FMTBCDToCurr(bcd, c))
     FieldError("value " + Bde::FMTBCDToText(bcd) + " does not fit a Currency (BCD overflow)");

@@ -25,6 +25,13 @@ bool IsNumericType(TFieldType Type) noexcept {
   DatabaseError("Field '" + Name + "'" + Rest, DataSet);
 }
 
+// Makes a deferred value's record before its bytes are read. Only a dataset's own records defer
+// values, and making the record changes no value.
+void SettleBcd(const Engine::TSlot& Slot, const Engine::TRecordBuffer& Record) noexcept {
+  if (Engine::IsDeferredBcd(Slot, Record))
+    Engine::SettleBcd(Slot, const_cast<Engine::TRecordBuffer&>(Record));
+}
+
 }  // namespace
 
 bool TDataSet::TPrivate::SeatInWindow(int Index, bool Backward) {
@@ -177,7 +184,7 @@ void TDataSet::DoOpen() {
     p.Cursor = std::move(cursor);
     if (hasRow) {
       p.Layout.Init(p.Scratch);
-      Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
+      Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch, FUniDirectional);
       p.KeepFetched(FUniDirectional);
       p.Seat(FUniDirectional, 0);
       p.Position = 1;
@@ -341,7 +348,7 @@ bool TDataSet::FetchNext() {
   }
   // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
   if (!p.Layout.Fits(p.Scratch)) p.Layout.Init(p.Scratch);
-  Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
+  Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch, FUniDirectional);
   p.KeepFetched(FUniDirectional);
   return true;
 }
@@ -496,6 +503,7 @@ void TDataSet::Edit() {
   if (p.Current < 0) return Insert();
   CheckUniDirectional("Edit");
   Fire(BeforeEdit);
+  Engine::SettleRow(p.Layout, p.Active);
   p.Edit = p.Active;
   FState = dsEdit;
   FModified = false;
@@ -693,6 +701,7 @@ bool TDataSet::GetFieldData(const TField* Field, void* Buffer) const {
   if (state == Engine::ssNull) return false;
   if (!Buffer) return true;
   if (state != Engine::ssValue) NoValueError(Field);
+  SettleBcd(slot, *rec);
   if (slot.StringIndex >= 0) {
     const std::string& s = Engine::SlotString(slot, *rec);
     std::size_t n = s.size();
@@ -721,7 +730,26 @@ const void* TDataSet::FieldDataPointer(const TField* Field) const {
     if (state == Engine::ssNull) return nullptr;
     NoValueError(Field);
   }
+  SettleBcd(slot, *rec);
   return Engine::SlotBytes(slot, *rec);
+}
+
+bool TDataSet::FieldBcd(const TField* Field, const Bde::FMTBcd*& Bcd, std::int64_t& Raw) const {
+  const Engine::TRecordBuffer* rec = ActiveRecord();
+  if (!rec || Field->FFieldNo == 0) return false;
+  const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  if (slot.StringIndex >= 0) return false;
+  const Engine::TSlotState state = Engine::GetSlotState(slot, *rec);
+  if (state != Engine::ssValue) {
+    if (state == Engine::ssNull) return false;
+    NoValueError(Field);
+  }
+  if (Engine::DeferredBcdRaw(slot, *rec, Raw)) {
+    Bcd = nullptr;
+    return true;
+  }
+  Bcd = reinterpret_cast<const Bde::FMTBcd*>(Engine::SlotBytes(slot, *rec));
+  return true;
 }
 
 void TDataSet::CheckFieldWritable(const TField* Field) const {

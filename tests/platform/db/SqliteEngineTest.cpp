@@ -314,6 +314,11 @@ TEST_F(SqliteEngineTest, DoublesReadAsTheRecordOfSqlitesOwnText) {
     const std::string& text = *texts[row][0];
     FMTBcd expected, read;
     if (!TextToFMTBCD(text, expected)) continue;  // Inf, or beyond a record's 64 digits
+    // The value as Currency first, which a forward-only read may give before the record is made.
+    Currency value;
+    if (FMTBCDToCurr(expected, value)) {
+      ASSERT_EQ(v->GetAsCurrency().Val, value.Val) << text;
+    }
     ASSERT_TRUE(v->GetData(&read)) << text;
     ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0)
         << "stored " << *texts[row][1] << " " << text << ", read " << FMTBCDToText(read);

@@ -245,6 +245,10 @@ class VCLDB_API TField : public Classes::TComponent {
   // the Currency's Val, which GetData gives as a double), or null when the value is null or there
   // is no record; valid until the dataset moves or changes.
   const void* GetDataPointer() const;
+  // A BCD value in the active record, false when it is null or there is no record: Bcd points at
+  // its FMTBcd (as GetDataPointer), or is null where a forward-only read left the value as Raw
+  // ten-thousandths exactly, its record not made yet. Valid until the dataset moves or changes.
+  bool GetBcdData(const Bde::FMTBcd*& Bcd, std::int64_t& Raw) const;
   // Stores an ftCurrency value exactly, where SetData takes a double.
   void SetCurrencyData(Currency Value);
   // Variable-length values (strings, blobs) of the active record.
@@ -786,6 +790,7 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   const Engine::TRecordBuffer* ActiveRecord() const noexcept;
   bool GetFieldData(const TField* Field, void* Buffer) const;
   const void* FieldDataPointer(const TField* Field) const;
+  bool FieldBcd(const TField* Field, const Bde::FMTBcd*& Bcd, std::int64_t& Raw) const;
   TValueState FieldValueState(const TField* Field) const noexcept;
   // The getters' error for a value in state vsOverflow or vsUnreadable.
   [[noreturn, gnu::cold]] void NoValueError(const TField* Field) const;
@@ -814,6 +819,9 @@ class VCLDB_API TDataSet : public Classes::TComponent {
 // Inline: every read of a fixed-size value passes here.
 inline const void* TField::GetDataPointer() const {
   return FDataSet ? FDataSet->FieldDataPointer(this) : nullptr;
+}
+inline bool TField::GetBcdData(const Bde::FMTBcd*& Bcd, std::int64_t& Raw) const {
+  return FDataSet && FDataSet->FieldBcd(this, Bcd, Raw);
 }
 
 }  // namespace Db

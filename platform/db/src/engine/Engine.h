@@ -168,6 +168,11 @@ class TCursor {
   // Writes the current row's value of Column into Slot, converting it to the slot's type;
   // EDatabaseError, naming the column, for a value the slot's type cannot hold exactly.
   virtual void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const = 0;
+  // Read for a record that is read in place and never kept, copied or written back: a BCD value
+  // may be left deferred (Values.h's TDeferredBcd), its record made only when asked for.
+  virtual void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+    Read(Column, Slot, Record);
+  }
   // Rows inserted, changed or deleted by the last Execute.
   virtual std::int64_t RowsAffected() const = 0;
   // Rows the last Execute changed in any table, those its triggers changed included: all an

@@ -328,12 +328,29 @@ const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record
   return nullptr;
 }
 
-void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record) {
+void SettleBcd(const TSlot& Slot, TRecordBuffer& Record) noexcept {
+  TDeferredBcd deferred;
+  if (!IsDeferredBcd(Slot, Record)) return;
+  std::memcpy(&deferred, SlotBytes(Slot, Record), sizeof deferred);
+  Bde::FMTBcd bcd;
+  if (!deferred.Make(deferred, bcd)) Bde::CurrToFMTBCD(Currency::FromRaw(deferred.Raw), bcd);
+  PutSlot(Slot, Record, bcd);
+}
+
+void SettleRow(const TRecordLayout& Layout, TRecordBuffer& Record) noexcept {
+  for (int c = 0; c < Layout.GetCount(); ++c) SettleBcd(Layout[c], Record);
+}
+
+void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record,
+             bool Forward) {
   Record.EngineTexts.clear();
   const int columns = Layout.GetCount();
   for (int c = 0; c < columns; ++c) {
     try {
-      Cursor.Read(c, Layout[c], Record);
+      if (Forward)
+        Cursor.ReadForward(c, Layout[c], Record);
+      else
+        Cursor.Read(c, Layout[c], Record);
     } catch (const EDatabaseError&) {
       SetSlotState(Layout[c], Record, ssUnreadable);
     }

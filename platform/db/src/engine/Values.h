@@ -28,6 +28,18 @@ enum TSlotState : std::uint8_t {
 constexpr std::uint8_t kSlotStateMask = 0x0F;
 constexpr std::uint8_t kTextMissingCharacter = 0x10;
 constexpr std::uint8_t kTextNotUtf8 = 0x20;
+// A BCD value of a forward-only read whose record is not made yet: the slot holds a
+// TDeferredBcd instead of the FMTBcd, which SettleBcd makes when the record's bytes are asked for.
+constexpr std::uint8_t kBcdDeferred = 0x40;
+
+// A BCD value that is exactly Raw ten-thousandths (|Raw| < 10^15), and how its engine makes the
+// record an ordinary read would have written (places and precision as the engine's text has
+// them; Form is the engine's own note for that). Make never fails on a value its engine deferred.
+struct TDeferredBcd {
+  std::int64_t Raw;
+  bool (*Make)(const TDeferredBcd& Value, Bde::FMTBcd& Bcd) noexcept;
+  std::uint8_t Form;
+};
 
 inline TSlotState GetSlotState(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
   return static_cast<TSlotState>(Record.Data[Slot.Offset] & kSlotStateMask);
@@ -62,6 +74,27 @@ void PutSlot(const TSlot& Slot, TRecordBuffer& Record, const T& Value) noexcept 
   std::memcpy(SlotBytes(Slot, Record), &Value, sizeof Value);
   Record.Data[Slot.Offset] = ssValue;
 }
+inline void PutDeferredBcd(const TSlot& Slot, TRecordBuffer& Record,
+                           const TDeferredBcd& Value) noexcept {
+  static_assert(sizeof(TDeferredBcd) <= sizeof(Bde::FMTBcd), "a deferred value fits the slot");
+  std::memcpy(SlotBytes(Slot, Record), &Value, sizeof Value);
+  Record.Data[Slot.Offset] = ssValue | kBcdDeferred;
+}
+inline bool IsDeferredBcd(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
+  return (Record.Data[Slot.Offset] & kBcdDeferred) != 0;
+}
+// The deferred value's ten-thousandths; false when the slot holds no deferred value.
+inline bool DeferredBcdRaw(const TSlot& Slot, const TRecordBuffer& Record,
+                           std::int64_t& Raw) noexcept {
+  if (!IsDeferredBcd(Slot, Record)) return false;
+  std::memcpy(&Raw, SlotBytes(Slot, Record), sizeof Raw);
+  return true;
+}
+// Makes a deferred value's record in its slot; nothing for any other slot.
+void SettleBcd(const TSlot& Slot, TRecordBuffer& Record) noexcept;
+// SettleBcd for every slot of Record.
+void SettleRow(const TRecordLayout& Layout, TRecordBuffer& Record) noexcept;
+
 inline std::string& SlotString(const TSlot& Slot, TRecordBuffer& Record) noexcept {
   return Record.Strings[static_cast<std::size_t>(Slot.StringIndex)];
 }
@@ -89,8 +122,10 @@ void KeepEngineText(const TSlot& Slot, TRecordBuffer& Record, std::string_view T
 const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record) noexcept;
 
 // Every column of the cursor's current row into Record. A value the cursor cannot read into its
-// slot marks that slot ssUnreadable; the other values are read as usual.
-void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record);
+// slot marks that slot ssUnreadable; the other values are read as usual. Forward (a record that
+// is read in place and never kept, copied or written back) lets the cursor defer BCD values.
+void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record,
+             bool Forward = false);
 
 // The slot's value for writing it back; EDatabaseError for a slot holding no readable value.
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record);

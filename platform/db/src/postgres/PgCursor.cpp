@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "../engine/PackedDigits.h"
 #include "../engine/SqlText.h"
 #include "../engine/Values.h"
 #include "PgEngine.h"
@@ -184,6 +185,62 @@ std::int64_t CommandRows(const PGresult* Result) noexcept {
     writes = writes || std::strncmp(tag, verb, std::strlen(verb)) == 0;
   const char* n = PQcmdTuples(r);
   return writes && n && *n ? std::strtoll(n, nullptr, 10) : 0;
+}
+
+// The record TextToFMTBCD makes of the text NumericTenThousandths read: its digits from the
+// first of the whole part (none for a lone 0) through the places written, at least one.
+bool TenThousandthsToFMTBCD(const TDeferredBcd& Value, Bde::FMTBcd& Bcd) noexcept {
+  static constexpr std::uint64_t kDropped[5] = {10000, 1000, 100, 10, 1};
+  const bool negative = Value.Raw < 0;
+  const std::uint64_t raw =
+      negative ? 0 - static_cast<std::uint64_t>(Value.Raw) : static_cast<std::uint64_t>(Value.Raw);
+  const int places = Value.Form;
+  // The digits written, below 10^15: the whole part's are those above the places.
+  const std::uint64_t packed = PackedDigits(raw / kDropped[places]);
+  const int used = packed ? 16 - __builtin_clzll(packed) / 4 : 0;
+  int precision = used > places ? used : places;
+  if (precision == 0) precision = 1;  // a lone zero digit
+  Bde::FMTBcd out;
+  std::memset(&out, 0, sizeof out);
+  out.iPrecision = static_cast<std::uint8_t>(precision);
+  out.iSignSpecialPlaces = static_cast<std::uint8_t>(places | (negative ? Bde::FMTBcdNegative : 0));
+  StoreBig64(out.iFraction, packed << (4 * (16 - precision)));
+  Bcd = out;
+  return true;
+}
+
+// A numeric's text as the server writes it ("-123.4500") that is a whole number of
+// ten-thousandths below 10^15, kept with the places it was written with; false for any other
+// text (more places, an exponent, NaN, a leading zero or '+', a negative zero), which reads as
+// usual. The record made from it again is the one the text itself makes.
+bool NumericTenThousandths(std::string_view Text, TDeferredBcd& Value) noexcept {
+  const char* p = Text.data();
+  const char* const end = p + Text.size();
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  const char* const first = p;
+  std::uint64_t whole = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+    whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
+  const std::ptrdiff_t digits = p - first;
+  if (digits == 0 || digits > 11 || (digits > 1 && *first == '0')) return false;
+  std::uint64_t fraction = 0;
+  int places = 0;
+  if (p < end) {
+    if (*p++ != '.') return false;
+    for (; p < end && places < 5; ++places, ++p) {
+      if (static_cast<unsigned char>(*p - '0') >= 10) return false;
+      fraction = fraction * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (places == 0 || places > 4 || p != end) return false;
+  }
+  static constexpr std::uint64_t kScale[5] = {10000, 1000, 100, 10, 1};
+  const std::uint64_t raw = whole * 10000 + fraction * kScale[places];
+  if (negative && raw == 0) return false;
+  Value.Raw = negative ? -static_cast<std::int64_t>(raw) : static_cast<std::int64_t>(raw);
+  Value.Make = TenThousandthsToFMTBCD;
+  Value.Form = static_cast<std::uint8_t>(places);
+  return true;
 }
 
 }  // namespace
@@ -573,6 +630,18 @@ void TPgCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const
     return;
   }
   ReadText(kind, text, Slot, Record);
+}
+
+void TPgCursor::ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  // A numeric of up to four places is kept as its ten-thousandths: a field reading it as
+  // Currency needs neither its record nor the record's conversion.
+  std::string_view text;
+  TDeferredBcd value;
+  if (Slot.DataType == ftBCD && (FRow || FRowStored) && Column >= 0 && Column < ColumnCount() &&
+      FColumns[static_cast<std::size_t>(Column)].Kind == ckPlain && CurrentText(Column, text) &&
+      NumericTenThousandths(text, value))
+    return PutDeferredBcd(Slot, Record, value);
+  Read(Column, Slot, Record);
 }
 
 void TPgCursor::ReadText(TKind Kind, std::string_view Text, const TSlot& Slot,

@@ -25,6 +25,7 @@ class TPgCursor final : public TCursor {
   int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
   TColumnDesc Describe(int Column) const override;
   void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
+  void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
   std::int64_t RowsAffected() const override;
   void ReadOriginals(std::string& Row) const override;
 

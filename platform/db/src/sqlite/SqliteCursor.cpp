@@ -22,6 +22,19 @@ namespace {
 constexpr int kExactDigits = 15;
 // The largest whole number of the Currency range.
 constexpr double kBcdShownLimit = 922337203685477.0;
+// Whole numbers below this are fewer than 10^15 ten-thousandths.
+constexpr std::int64_t kDeferredWholeLimit = 100000000000;
+
+// Int64ToFMTBCD of a whole number deferred as its ten-thousandths.
+bool WholeToFMTBCD(const TDeferredBcd& Value, Bde::FMTBcd& Bcd) noexcept {
+  Bde::Int64ToFMTBCD(Value.Raw / 10000, Bcd);
+  return true;
+}
+
+// SqliteRealToFMTBCD of the REAL deferred as its ten-thousandths.
+bool RealToFMTBCD(const TDeferredBcd& Value, Bde::FMTBcd& Bcd) noexcept {
+  return SqliteTenThousandthsToFMTBCD(Value.Raw, Bcd);
+}
 
 bool IntegralText(std::string_view text, std::int64_t& value) noexcept {
   const std::size_t point = text.find('.');
@@ -254,6 +267,29 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
   const int n = sqlite3_value_bytes(value);
   StoreSqliteText(FConnection->Utf8(), Slot, Record,
                   std::string_view(text ? text : "", static_cast<std::size_t>(n)));
+}
+
+void TSqliteCursor::ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  // A REAL that is a whole number of ten-thousandths (most amounts) is kept as that number: a
+  // field reading it as Currency needs neither its record nor the record's conversion.
+  if (Slot.DataType == ftBCD) {
+    sqlite3_value* const value = sqlite3_column_value(FStmt, Column);
+    std::int64_t raw;
+    switch (sqlite3_value_type(value)) {
+      case SQLITE_FLOAT:
+        if (SqliteRealTenThousandths(sqlite3_value_double(value), raw))
+          return PutDeferredBcd(Slot, Record, TDeferredBcd{raw, RealToFMTBCD, 0});
+        break;
+      case SQLITE_INTEGER:
+        raw = sqlite3_value_int64(value);
+        if (raw < kDeferredWholeLimit && raw > -kDeferredWholeLimit)
+          return PutDeferredBcd(Slot, Record, TDeferredBcd{raw * 10000, WholeToFMTBCD, 0});
+        break;
+      default:
+        break;
+    }
+  }
+  Read(Column, Slot, Record);
 }
 
 void TSqliteCursor::ReadOriginals(std::string& Row) const {

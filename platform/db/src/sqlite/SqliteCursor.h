@@ -18,6 +18,7 @@ class TSqliteCursor : public TCursor {
   int ColumnCount() const override;
   TColumnDesc Describe(int Column) const override;
   void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
+  void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
   std::int64_t RowsAffected() const override { return FChanges; }
   std::int64_t RowsChanged() const override { return FTotalChanges; }
   void ReadOriginals(std::string& Row) const override;

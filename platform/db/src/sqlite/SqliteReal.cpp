@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "../engine/PackedDigits.h"
 #include "vcl/Int128.h"
 
 namespace Db::Engine {
@@ -62,35 +63,11 @@ constexpr TExponentGuess kExponentGuess;
 constexpr double kPowers[20] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
                                 1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// Two decimal digits in a byte, the first in the high nibble.
-struct TDigitPairs {
-  std::uint8_t Of[100] = {};
-  constexpr TDigitPairs() {
-    for (int i = 0; i < 100; ++i) Of[i] = static_cast<std::uint8_t>((i / 10) << 4 | i % 10);
-  }
-};
-constexpr TDigitPairs kDigitPairs;
-
-[[gnu::always_inline]] inline std::uint32_t FourDigits(std::uint32_t V) noexcept {
-  return std::uint32_t{kDigitPairs.Of[V / 100]} << 8 | kDigitPairs.Of[V % 100];
-}
-
-[[gnu::always_inline]] inline std::uint32_t EightDigits(std::uint32_t V) noexcept {
-  return FourDigits(V / 10000) << 16 | FourDigits(V % 10000);
-}
-
 // The low 64 bits of the 128-bit Hi:Lo shifted right by N (0 to 127).
 std::uint64_t ShiftRight(std::uint64_t Hi, std::uint64_t Lo, int N) noexcept {
   if (N == 0) return Lo;
   if (N < 64) return Lo >> N | Hi << (64 - N);
   return Hi >> (N - 64);
-}
-
-void StoreBig64(std::uint8_t* P, std::uint64_t V) noexcept {
-#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
-  V = __builtin_bswap64(V);
-#endif
-  std::memcpy(P, &V, sizeof V);
 }
 
 // Inlined into both callers: the read of a row's value is measured in nanoseconds.
@@ -138,9 +115,7 @@ bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept {
   if (!Digits15(Value < 0 ? -Value : Value, digits, exponent)) return false;
 
   // The 15 digits packed in nibbles 1 to 15 of a word (nibble 0 is zero).
-  const std::uint64_t packed =
-      std::uint64_t{EightDigits(static_cast<std::uint32_t>(digits / 100000000))} << 32 |
-      EightDigits(static_cast<std::uint32_t>(digits % 100000000));
+  const std::uint64_t packed = PackedDigits(digits);
   const int trailingZeros = __builtin_ctzll(packed) / 4;  // at most 14: the first digit is not 0
   int places, precision;
   const int leadingZeros = exponent < 0 ? -exponent - 1 : 0;  // "0.00ddd"
@@ -165,6 +140,10 @@ bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept {
   if (leadingZeros > 0) StoreBig64(out.iFraction + 8, first << (64 - 4 * leadingZeros));
   Bcd = out;
   return true;
+}
+
+bool SqliteTenThousandthsToFMTBCD(std::int64_t Raw, Bde::FMTBcd& Bcd) noexcept {
+  return SqliteRealToFMTBCD(static_cast<double>(Raw) / 1e4, Bcd);
 }
 
 }  // namespace Db::Engine

@@ -20,4 +20,22 @@ bool SqliteRealToFMTBCD(double Value, Bde::FMTBcd& Bcd) noexcept;
 // untouched, where SqliteRealToFMTBCD gives false.
 bool SqliteRealDigits(double Magnitude, std::uint64_t& Digits, int& Exponent) noexcept;
 
+// Whether Value is exactly Raw ten-thousandths, 0 < |Raw| < 10^15, as SQLite's text of it reads:
+// Raw / 10^4 rounded to a double is Value, so that 15 significant digits of Value are Raw's. Then
+// SqliteRealToFMTBCD takes Value and its record holds Raw ten-thousandths exactly. False, leaving
+// Raw untouched, for any other double.
+[[gnu::always_inline]] inline bool SqliteRealTenThousandths(double Value,
+                                                            std::int64_t& Raw) noexcept {
+  const double scaled = Value * 1e4;
+  if (!(scaled < 1e15 && scaled > -1e15)) return false;  // NaN too
+  // Rounded to the nearest whole number, or the one beside it, which the check refuses.
+  const std::int64_t whole = static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+  if (whole == 0 || static_cast<double>(whole) / 1e4 != Value) return false;
+  Raw = whole;
+  return true;
+}
+
+// SqliteRealToFMTBCD of the double Raw / 10^4, for a Raw that SqliteRealTenThousandths gave.
+bool SqliteTenThousandthsToFMTBCD(std::int64_t Raw, Bde::FMTBcd& Bcd) noexcept;
+
 }  // namespace Db::Engine
