@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <string>
 
 #include "vcl/Db.h"
@@ -137,11 +138,20 @@ TLibpq Load() {
   return lib;
 }
 
-const TLibpq& Libpq() {
+// The loaded library, once it is; every call of a read's rows passes here, many times a row.
+std::atomic<const TLibpq*> Loaded{nullptr};
+
+[[gnu::cold, gnu::noinline]] const TLibpq& LoadOnce() {
   static const TLibpq lib = Load();
   if (!lib.Error.empty())
     DatabaseError("The PostgreSQL client library cannot be used: " + AnsiString(lib.Error));
+  Loaded.store(&lib, std::memory_order_release);
   return lib;
+}
+
+inline const TLibpq& Libpq() {
+  const TLibpq* lib = Loaded.load(std::memory_order_acquire);
+  return lib ? *lib : LoadOnce();
 }
 
 }  // namespace
