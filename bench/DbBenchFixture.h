@@ -8,19 +8,19 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
+
+#include "support/TempDir.h"
 
 namespace voskel::bench {
 
@@ -64,19 +64,8 @@ struct BenchDatabase {
 };
 
 inline std::string TempRoot() {
-  static const std::string root = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "voskel-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    static struct Cleanup {
-      std::string path;
-      ~Cleanup() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-      }
-    } cleanup{pattern};
-    return pattern;
-  }();
-  return root;
+  static const voskel::test::TempDir root("voskel-bench-");
+  return root.Path().string();
 }
 
 inline void Check(sqlite3* db, int rc) {

@@ -1,5 +1,5 @@
 // The PostgreSQL side of the database benchmarks: the server (VOSKEL_PG_URI, or a throw-away
-// one started with scripts/pg-server), a schema of the process's own on it that the
+// one of the benchmark's own), a schema of the process's own on it that the
 // DatabaseName searches first (dropped at the end), and the growth of the peak resident memory
 // over a run (libpq allocates with malloc, outside the C++ heap counter).
 #pragma once
@@ -7,33 +7,16 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "DbBenchFixture.h"
+#include "support/PgName.h"
+#include "support/PgServer.h"
 
 namespace voskel::bench {
-
-inline std::string Quoted(const std::string& Text) {
-  std::string out = "'";
-  for (char c : Text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-inline std::string RunScript(const std::string& Command) {
-  FILE* pipe = popen(Command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run " + Command);
-  std::string out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-  if (pclose(pipe) != 0) throw std::runtime_error(Command + " failed");
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
 
 inline PGresult* Exec(PGconn* conn, const std::string& Sql) {
   PGresult* r = PQexec(conn, Sql.c_str());
@@ -49,33 +32,22 @@ inline PGresult* Exec(PGconn* conn, const std::string& Sql) {
 // The server, and a schema of this process on it that the DatabaseName searches first.
 class BenchServer {
  public:
-  BenchServer() {
-    const char* uri = std::getenv("VOSKEL_PG_URI");
-    if (uri && *uri) {
-      FServer = uri;
-    } else {
-      FDir = voskel::bench::TempRoot() + "/pg";
-      FScript = (std::filesystem::path(__FILE__).parent_path() / "../scripts/pg-server")
-                    .lexically_normal()
-                    .string();
-      FServer = RunScript(Quoted(FScript) + " start " + Quoted(FDir));
+  BenchServer() : FServer(voskel::test::PgServerName()) {
+    if (FServer.empty()) {
+      FOwn = std::make_unique<voskel::test::PgServer>();
+      FServer = FOwn->Uri();
     }
     FSchema = "voskel_bench_" + std::to_string(getpid());
     PGconn* admin = Connect(FServer);
     PQclear(Exec(admin, "CREATE SCHEMA " + FSchema));
     PQfinish(admin);
-    const bool uriForm =
-        FServer.rfind("postgres", 0) == 0 && FServer.find("://") != std::string::npos;
-    FName = uriForm ? FServer + (FServer.find('?') == std::string::npos ? "?" : "&") +
-                          "options=-csearch_path%3D" + FSchema
-                    : FServer + " options='-csearch_path=" + FSchema + "'";
+    FName = voskel::test::WithPgOption(FServer, "options", "-csearch_path=" + FSchema);
   }
   ~BenchServer() {
     try {
       PGconn* admin = Connect(FServer);
       PQclear(Exec(admin, "DROP SCHEMA " + FSchema + " CASCADE"));
       PQfinish(admin);
-      if (!FDir.empty()) RunScript(Quoted(FScript) + " stop " + Quoted(FDir));
     } catch (...) {
     }
   }
@@ -92,7 +64,8 @@ class BenchServer {
   const std::string& Name() const { return FName; }
 
  private:
-  std::string FServer, FDir, FScript, FSchema, FName;
+  std::unique_ptr<voskel::test::PgServer> FOwn;
+  std::string FServer, FSchema, FName;
 };
 
 inline BenchServer& Server() {

@@ -21,47 +21,36 @@
 #include <vector>
 
 #include "PgBenchFixture.h"
+#include "support/Scripts.h"
 #include "vcl/DBTables.h"
 
 namespace {
 
-using voskel::bench::Quoted;
-using voskel::bench::RunScript;
+using voskel::test::RunScript;
 
 constexpr int kPoolSize = 10;
 
-// A server and a pooler in front of it, for the whole run.
+// A server and a pooler in front of it, for the whole run (the members start in their order).
 class Servers {
  public:
-  Servers() {
-    char pattern[] = "/tmp/voskel-clients-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    FDir = pattern;
-    std::filesystem::permissions(FDir, std::filesystem::perms::owner_all |
-                                           std::filesystem::perms::group_exec |
-                                           std::filesystem::perms::others_exec);
-    const std::filesystem::path scripts =
-        (std::filesystem::path(__FILE__).parent_path() / "../scripts").lexically_normal();
-    FServerScript = (scripts / "pg-server").string();
-    FPoolerScript = (scripts / "pg-pooler").string();
-    Direct = RunScript(Quoted(FServerScript) + " start " + Quoted((FDir / "pg").string()));
-    Pooled = RunScript(Quoted(FPoolerScript) + " start " + Quoted((FDir / "pool").string()) + " " +
-                       Quoted((FDir / "pg").string()) + " " + std::to_string(kPoolSize) + " 0");
-  }
+  Servers()
+      : Direct(FServer.Uri()),
+        Pooled(
+            RunScript("pg-pooler", {"start", FPoolDir.Path().string(), FServer.Directory().string(),
+                                    std::to_string(kPoolSize), "0"})) {}
   ~Servers() {
     try {
-      RunScript(Quoted(FPoolerScript) + " stop " + Quoted((FDir / "pool").string()));
-      RunScript(Quoted(FServerScript) + " stop " + Quoted((FDir / "pg").string()));
+      RunScript("pg-pooler", {"stop", FPoolDir.Path().string()});
     } catch (...) {
     }
-    std::error_code ec;
-    std::filesystem::remove_all(FDir, ec);
   }
-  std::string Direct, Pooled;
 
  private:
-  std::filesystem::path FDir;
-  std::string FServerScript, FPoolerScript;
+  voskel::test::PgServer FServer;
+  voskel::test::TempDir FPoolDir{"voskel-pool-"};
+
+ public:
+  const std::string Direct, Pooled;
 };
 
 Servers& TheServers() {

@@ -178,7 +178,7 @@ TEST(Errors, AFormOrPackageMustBeARegularFileAndAFormOfBoundedSize) {
   std::filesystem::resize_file(big, (16 << 20) + 1);
   std::filesystem::resize_file(most, 16 << 20);
 #if defined(_WIN32)
-  const std::string device = "NUL", special = dir.Path();
+  const std::string device = "NUL", special = dir.Path().string();
 #else
   const std::string device = "/dev/zero", special = dir / "fifo.dfm";
   ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0);
@@ -186,8 +186,8 @@ TEST(Errors, AFormOrPackageMustBeARegularFileAndAFormOfBoundedSize) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"form", special}, "voskel: cannot read form '" + special + "': it is not a regular file\n"},
       {{"form", device}, "voskel: cannot read form '" + device + "': it is not a regular file\n"},
-      {{"form", dir.Path()},
-       "voskel: cannot read form '" + dir.Path() + "': it is not a regular file\n"},
+      {{"form", dir.Path().string()},
+       "voskel: cannot read form '" + dir.Path().string() + "': it is not a regular file\n"},
       {{"form", big},
        "voskel: cannot read form '" + big +
            "': it is larger than 16 MiB, the most a form may hold\n"},
@@ -356,15 +356,15 @@ TEST(Errors, AFormsPasswordIsMaskedWhenWrittenBack) {
 TEST(Errors, APasswordIsMaskedOnlyWhereItStands) {
   TempDir nowhere;
   for (const char* password : {"o", "2", "5432"}) {
-    const std::string name = "host=" + nowhere.Path() + " port=5432 password=" + password;
-    const std::string shown = "host=" + nowhere.Path() + " port=5432 password=***";
+    const std::string name = "host=" + nowhere.Path().string() + " port=5432 password=" + password;
+    const std::string shown = "host=" + nowhere.Path().string() + " port=5432 password=***";
     const RunResult r = RunVoskel({"query", name, "select 1"});
     if (!VOSKEL_WITH_POSTGRESQL) {  // refused before any connection, in the same masked form
       EXPECT_EQ(r.Err, "voskel: No PostgreSQL engine is available for '" + shown + "'\n");
       continue;
     }
     EXPECT_EQ(r.Err.rfind("voskel: Cannot connect to PostgreSQL (" + shown +
-                              "): connection to server on socket \"" + nowhere.Path() +
+                              "): connection to server on socket \"" + nowhere.Path().string() +
                               "/.s.PGSQL.5432\" failed: No such file or directory",
                           0),
               0u)

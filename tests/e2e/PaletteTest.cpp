@@ -164,9 +164,9 @@ TEST(Palette, LoadsThePackageGivenAndReportsOneThatIsNone) {
   ASSERT_EQ(::symlink(VOSKEL_PACKAGE, (odd + "/libvoskel.so").c_str()), 0);
   const RunResult escaped = RunVoskel({"palette", "--package", odd + "/libvoskel.so"});
   EXPECT_EQ(escaped.ExitCode, 0) << escaped.Err;
-  EXPECT_NE(
-      escaped.Out.find("Package      " + dir.Path() + "/odd\\x1b]0;title\\x07/libvoskel.so\n"),
-      std::string::npos)
+  EXPECT_NE(escaped.Out.find("Package      " + dir.Path().string() +
+                             "/odd\\x1b]0;title\\x07/libvoskel.so\n"),
+            std::string::npos)
       << escaped.Out;
 #endif
 

@@ -521,7 +521,7 @@ TEST_F(PostgreSql, AnInterruptCancelsTheRunningStatement) {
 // cancels the statement on the server while the session goes on.
 TEST_F(PostgreSql, TheShellFollowsTheServersTransaction) {
   const TempDir state;
-  TerminalSession t({"shell", FUri}, {{"XDG_STATE_HOME", state.Path()}});
+  TerminalSession t({"shell", FUri}, {{"XDG_STATE_HOME", state.Path().string()}});
   t.Expect("voskel=> ");
   t.Send("create function twice(x int) returns int as $$\n");
   t.Expect("voskel-> ");

@@ -27,6 +27,7 @@ extern char** environ;
 
 namespace e2e {
 
+#if !defined(_WIN32)
 namespace {
 
 void Check(bool Ok, const char* What) {
@@ -35,7 +36,6 @@ void Check(bool Ok, const char* What) {
 
 }  // namespace
 
-#if !defined(_WIN32)
 std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& Env) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -189,17 +189,6 @@ std::string TerminalText(const std::string& Utf8) {
   return Utf8;
 }
 #endif  // !_WIN32
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "voskel-e2e.XXXXXX").string();
-  Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-  FPath = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(FPath, ec);
-}
 
 ShopDatabase::ShopDatabase() : FFile(*this / "shop.db") {
   const RunResult r = RunVoskel({"example", "--create", FFile});

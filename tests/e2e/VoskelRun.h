@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -70,18 +72,7 @@ unsigned ProgramCodePage();
 #endif
 
 // A fresh temporary directory for the running test, removed by the destructor.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return FPath; }
-  std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
-
- private:
-  std::string FPath;
-};
+using voskel::test::TempDir;
 
 // A temporary directory holding the example shop, made by `voskel example --create`.
 class ShopDatabase : public TempDir {

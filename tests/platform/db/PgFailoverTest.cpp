@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/db/PgTestDatabase.h"
+#include "support/Scripts.h"
 #include "vcl/DBTables.h"
 
 namespace {
@@ -25,10 +26,7 @@ using Clock = std::chrono::steady_clock;
 // The servers DIR/a (first the primary) and DIR/b (first the standby), stopped at the end.
 class PgCluster {
  public:
-  PgCluster() {
-    FName = Run("start");
-    while (!FName.empty() && (FName.back() == '\n' || FName.back() == '\r')) FName.pop_back();
-  }
+  PgCluster() : FName(Run("start")) {}
   ~PgCluster() {
     try {
       Run("stop");
@@ -48,19 +46,7 @@ class PgCluster {
     return "postgresql:///voskel_test?host=" + (FDir.Path() / Which).string() + "&user=voskel";
   }
   std::string Run(const std::string& Command) {
-    const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "../../../scripts/pg-cluster")
-            .lexically_normal()
-            .string();
-    FILE* pipe =
-        popen(("'" + script + "' " + Command + " '" + FDir.Path().string() + "'").c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run scripts/pg-cluster");
-    std::string out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-    if (pclose(pipe) != 0)
-      throw std::runtime_error("scripts/pg-cluster " + Command + " failed: " + out);
-    return out;
+    return voskel::test::RunScript("pg-cluster", {Command, FDir.Path().string()});
   }
 
  private:

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,13 +17,12 @@
 #include <vector>
 
 #include "PosixCompat.h"
+#include "support/RawRows.h"
+#include "support/TempDir.h"
 #include "vcl/DBTables.h"
 #include "vcl/System.h"
 
 namespace voskel::test {
-
-using RawRow = std::vector<std::optional<std::string>>;
-using RawRows = std::vector<RawRow>;
 
 class TestDatabase {
  public:
@@ -40,26 +37,6 @@ class TestDatabase {
   virtual void Exec(const std::string& Sql) = 0;
   // Rows as the engine's client renders them, NULL as nullopt.
   virtual RawRows Query(const std::string& Sql) = 0;
-};
-
-// A temporary directory removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "voskel-db-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return FPath; }
-
- private:
-  std::filesystem::path FPath;
 };
 
 // Raw access to an SQLite file with the sqlite3 API.
