@@ -161,6 +161,20 @@ TEST_F(Shop, TypedParametersBindAsDeclared) {
             "voskel: --append I: 'x' is not a 64-bit integer\n");
 }
 
+#if !defined(_WIN32)
+// A command loads only the libraries it needs: libedit is the shell's at a terminal, libpq a
+// PostgreSQL name's, zlib the palette's pictures'. The dynamic linker says what it loads.
+TEST_F(Shop, ASqliteCommandStartsWithoutTheLibrariesOfOthers) {
+  RunOptions traced;
+  traced.Env["LD_DEBUG"] = "files";
+  const RunResult r = Run({"table", "DB", "CUSTOMERS", "--append", "ID=9", "NAME=n"}, traced);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  ASSERT_NE(r.Err.find("libvoskel-app"), std::string::npos) << "the linker said nothing";
+  for (const char* library : {"libedit.so", "libpq.so", "libz.so"})
+    EXPECT_EQ(r.Err.find(library), std::string::npos) << library << " was loaded";
+}
+#endif
+
 TEST_F(Shop, TableAppendRoundsTheStrictlyReadValueAndShowsTheStoredRecord) {
   const RunResult r = Run({"table", "DB", "INVOICES", "--append", "ID=8", "CUSTOMER_ID=2",
                            "AMOUNT=10.125", "LEDGER_TOTAL=-2.00449", "NOTE=new, with comma"});
