@@ -300,11 +300,9 @@ std::string TSqliteConnection::ExactlyEquals(const std::string& Column,
 }
 
 TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
-  // The pragma as a statement: as a table-valued function it first builds a virtual table,
-  // which costs more than the lookup. Its rows: cid, name, type, notnull, dflt_value, pk.
+  // Rows of cid, name, type, notnull, dflt_value, pk.
   if (Table.find('\0') != std::string::npos) DatabaseError("no such table: " + AnsiString(Table));
-  const std::string sql =
-      "PRAGMA table_info(" + QuoteIdentifier(ToSqliteText(FUtf8, Table, "The table name")) + ")";
+  const std::string sql = PragmaSql("table_info", Table);
   TSqliteStmt stmt;
   CheckSqlite(FDb, PrepareSqlite(FDb, sql.c_str(), -1, stmt));
   sqlite3_stmt* const raw = stmt.get();
@@ -361,10 +359,32 @@ bool TSqliteConnection::IsView(const std::string& Table) {
 }
 
 bool TSqliteConnection::IsRowidTable(const std::string& Table) {
-  return Count(
-             "SELECT count(*) FROM (SELECT type, wr FROM pragma_table_list(?1) ORDER BY "
-             "schema <> 'temp', schema <> 'main' LIMIT 1) WHERE type = 'table' AND wr = 0",
-             Table) > 0;
+  // Rows of schema, name, type, ncol, wr (WITHOUT ROWID), strict, one for each schema holding
+  // the name: the one it resolves to is temp's, else main's, else the first attached one's.
+  TSqliteStmt stmt;
+  CheckSqlite(FDb, PrepareSqlite(FDb, PragmaSql("table_list", Table).c_str(), -1, stmt));
+  sqlite3_stmt* const raw = stmt.get();
+  TSqliteCursor cursor(shared_from_this(), std::move(stmt));
+  int found = 3;
+  bool rowid = false;
+  for (bool row = cursor.Execute(); row; row = cursor.Next()) {
+    const auto schema = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    const int rank = std::strcmp(schema, "temp") == 0   ? 0
+                     : std::strcmp(schema, "main") == 0 ? 1
+                                                        : 2;
+    if (rank >= found) continue;
+    found = rank;
+    const auto type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
+    rowid = std::strcmp(type, "table") == 0 && sqlite3_column_int(raw, 4) == 0;
+  }
+  return rowid;
+}
+
+std::string TSqliteConnection::PragmaSql(const char* Pragma, const std::string& Table) const {
+  // The pragma as a statement: as a table-valued function it first builds a virtual table,
+  // which costs more than the lookup.
+  return std::string("PRAGMA ") + Pragma + "(" +
+         QuoteIdentifier(ToSqliteText(FUtf8, Table, "The table name")) + ")";
 }
 
 bool TSqliteConnection::HasTriggers(const std::string& Table) {

@@ -76,6 +76,8 @@ class TSqliteConnection : public TConnection,
   // An ordinary table with a rowid (not a view, a virtual table or a WITHOUT ROWID one).
   bool IsRowidTable(const std::string& Table);
   bool HasTriggers(const std::string& Table);
+  // The statement of the pragma (table_info, table_list) on the name Table.
+  std::string PragmaSql(const char* Pragma, const std::string& Table) const;
   // The integer Sql's first row holds, with Name bound to ?1.
   std::int64_t Count(const char* Sql, const std::string& Name);
   TSqliteDb FOwnedDb;  // closes FDb, after FRealStmt below is finalized
