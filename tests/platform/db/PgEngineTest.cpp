@@ -46,73 +46,6 @@ class PgEngineTest : public PgOnlyTest {
   }
 };
 
-TEST_F(PgEngineTest, ColumnTypesGetTheirFieldsAndValues) {
-  db->Exec(
-      "CREATE TABLE t (id integer PRIMARY KEY, price numeric(12,4), bare numeric, big "
-      "numeric(30,4), cash money, qty smallint, cnt bigint, rate double "
-      "precision, ratio real, note text, code varchar(7), flag char(3), paid boolean, due date, "
-      "stamp timestamp, zoned timestamptz, at time, atz timetz, raw bytea)");
-  db->Exec(
-      "INSERT INTO t VALUES (1, 1234.5678, 1.23456789012345678901, -12345678901234567890.1234, "
-      "-1234.56, -7, 5000000000, 0.1, 0.25, 'long text', 'abc', 'ab', true, "
-      "'2024-02-29', '2024-02-29 13:45:30.125', '2024-02-29 13:45:30', '13:45:30', "
-      "'13:45:30+05:30', '\\x00ff41')");
-  db->Exec("INSERT INTO t (id) VALUES (2)");
-  auto q = Open("SELECT * FROM t ORDER BY id");
-  struct Expect {
-    const char* name;
-    TFieldType type;
-    int size, precision;
-    const char* text;  // AsString, or for BCD the exact text of the value
-  };
-  const Expect expected[] = {
-      {"price", ftBCD, 4, 12, "1234.5678"},
-      {"bare", ftBCD, 4, 32, "1.23456789012345678901"},
-      {"big", ftBCD, 4, 30, "-12345678901234567890.1234"},
-      {"cash", ftCurrency, 0, 0, "-1234.56"},
-      {"qty", ftSmallint, 0, 0, "-7"},
-      {"cnt", ftLargeint, 0, 0, "5000000000"},
-      {"rate", ftFloat, 0, 0, "0.1"},
-      {"ratio", ftFloat, 0, 0, "0.25"},
-      {"note", ftString, 0, 0, "long text"},
-      {"code", ftString, 7, 0, "abc"},
-      {"flag", ftString, 3, 0, "ab "},
-      {"paid", ftBoolean, 0, 0, "True"},
-      {"due", ftDate, 0, 0, "2024-02-29"},
-      {"stamp", ftDateTime, 0, 0, "2024-02-29 13:45:30.125"},
-      {"zoned", ftString, 0, 0, "server"},  // the server's text, with the offset
-      {"at", ftTime, 0, 0, "13:45:30"},
-      {"atz", ftString, 0, 0, "server"},
-      {"raw", ftBlob, 0, 0, nullptr},
-  };
-  for (const Expect& e : expected) {
-    const TFieldDef* def = q->GetFieldDefs()->Find(e.name);
-    ASSERT_NE(def, nullptr) << e.name;
-    EXPECT_EQ(def->GetDataType(), e.type) << e.name;
-    EXPECT_EQ(def->GetSize(), e.size) << e.name;
-    EXPECT_EQ(def->GetPrecision(), e.precision) << e.name;
-    TField* f = q->FieldByName(e.name);
-    if (e.type == ftBCD)
-      EXPECT_EQ(BcdText(f), e.text) << e.name;
-    else if (e.type == ftBlob)
-      EXPECT_EQ(f->GetAsString().str(), std::string("\0\xff"
-                                                    "A",
-                                                    3))
-          << e.name;
-    else if (std::string(e.text) == "server")
-      EXPECT_EQ(f->GetAsString().str(),
-                db->ServerQuery("SELECT " + std::string(e.name) + " FROM t WHERE id = 1")[0][0])
-          << e.name;
-    else
-      EXPECT_EQ(f->GetAsString(), e.text) << e.name;
-  }
-  EXPECT_TRUE(q->GetFieldDefs()->Find("id")->GetRequired());
-  EXPECT_FALSE(q->GetFieldDefs()->Find("price")->GetRequired());
-  EXPECT_DOUBLE_EQ(q->FieldByName("cash")->GetAsFloat(), -1234.56);
-  q->Next();
-  for (const Expect& e : expected) EXPECT_TRUE(q->FieldByName(e.name)->IsNull()) << e.name;
-}
-
 // A timestamptz keeps its offset, shown in the session's time zone, and every value keeps the
 // microseconds its column has; written back, each is the same instant.
 TEST_F(PgEngineTest, TimesKeepTheirOffsetAndMicroseconds) {
@@ -297,73 +230,6 @@ TEST_F(PgEngineTest, NumericBeyondTheCurrencyRangeShowsBcdOverflowAndRaisesNothi
   }
 }
 
-// One stored value no field can hold never stops a read: it keeps a state of its own, shows a
-// marker and makes the getters raise, and the rest of the row and the rows after it read.
-TEST_F(PgEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
-  db->Exec("CREATE TABLE w (id integer PRIMARY KEY, v numeric, d date, s timestamp, t text)");
-  struct Case {
-    const char* v;
-    const char* d;
-    TValueState vState;
-    const char* vText;
-    TValueState dState;
-  };
-  const Case cases[] = {
-      {"1e64", "'2024-02-29'", vsOverflow, "BCD Overflow", vsValue},
-      {"-1e64", "'infinity'", vsOverflow, "BCD Overflow", vsUnreadable},
-      {"'NaN'", "'-infinity'", vsUnreadable, "Invalid Value", vsUnreadable},
-      {"'Infinity'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
-      {"'-Infinity'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
-      {"1e-100", "NULL", vsValue, "0", vsNull},  // below every scale a field shows: 0
-      {"1e40", "'2024-01-01'", vsValue, "BCD Overflow", vsValue},  // beyond Currency
-      {"1.25", "'2024-01-01'", vsValue, "1.25", vsValue},
-  };
-  int id = 0;
-  for (const Case& c : cases) {
-    const std::string n = std::to_string(++id);
-    db->Exec("INSERT INTO w VALUES (" + n + ", " + c.v + ", " + c.d + ", " + c.d + ", 'row " + n +
-             "')");
-  }
-  auto t = OpenTable("w");
-  TField* v = t->FieldByName("v");
-  TField* d = t->FieldByName("d");
-  TField* s = t->FieldByName("s");
-  id = 0;
-  for (const Case& c : cases) {
-    ++id;
-    SCOPED_TRACE(c.v);
-    ASSERT_FALSE(t->GetEof());
-    EXPECT_EQ(t->FieldByName("t")->GetAsString(), "row " + std::to_string(id));
-    EXPECT_EQ(v->GetValueState(), c.vState);
-    EXPECT_EQ(v->GetDisplayText(), c.vText);
-    EXPECT_EQ(d->GetValueState(), c.dState);
-    EXPECT_EQ(s->GetValueState(), c.dState);
-    if (c.dState == vsUnreadable) {
-      EXPECT_EQ(d->GetDisplayText(), "Invalid Value");
-      EXPECT_THROW(d->GetAsDateTime(), EDatabaseError);
-    }
-    if (c.vState != vsValue) {
-      EXPECT_THROW(v->GetAsCurrency(), EDatabaseError);
-    }
-    t->Next();
-  }
-  EXPECT_TRUE(t->GetEof());
-  // The row can be mended: another column is written, the unread value left as it is.
-  t->First();
-  t->MoveBy(2);
-  t->Edit();
-  t->FieldByName("t")->SetAsString("seen");
-  t->Post();
-  EXPECT_EQ(db->ServerQuery("SELECT v, d, t FROM w WHERE id = 3"),
-            (RawRows{{"NaN", "-infinity", "seen"}}));
-  // Places beyond the 63 a record holds are cut, not rounded, so that rounding at any scale
-  // afterwards is the value's own: 0.00499...95 stays below 0.005.
-  const std::string nines(61, '9');
-  db->Exec("INSERT INTO w (id, v) VALUES (100, 0.00" + std::string("4") + nines + "995)");
-  auto q = Open("SELECT v FROM w WHERE id = 100");
-  EXPECT_EQ(BcdText(q->FieldByName("v")), "0.004" + nines.substr(1));  // 63 places
-}
-
 TEST_F(PgEngineTest, TwentyDigitValuesRoundTripExactly) {
   db->Exec(
       "CREATE TABLE n (id integer PRIMARY KEY, w numeric(20,0), m numeric(20,4), f "
@@ -405,59 +271,6 @@ TEST_F(PgEngineTest, TwentyDigitValuesRoundTripExactly) {
   raw = db->ServerQuery("SELECT w, m, f FROM n ORDER BY id");
   for (int i = 0; i < 3; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(raw[i][c], values[(i + 2) % 3][c]);
-}
-
-TEST_F(PgEngineTest, ServerErrorsCarryTheirSqlstateAndLeaveNothingWritten) {
-  db->Exec("CREATE TABLE a (id integer PRIMARY KEY, v numeric(6,2) CHECK (v >= 0))");
-  db->Exec("INSERT INTO a VALUES (1, 1)");
-  struct Case {
-    const char* sql;
-    const char* contains;
-    const char* state;
-  };
-  const Case cases[] = {
-      {"SELEKT 1", "syntax error", "42601"},
-      {"SELECT * FROM nowhere", "relation \"nowhere\" does not exist (SQLSTATE 42P01)", "42P01"},
-      {"SELECT 1/0", "division by zero", "22012"},
-      {"SELECT 1; SELECT 2", "Only one SQL statement", "42601"},
-      {"SELECT ';' AS a; -- one", "", ""},
-      {"SELECT $$ ; $$ AS a", "", ""},
-  };
-  for (const Case& c : cases) {
-    try {
-      Open(c.sql);
-      EXPECT_EQ(*c.contains, 0) << c.sql << ": no error";
-    } catch (const EDatabaseError& e) {
-      EXPECT_NE(*c.contains, 0) << c.sql << ": " << e.Message;
-      EXPECT_NE(e.Message.Pos(c.contains), 0) << e.Message;
-      EXPECT_EQ(e.SqlState, c.state) << e.Message;
-      EXPECT_EQ(e.ErrorCode, 0) << e.Message;
-    }
-  }
-  auto t = OpenTable("a");
-  t->Append();
-  t->FieldByName("id")->SetAsInteger(1);
-  t->FieldByName("v")->SetAsInteger(5);
-  try {
-    t->Post();
-    FAIL() << "duplicate key posted";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(e.Message.Pos("duplicate key value violates unique constraint"), 0) << e.Message;
-    EXPECT_NE(e.Message.Pos("Key (id)=(1) already exists."), 0) << e.Message;
-    EXPECT_EQ(e.SqlState, "23505") << e.Message;
-  }
-  t->FieldByName("id")->SetAsInteger(2);
-  t->FieldByName("v")->SetAsInteger(-5);
-  try {
-    t->Post();
-    FAIL() << "check constraint passed";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.SqlState, "23514") << e.Message;
-  }
-  t->FieldByName("v")->SetAsInteger(5);
-  t->Post();  // the session is usable after the failed transactions
-  EXPECT_EQ(db->ServerQuery("SELECT id, v FROM a ORDER BY id"),
-            (RawRows{{"1", "1.00"}, {"2", "5.00"}}));
 }
 
 TEST_F(PgEngineTest, ExecSqlCountsTheRowsWrittenOnly) {

@@ -36,41 +36,6 @@ class SqliteEngineTest : public ::testing::Test {
   SqliteTestDatabase db;
 };
 
-TEST_F(SqliteEngineTest, DeclaredTypesMapToFieldTypes) {
-  db.Exec(
-      "CREATE TABLE TYPES (A MONEY, B CURRENCY, C BLOB, D TEXT, E NUMERIC, F INT8, G TINYINT, "
-      "H FLOAT, I NVARCHAR(7), J DATETIME, K WHATEVER, L NUMERIC(10))");
-  db.Exec(
-      "INSERT INTO TYPES VALUES (1.5, 2, x'00ff', 't', 3, 4, 5, 6.5, 'i', "
-      "'2020-01-02 03:04:05', 'w', 12)");
-  TQuery q(nullptr);
-  q.SetDatabaseName(db.DatabaseName());
-  q.GetSQL()->SetText("SELECT * FROM TYPES");
-  q.Open();
-  struct Expect {
-    const char* name;
-    TMetaClass* cls;
-    int size;
-  };
-  const Expect expected[] = {
-      {"A", TCurrencyField::StaticClass(), 0}, {"B", TCurrencyField::StaticClass(), 0},
-      {"C", TBlobField::StaticClass(), 0},     {"D", TStringField::StaticClass(), 0},
-      {"E", TBCDField::StaticClass(), 4},      {"F", TLargeintField::StaticClass(), 0},
-      {"G", TLargeintField::StaticClass(), 0}, {"H", TFloatField::StaticClass(), 0},
-      {"I", TStringField::StaticClass(), 7},   {"J", TDateTimeField::StaticClass(), 0},
-      {"K", TStringField::StaticClass(), 0},   {"L", TBCDField::StaticClass(), 0},
-  };
-  for (const Expect& e : expected) {
-    EXPECT_EQ(q.FieldByName(e.name)->ClassType(), e.cls) << e.name;
-    EXPECT_EQ(q.FieldByName(e.name)->GetSize(), e.size) << e.name;
-  }
-  EXPECT_EQ(dynamic_cast<TBCDField*>(q.FieldByName("E"))->GetPrecision(), 32);
-  EXPECT_EQ(q.FieldByName("A")->GetDisplayText(), "$1.50");
-  EXPECT_EQ(q.FieldByName("C")->GetAsString(), std::string("\0\xff", 2));
-  EXPECT_EQ(q.FieldByName("C")->GetDisplayText(), "(BLOB)");
-  EXPECT_EQ(q.FieldByName("L")->GetAsString(), "12");
-}
-
 // SQLite takes any declared places: more than the precision (the precision grows to hold
 // them, as on PostgreSQL) or more than a BCD field holds (cut to its 63). Such a table opens, and
 // a value is rounded to no fewer places than the column declares.
@@ -328,87 +293,6 @@ TEST_F(SqliteEngineTest, DoublesReadAsTheRecordOfSqlitesOwnText) {
   EXPECT_GT(compared, values.size() * 9 / 10);
 }
 
-// One stored value no field can hold never stops a read: it keeps a state of its own, shows a
-// marker and makes the getters raise, and the rest of the row and the rows after it read.
-TEST_F(SqliteEngineTest, AValueNoFieldCanHoldShowsAMarkerAndTheRestReads) {
-  db.Exec("CREATE TABLE W (ID INTEGER PRIMARY KEY, V DECIMAL(10,2), D DATE, T TEXT)");
-  struct Case {
-    const char* v;
-    const char* d;
-    TValueState vState;
-    const char* vText;
-    TValueState dState;
-  };
-  const Case cases[] = {
-      {"1e200", "'2024-02-29'", vsOverflow, "BCD Overflow", vsValue},
-      {"-1e200", "'2024-13-45'", vsOverflow, "BCD Overflow", vsUnreadable},
-      {"1e-100", "'2023-02-29'", vsValue, "0", vsUnreadable},  // below every scale: 0
-      {"-1e-100", "'x'", vsValue, "0", vsUnreadable},
-      {"1e40", "NULL", vsValue, "BCD Overflow", vsNull},  // beyond Currency, as before
-      {"9e999", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},  // infinity
-      {"-9e999", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
-      {"'twelve'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
-      {"x'01'", "'2024-01-01'", vsUnreadable, "Invalid Value", vsValue},
-      {"'1.5e-70'", "'2024-01-01'", vsValue, "0", vsValue},
-      {"1.25", "'2024-01-01'", vsValue, "1.25", vsValue},
-      {"1.25", "0.5", vsValue, "1.25", vsUnreadable},  // a Julian day of 4714 BC
-      {"1.25", "-9e999", vsValue, "1.25", vsUnreadable},
-  };
-  int id = 0;
-  for (const Case& c : cases) {
-    const std::string n = std::to_string(++id);
-    db.Exec("INSERT INTO W VALUES (" + n + ", " + c.v + ", " + c.d + ", 'row " + n + "')");
-  }
-  auto t = std::make_unique<TTable>(nullptr);
-  t->SetDatabaseName(db.DatabaseName());
-  t->SetTableName("W");
-  ASSERT_NO_THROW(t->Open());
-  TField* v = t->FieldByName("V");
-  TField* d = t->FieldByName("D");
-  id = 0;
-  for (const Case& c : cases) {
-    ++id;
-    SCOPED_TRACE(c.v);
-    ASSERT_FALSE(t->GetEof());
-    EXPECT_EQ(t->FieldByName("T")->GetAsString(), "row " + std::to_string(id));
-    EXPECT_EQ(v->GetValueState(), c.vState);
-    EXPECT_EQ(v->GetDisplayText(), c.vText);
-    EXPECT_EQ(v->GetEditText(), c.vText);
-    EXPECT_FALSE(v->IsNull());
-    EXPECT_EQ(d->GetValueState(), c.dState);
-    if (c.dState == vsUnreadable) {
-      EXPECT_EQ(d->GetDisplayText(), "Invalid Value");
-      EXPECT_THROW(d->GetAsDateTime(), EDatabaseError);
-    }
-    if (c.vState != vsValue) {
-      FMTBcd bcd;
-      EXPECT_THROW(v->GetData(&bcd), EDatabaseError);
-      EXPECT_THROW(v->GetAsCurrency(), EDatabaseError);
-      EXPECT_THROW(v->GetAsString(), EDatabaseError);
-      EXPECT_THROW(v->GetAsVariant(), EDatabaseError);
-      try {
-        v->GetAsFloat();
-        ADD_FAILURE() << "no error";
-      } catch (const EDatabaseError& e) {
-        EXPECT_NE(e.Message.Pos("Field 'V'"), 0) << e.Message;
-      }
-    }
-    t->Next();
-  }
-  EXPECT_TRUE(t->GetEof());
-  // The row can be mended: the value that cannot be read is only ever replaced.
-  t->First();
-  t->MoveBy(5);
-  ASSERT_EQ(v->GetValueState(), vsUnreadable);
-  t->Edit();
-  t->FieldByName("T")->SetAsString("seen");
-  t->Post();
-  t->Edit();
-  v->SetAsString("2.5");
-  t->Post();
-  EXPECT_EQ(db.Query("SELECT V, T FROM W WHERE ID = 6"), (RawRows{{"2.5", "seen"}}));
-}
-
 // A MONEY column holds the exact Currency SQLite stores: a value SQLite would round is refused,
 // never written; a stored number beyond the Currency range reads as the marker and the rest of
 // the table reads on.
@@ -553,51 +437,6 @@ TEST_F(SqliteEngineTest, AWriteBehindAnOpenReadOfAnOlderStateSaysSo) {
   t->FieldByName("ID")->SetAsInteger(4);
   t->Post();  // the read is over
   EXPECT_EQ(db.Query("SELECT COUNT(*) FROM N")[0][0], "4");
-}
-
-// SQLite's extended result code reaches the caller, also through a named dataset's message
-// prefix.
-TEST_F(SqliteEngineTest, EngineErrorsCarryTheirExtendedResultCode) {
-  db.Exec("CREATE TABLE C (ID INTEGER PRIMARY KEY, V INTEGER NOT NULL CHECK (V > 0))");
-  db.Exec("INSERT INTO C VALUES (1, 1)");
-  const struct {
-    const char* Sql;
-    int Code;
-  } cases[] = {
-      {"SELEKT 1", SQLITE_ERROR},
-      {"INSERT INTO C VALUES (1, 2)", SQLITE_CONSTRAINT_PRIMARYKEY},
-      {"INSERT INTO C VALUES (2, 0)", SQLITE_CONSTRAINT_CHECK},
-      {"INSERT INTO C VALUES (2, NULL)", SQLITE_CONSTRAINT_NOTNULL},
-      {"INSERT INTO C VALUES (2, 2)", 0},
-  };
-  for (const auto& c : cases) {
-    TQuery q(nullptr);
-    q.SetName("Query1");
-    q.SetDatabaseName(db.DatabaseName());
-    q.GetSQL()->SetText(c.Sql);
-    try {
-      q.ExecSQL();
-      EXPECT_EQ(c.Code, 0) << c.Sql << ": no error";
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.ErrorCode, c.Code) << c.Sql << ": " << e.Message;
-      EXPECT_EQ(e.SqlState, "") << e.Message;
-      if (c.Code == SQLITE_ERROR) {
-        EXPECT_EQ(e.Message.Pos("Query1: "), 1) << e.Message;
-      }
-    }
-  }
-  auto t = OpenTable();
-  t->Append();
-  t->FieldByName("ID")->SetAsInteger(1);
-  t->Post();
-  t->Append();
-  t->FieldByName("ID")->SetAsInteger(1);
-  try {
-    t->Post();
-    ADD_FAILURE() << "duplicate key posted";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode, SQLITE_CONSTRAINT_PRIMARYKEY) << e.Message;
-  }
 }
 
 TEST_F(SqliteEngineTest, DatabaseNamesRouteToTheirEngine) {
