@@ -36,6 +36,9 @@ void SettleBcd(const Engine::TSlot& Slot, const Engine::TRecordBuffer& Record) n
 
 bool TDataSet::TPrivate::SeatInWindow(int Index, bool Backward) {
   constexpr std::size_t none = Engine::TRecordCache::npos;
+  if (RereadAfterLastRow && Cursor && !Records.Holds(static_cast<std::size_t>(Index)))
+    while (FetchNext(false)) {
+    }
   std::size_t anchor = Current < 0 ? none : static_cast<std::size_t>(Current);
   std::size_t at = none;
   try {
@@ -174,9 +177,11 @@ void TDataSet::DoOpen() {
       BindFields();
     p.Records.Clear();
     if (!FUniDirectional) {
-      std::size_t records = 0;
-      if (std::unique_ptr<Engine::TCursor> refetch = RefetchCursor(records))
-        p.Records.Window(std::move(refetch), p.Layout, records);
+      bool afterLastRow = false;
+      if (const std::size_t records = WindowRecords(afterLastRow)) {
+        p.Records.Window([this] { return RefetchCursor(); }, p.Layout, records);
+        p.RereadAfterLastRow = afterLastRow;
+      }
     }
     p.HasRow = false;
     p.Current = -1;
@@ -340,16 +345,19 @@ void TDataSet::GetChildren(std::vector<Classes::TComponent*>& Children,
 }
 
 bool TDataSet::FetchNext() {
-  TPrivate& p = *FPrivate;
-  if (!p.Cursor) return false;
-  if (!p.Cursor->Next()) {
-    p.Cursor.reset();  // frees the statement (and the engine's read snapshot)
+  return FPrivate->FetchNext(FUniDirectional);
+}
+
+bool TDataSet::TPrivate::FetchNext(bool UniDirectional) {
+  if (!Cursor) return false;
+  if (!Cursor->Next()) {
+    Cursor.reset();  // frees the statement (and the engine's read snapshot)
     return false;
   }
   // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
-  if (!p.Layout.Fits(p.Scratch)) p.Layout.Init(p.Scratch);
-  Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch, FUniDirectional);
-  p.KeepFetched(FUniDirectional);
+  if (!Layout.Fits(Scratch)) Layout.Init(Scratch);
+  Engine::ReadRow(*Cursor, Layout, Scratch, UniDirectional);
+  KeepFetched(UniDirectional);
   return true;
 }
 
@@ -643,7 +651,11 @@ void TDataSet::Delete() {
   Fire(AfterDelete);
 }
 
-std::unique_ptr<Engine::TCursor> TDataSet::RefetchCursor(std::size_t&) {
+std::size_t TDataSet::WindowRecords(bool&) const {
+  return 0;
+}
+
+std::unique_ptr<Engine::TCursor> TDataSet::RefetchCursor() {
   return nullptr;
 }
 

@@ -28,6 +28,7 @@ struct TDataSet::TPrivate {
   int InsertAt = 0;  // where an inserted record goes
   int SavedCurrent = -1;
   bool SavedBof = true, SavedEof = true;
+  bool RereadAfterLastRow = false;  // see TDataSet::RefetchCursor
 
   // Rows held: those fetched, or a unidirectional dataset's one.
   int Held(bool UniDirectional) const noexcept {
@@ -51,6 +52,9 @@ struct TDataSet::TPrivate {
   // Seat where the records are a window, kept out of the way of the cached datasets' moves.
   bool SeatInWindow(int Index, bool Backward);
 
+  // Reads the cursor's next row into the records (or a unidirectional dataset's Active); false
+  // at the end, where the cursor goes.
+  bool FetchNext(bool UniDirectional);
   // Keeps the row just read into Scratch.
   void KeepFetched(bool UniDirectional) {
     if (UniDirectional) {

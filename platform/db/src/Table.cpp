@@ -143,9 +143,13 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
                connection->QuoteIdentifier(t.Info.Name.empty() ? FTableName.str() : t.Info.Name);
     // The key rows are read again by is hidden column 0: the row identity itself, or a column
     // of its own.
+    // Where statements share one stream (PostgreSQL), only inside a transaction, the span the
+    // application gave its reads: outside one each read again would be a snapshot (and, behind
+    // a pooler, a session) of its own.
     t.Windowed = FWindowSize > 0 && !GetUniDirectional() && !t.Info.RefetchKey.empty() &&
                  !t.Info.ReturnsNoRow &&
-                 (t.Info.RowIdentity.empty() || t.Info.RowIdentity == t.Info.RefetchKey);
+                 (t.Info.RowIdentity.empty() || t.Info.RowIdentity == t.Info.RefetchKey) &&
+                 (!connection->StreamsOneStatement() || connection->TransactionState().Open);
     t.SelectList = t.Info.RowIdentity.empty() ? (t.Windowed ? t.Info.RefetchKey + ", *" : "*")
                    : t.Info.RowVersion.empty()
                        ? t.Info.RowIdentity + ", *"
@@ -171,10 +175,15 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
   }
 }
 
-std::unique_ptr<Engine::TCursor> TTable::RefetchCursor(std::size_t& Records) {
+std::size_t TTable::WindowRecords(bool& AfterLastRow) const {
   const TTableState& t = *FTable;
-  if (!t.Windowed) return nullptr;
-  Records = static_cast<std::size_t>(FWindowSize);
+  if (!t.Windowed) return 0;
+  AfterLastRow = t.Connection->StreamsOneStatement();
+  return static_cast<std::size_t>(FWindowSize);
+}
+
+std::unique_ptr<Engine::TCursor> TTable::RefetchCursor() {
+  const TTableState& t = *FTable;
   Engine::TConnection& connection = *t.Connection;
   const std::string& key = t.Info.RefetchKey;
   try {

@@ -1,7 +1,7 @@
 // TTable with a window of records: moves across the window's edges against a model of the rows,
 // rows other users delete, change or add between reads, and edits of rows read again. Where the
-// engine reads no row again (PostgreSQL, a view, a WITHOUT ROWID table) every row stays as
-// first read.
+// table reads no row again (a view, a WITHOUT ROWID table, PostgreSQL outside a transaction)
+// every row stays as first read. Each test also runs on PostgreSQL inside a transaction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,21 @@ constexpr int kWindow = 6;
 
 class TableWindowTest : public DatabaseTest {
  protected:
+  void TearDown() override {
+    EndTransaction();
+    transaction.reset();
+    DatabaseTest::TearDown();
+  }
+  bool InTransaction() const { return GetParam().Name.find("InTransaction") != std::string::npos; }
+  // Commits the transaction the tables open in, so that other connections see what the
+  // datasets wrote and may drop what they read.
+  void EndTransaction() {
+    if (transaction && transaction->GetInTransaction()) transaction->Commit();
+  }
+  void DropTables() {
+    EndTransaction();
+    db->Exec("DROP VIEW IF EXISTS V; DROP TABLE IF EXISTS T; DROP TABLE IF EXISTS W");
+  }
   // Table T with IDs 1..Rows, each NOTE "nID" and AMOUNT ID * 1.25.
   void MakeTable(int Rows, const std::string& Definition = "ID INTEGER PRIMARY KEY, ") {
     db->Exec("CREATE TABLE T (" + Definition + "NOTE VARCHAR(30), AMOUNT DECIMAL(12,2))");
@@ -35,6 +50,14 @@ class TableWindowTest : public DatabaseTest {
     db->Exec(sql);
   }
   std::unique_ptr<TTable> Open(const char* Name = "T", int Window = kWindow) {
+    if (InTransaction()) {
+      if (!transaction) {
+        transaction = std::make_unique<TDatabase>(nullptr);
+        transaction->SetDatabaseName(db->DatabaseName());
+        transaction->Open();
+      }
+      if (!transaction->GetInTransaction()) transaction->StartTransaction();
+    }
     auto t = std::make_unique<TTable>(nullptr);
     t->SetDatabaseName(db->DatabaseName());
     t->SetTableName(Name);
@@ -42,8 +65,9 @@ class TableWindowTest : public DatabaseTest {
     t->Open();
     return t;
   }
-  // Whether this engine reads the rows of a rowid table again.
-  bool Rereads() const { return db->Engine() == "SQLite"; }
+  bool Sqlite() const { return db->Engine() == "SQLite"; }
+  // Whether a table with a rowid or an integer key reads its rows again.
+  bool Rereads() const { return Sqlite() || InTransaction(); }
   static int Id(const TTable& t) { return t.FieldByName("ID")->GetAsInteger(); }
   static std::string Note(const TTable& t) { return t.FieldByName("NOTE")->GetAsString().str(); }
   // The IDs from the current row to the end (Backward: to the first row).
@@ -63,7 +87,20 @@ class TableWindowTest : public DatabaseTest {
     std::reverse(Ids.begin(), Ids.end());
     return Ids;
   }
+
+  std::unique_ptr<TDatabase> transaction;  // InTransaction: the tables' connection
 };
+
+// The PostgreSQL databases once more, each dataset opened in a transaction.
+std::vector<voskel::test::TestDatabaseKind> InTransactionKinds() {
+  std::vector<voskel::test::TestDatabaseKind> kinds;
+  for (voskel::test::TestDatabaseKind kind : voskel::test::TestDatabaseKinds())
+    if (kind.Name != "SQLite") {
+      kind.Name += "InTransaction";
+      kinds.push_back(std::move(kind));
+    }
+  return kinds;
+}
 
 // Random moves, each checked against a model of the list: the current row's values, RecNo,
 // Bof and Eof, and RecordCount at the end.
@@ -74,7 +111,7 @@ TEST_P(TableWindowTest, EveryMoveMatchesAModelOfTheRows) {
   };
   const std::vector<Case> cases = {
       {"ID INTEGER PRIMARY KEY, ", {}},
-      {"ID INTEGER, ", {}},  // no key: rows by their row identity
+      {"ID INTEGER, ", {}},                             // no key: rows by their row identity
       {"ROWID INTEGER, ID INTEGER PRIMARY KEY, ", {}},  // a column takes the rowid's name
       // Keys far apart, at both ends of the integer range.
       {"ID BIGINT PRIMARY KEY, ",
@@ -82,7 +119,7 @@ TEST_P(TableWindowTest, EveryMoveMatchesAModelOfTheRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Definition);
-    db->Exec("DROP TABLE IF EXISTS T");
+    DropTables();
     std::vector<long long> ids = c.Ids;
     if (ids.empty()) {
       MakeTable(23, c.Definition);
@@ -178,13 +215,13 @@ TEST_P(TableWindowTest, RowsReadAgainShowWhatOthersDeletedAndChanged) {
   };
   const std::vector<int> deleted = {1, 2, 4, 20, 21, 22, 23, 24};
   for (const Case& c : cases) {
-    if (!Rereads() && c.Table[0] != 'T') continue;
+    if (!Sqlite() && c.Table[0] != 'T') continue;
     for (bool backward : {false, true}) {
       SCOPED_TRACE(std::string(c.Table) + " " + std::to_string(c.Window) +
                    (backward ? " backward" : " forward"));
-      db->Exec("DROP VIEW IF EXISTS V; DROP TABLE IF EXISTS T; DROP TABLE IF EXISTS W");
+      DropTables();
       MakeTable(30);
-      if (Rereads())
+      if (Sqlite())
         db->Exec(
             "CREATE VIEW V AS SELECT * FROM T; CREATE TABLE W (ID INTEGER PRIMARY KEY, NOTE "
             "VARCHAR(20), AMOUNT DECIMAL(12,2)) WITHOUT ROWID; INSERT INTO W SELECT * FROM T");
@@ -282,6 +319,7 @@ TEST_P(TableWindowTest, OwnEditsAmongMovesKeepTheListAndTheTableInStep) {
     ASSERT_EQ(t->GetRecNo(), at + 1);
   }
   EXPECT_EQ(t->GetRecordCount(), static_cast<int>(model.size()));
+  EndTransaction();
   std::vector<Row> sorted = model;
   std::sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) { return a.Id < b.Id; });
   const voskel::test::RawRows rows = db->Query("SELECT ID, NOTE FROM T ORDER BY ID");
@@ -327,7 +365,7 @@ TEST_P(TableWindowTest, MovesAndWritesAtTheWindowsEdges) {
     const std::string script = c.Script;
     if (!Rereads() && script.find('X') != std::string::npos) continue;
     SCOPED_TRACE(script);
-    db->Exec("DROP TABLE IF EXISTS T");
+    DropTables();
     MakeTable(30);
     std::unique_ptr<TTable> t = Open();
     std::size_t step = 0;
@@ -388,6 +426,7 @@ TEST_P(TableWindowTest, AnEditComparesTheValuesReadWhenTheRowLastCameIntoTheWind
   t->FieldByName("AMOUNT")->SetAsString("9.99");
   if (Rereads()) {
     t->Post();
+    EndTransaction();
     EXPECT_EQ(db->Query("SELECT NOTE, AMOUNT FROM T WHERE ID = 2"),
               (voskel::test::RawRows{{"other", "9.99"}}));
   } else {
@@ -410,7 +449,7 @@ TEST_P(TableWindowTest, AnEditComparesTheValuesReadWhenTheRowLastCameIntoTheWind
 // over that row once it reads it again.
 TEST_P(TableWindowTest, ARowATriggerDeletedIsPassedOverWhenReadAgain) {
   MakeTable(30);
-  if (Rereads())
+  if (Sqlite())
     db->Exec("CREATE TRIGGER TD AFTER UPDATE ON T BEGIN DELETE FROM T WHERE ID = NEW.ID + 10; END");
   else
     db->Exec(
@@ -427,14 +466,21 @@ TEST_P(TableWindowTest, ARowATriggerDeletedIsPassedOverWhenReadAgain) {
   EXPECT_EQ(t->GetRecordCount(), Rereads() ? 29 : 30);
 }
 
-// A read again that fails (the table gone) is an error of the move, which leaves the dataset
-// on its row.
+// A read again that fails (the table gone; in a transaction, the transaction failed) is an
+// error of the move, which leaves the dataset on its row.
 TEST_P(TableWindowTest, AFailedReadAgainLeavesTheCurrentRow) {
   MakeTable(30);
   std::unique_ptr<TTable> t = Open();
   t->Last();
   t->SetRecNo(25);
-  db->Exec("DROP TABLE T");
+  if (InTransaction()) {
+    TQuery failing(nullptr);
+    failing.SetDatabaseName(db->DatabaseName());
+    failing.GetSQL()->SetText("SELECT 1 / 0");
+    EXPECT_THROW(failing.Open(), EDatabaseError);
+  } else {
+    db->Exec("DROP TABLE T");
+  }
   if (Rereads()) {
     EXPECT_THROW(t->SetRecNo(3), EDatabaseError);
   } else {
@@ -447,6 +493,7 @@ TEST_P(TableWindowTest, AFailedReadAgainLeavesTheCurrentRow) {
   t->Next();
   EXPECT_EQ(Id(*t), 26);
   t->Close();
+  if (transaction) transaction->Rollback();
 }
 
 TEST_P(TableWindowTest, WindowSizeIsSetWhileClosedAndNeverNegative) {
@@ -465,3 +512,8 @@ TEST_P(TableWindowTest, WindowSizeIsSetWhileClosedAndNeverNegative) {
 }  // namespace
 
 VOSKEL_INSTANTIATE_DATABASE_TESTS(TableWindowTest);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TableWindowTest);
+INSTANTIATE_TEST_SUITE_P(InTransaction, TableWindowTest, ::testing::ValuesIn(InTransactionKinds()),
+                         [](const ::testing::TestParamInfo<voskel::test::TestDatabaseKind>& info) {
+                           return info.param.Name;
+                         });

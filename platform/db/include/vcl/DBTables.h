@@ -305,11 +305,12 @@ class VCLDB_API TQuery : public TDBDataSet {
 // written, so every engine stores the same value. A view the engine cannot write (SQLite: one
 // without INSTEAD OF triggers) opens read-only.
 //
-// Memory: where the engine can read rows again by a key of its own (an SQLite table with a rowid),
-// the table keeps the keys of the rows it read and at most WindowSize whole records, reading
-// others again, a range of keys at a time, as it moves onto them (docs/datasets.md says how
-// rows other users change behave then). Other tables (views, WITHOUT ROWID tables, PostgreSQL)
-// keep every record they read.
+// Memory: where rows can be read again by a key (an SQLite table with a rowid; a PostgreSQL table
+// with a primary key of one integer column, opened in a transaction), the table keeps the keys
+// of the rows it read and at most WindowSize whole records, reading others again, a range of keys
+// at a time, as it moves onto them (docs/datasets.md says how rows other users change behave
+// then). Other tables (views, WITHOUT ROWID tables, PostgreSQL outside a transaction) keep every
+// record they read.
 class VCLDB_API TTable : public TDBDataSet {
   VCL_DECLARE_CLASS(TTable)
  public:
@@ -331,7 +332,8 @@ class VCLDB_API TTable : public TDBDataSet {
   // False for a table the engine will not write; a forward-only one still takes appends.
   bool CanModify() const override;
   AnsiString ReadOnlyReason() const override;
-  std::unique_ptr<Engine::TCursor> RefetchCursor(std::size_t& Records) override;
+  std::size_t WindowRecords(bool& AfterLastRow) const override;
+  std::unique_ptr<Engine::TCursor> RefetchCursor() override;
   // A forward-only table edits no row it read, so it keeps no old values.
   bool KeepsOriginalValues() const override { return !GetUniDirectional(); }
   void InternalPost(bool Inserting) override;

@@ -735,12 +735,15 @@ class VCLDB_API TDataSet : public Classes::TComponent {
   // for writes) get no field definitions.
   virtual std::unique_ptr<Engine::TCursor> CreateCursor(bool& HasRow) = 0;
   virtual int HiddenColumns() const { return 0; }
-  // Where the subclass can read its rows again by an integer key, the key being hidden column 0
-  // and the rows in the cursor's order: a statement reading the rows whose keys lie between its
-  // two parameters, in key order, with the cursor's columns; Records is then how many records
-  // the dataset keeps in memory at most, reading the others again as it moves onto them. Null
-  // (the default) keeps every fetched record. Asked right after CreateCursor.
-  virtual std::unique_ptr<Engine::TCursor> RefetchCursor(std::size_t& Records);
+  // Where the subclass can read its rows again by an integer key (hidden column 0, the rows in
+  // the cursor's order): how many records the dataset keeps in memory at most, reading the
+  // others again as it moves onto them; 0 (the default) keeps every fetched record. AfterLastRow:
+  // no row is read again before the cursor's last row is read (an engine whose other statements
+  // would first take in every row still to come). Asked right after CreateCursor.
+  virtual std::size_t WindowRecords(bool& AfterLastRow) const;
+  // With a window, the statement reading the rows whose keys lie between its two parameters, in
+  // key order, with the cursor's columns; prepared when a record is first read again.
+  virtual std::unique_ptr<Engine::TCursor> RefetchCursor();
   // Called after the cursor is closed, to release what CreateCursor set up.
   virtual void CursorClosed() {}
   virtual bool CanModify() const { return false; }

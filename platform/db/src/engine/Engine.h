@@ -125,8 +125,9 @@ struct TTableInfo {
   // required to match on writing; empty when the engine has none.
   std::string RowVersion;
   // An integer expression naming each row for as long as it lives, which rows can be read again
-  // by, a range of keys at a time, with an index serving it (SQLite's rowid); empty when the
-  // table has none. When it is also the RowIdentity, that column serves for both.
+  // by, a range of keys at a time, with an index serving it (SQLite's rowid, a PostgreSQL key of
+  // one integer column); empty when the table has none. When it is also the RowIdentity, that
+  // column serves for both.
   std::string RefetchKey;
   // The table's name as the engine found it, when that differs from the name asked for (a
   // server that folds unquoted names to lower case); empty otherwise.
@@ -226,6 +227,10 @@ class TConnection {
                                     TCompareForm Form) const = 0;
   // EDatabaseError when the table does not exist.
   virtual TTableInfo DescribeTable(const std::string& Table) = 0;
+  // Whether a statement run while another one's rows are still being read first takes every row
+  // of that one still to come into memory (PostgreSQL's rows come one at a time over the
+  // session, which serves one statement at a time).
+  virtual bool StreamsOneStatement() const noexcept { return false; }
   // Whether text goes to and from the database as UTF-8 (rather than another encoding).
   virtual bool StoresUtf8() const noexcept = 0;
   // A write transaction; Rollback never raises.

@@ -19,10 +19,13 @@ constexpr std::uint64_t kRangeGap = 16;
 
 }  // namespace
 
-void TRecordCache::Window(std::unique_ptr<TCursor> Refetch, const TRecordLayout& Layout,
-                          std::size_t Records) {
-  if (!Empty() || !Refetch || Layout.GetCount() == 0 || Layout[0].DataType != ftLargeint) return;
-  FRefetch = std::move(Refetch);
+void TRecordCache::Window(std::function<std::unique_ptr<TCursor>()> Refetch,
+                          const TRecordLayout& Layout, std::size_t Records) {
+  if (!Empty() || !Refetch || Layout.GetCount() == 0) return;
+  const TFieldType key = Layout[0].DataType;
+  if (key != ftLargeint && key != ftInteger && key != ftSmallint) return;
+  FPrepare = std::move(Refetch);
+  FWindowed = true;
   FLayout = &Layout;
   FPartSize = std::max<std::size_t>(Records / 2, 1);
 }
@@ -30,6 +33,8 @@ void TRecordCache::Window(std::unique_ptr<TCursor> Refetch, const TRecordLayout&
 void TRecordCache::Clear() noexcept {
   FAll.Clear();
   FRefetch.reset();
+  FPrepare = nullptr;
+  FWindowed = false;
   FLayout = nullptr;
   FKeys = std::deque<std::int64_t>();
   for (TPart& part : FParts) part = TPart();
@@ -42,7 +47,14 @@ std::int64_t TRecordCache::KeyOf(const TRecordBuffer& Record) const {
   const TSlot& slot = (*FLayout)[0];
   if (GetSlotState(slot, Record) != ssValue)
     DatabaseError("A record without its row's key cannot be kept");
-  return GetSlot<std::int64_t>(slot, Record);
+  switch (slot.DataType) {
+    case ftSmallint:
+      return GetSlot<std::int16_t>(slot, Record);
+    case ftInteger:
+      return GetSlot<std::int32_t>(slot, Record);
+    default:
+      return GetSlot<std::int64_t>(slot, Record);
+  }
 }
 
 TRecordCache::TPart* TRecordCache::PartOf(std::size_t Index) noexcept {
@@ -101,7 +113,7 @@ void TRecordCache::DropOthers(std::int64_t Key, std::size_t& Index) {
 }
 
 std::size_t TRecordCache::Insert(std::size_t Index, const TRecordBuffer& Record) {
-  if (!FRefetch) {
+  if (!FWindowed) {
     FAll.Insert(Index, Record);
     return Index;
   }
@@ -126,7 +138,7 @@ std::size_t TRecordCache::Insert(std::size_t Index, const TRecordBuffer& Record)
 }
 
 std::size_t TRecordCache::Replace(std::size_t Index, const TRecordBuffer& Record) {
-  if (!FRefetch) {
+  if (!FWindowed) {
     FAll.Replace(Index, Record);
     return Index;
   }
@@ -142,7 +154,7 @@ std::size_t TRecordCache::Replace(std::size_t Index, const TRecordBuffer& Record
 }
 
 void TRecordCache::Erase(std::size_t Index) {
-  if (!FRefetch) return FAll.Erase(Index);
+  if (!FWindowed) return FAll.Erase(Index);
   FKeys.erase(FKeys.begin() + static_cast<std::ptrdiff_t>(Index));
   for (TPart& part : FParts) {
     if (part.Holds(Index))
@@ -154,7 +166,7 @@ void TRecordCache::Erase(std::size_t Index) {
 
 std::size_t TRecordCache::Load(std::size_t Index, bool Backward, TRecordBuffer& Record,
                                std::size_t& Anchor) {
-  if (!FRefetch) {
+  if (!FWindowed) {
     Load(Index, Record);
     return Index;
   }
@@ -202,6 +214,7 @@ std::size_t TRecordCache::Reread(TPart& Part, std::size_t From, std::size_t To,
   TRecordStore read;
   read.Resize(count);
   std::vector<bool> found(count, false);
+  if (!FRefetch) FRefetch = FPrepare();
   TBindValue first, last;
   first.Kind = last.Kind = TBindValue::bkInteger;
   for (std::size_t run = 0; run < count;) {

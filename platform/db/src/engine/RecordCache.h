@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -18,20 +19,23 @@ class TRecordCache {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  // From now on holds at most about Records whole records (at least two). Refetch reads rows
-  // again: its two parameters are the first and the last key of a range, and it returns the
-  // rows in that range in the order of their keys, each row's key in Layout's slot 0, an
-  // ftLargeint one (else the cache keeps every record, as before). Only while empty; Layout
-  // must outlive the cache's use of it.
-  void Window(std::unique_ptr<TCursor> Refetch, const TRecordLayout& Layout, std::size_t Records);
-  bool Windowed() const noexcept { return FRefetch != nullptr; }
+  // From now on holds at most about Records whole records (at least two). Refetch prepares, when
+  // a record is first read again, the statement that reads rows again: its two parameters are the
+  // first and the last key of a range, and it returns the rows in that range in the order of their
+  // keys, each row's key in Layout's slot 0, an integer one (else the cache keeps every record, as
+  // before). Only while empty; Layout must outlive the cache's use of it.
+  void Window(std::function<std::unique_ptr<TCursor>()> Refetch, const TRecordLayout& Layout,
+              std::size_t Records);
+  bool Windowed() const noexcept { return FWindowed; }
+  // Whether the record at Index is in memory (every one without a window).
+  bool Holds(std::size_t Index) noexcept { return !FWindowed || PartOf(Index); }
 
-  std::size_t Size() const noexcept { return FRefetch ? FKeys.size() : FAll.Size(); }
+  std::size_t Size() const noexcept { return FWindowed ? FKeys.size() : FAll.Size(); }
   bool Empty() const noexcept { return Size() == 0; }
   // Frees every record and key and ends the window.
   void Clear() noexcept;
   void Append(const TRecordBuffer& Record) {
-    if (FRefetch)
+    if (FWindowed)
       AppendToWindow(Record);
     else
       FAll.Append(Record);
@@ -77,7 +81,9 @@ class TRecordCache {
   std::size_t Reread(TPart& Part, std::size_t From, std::size_t To, std::size_t& Anchor);
 
   TRecordStore FAll;  // every record, when there is no window
-  std::unique_ptr<TCursor> FRefetch;
+  bool FWindowed = false;
+  std::function<std::unique_ptr<TCursor>()> FPrepare;
+  std::unique_ptr<TCursor> FRefetch;  // once prepared
   const TRecordLayout* FLayout = nullptr;
   std::size_t FPartSize = 0;
   std::deque<std::int64_t> FKeys;  // of every record, in the list's order

@@ -682,7 +682,9 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   found = FromServer(PQgetvalue(d, 0, 2), "A table name");
   if (qualified) schema = FromServer(PQgetvalue(d, 0, 4), "A schema name");
   r = Query(
-      "SELECT a.attname FROM pg_catalog.pg_index i "
+      "SELECT a.attname, a.atttypid IN ('pg_catalog.int2'::pg_catalog.regtype, "
+      "'pg_catalog.int4'::pg_catalog.regtype, 'pg_catalog.int8'::pg_catalog.regtype) "
+      "FROM pg_catalog.pg_index i "
       "CROSS JOIN LATERAL pg_catalog.unnest(i.indkey::pg_catalog.int2[]) WITH ORDINALITY "
       "AS k(attnum, n) "
       "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
@@ -693,6 +695,10 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   info.Schema = schema;
   for (int row = 0; row < PQntuples(r.get()); ++row)
     info.KeyColumns.push_back(FromServer(PQgetvalue(r.get(), row, 0), "A key column's name"));
+  // A table's key of one integer column, which its index reads in ranges.
+  if (info.KeyColumns.size() == 1 && PQgetvalue(r.get(), 0, 1)[0] == 't' &&
+      (kind == 'r' || kind == 'p'))
+    info.RefetchKey = QuoteIdentifier(info.KeyColumns[0]);
   // With '?' in place of what the code page lacks, one column's name could be another's.
   r = Query(
       "SELECT a.attname FROM pg_catalog.pg_attribute a WHERE a.attrelid = $1::pg_catalog.oid "

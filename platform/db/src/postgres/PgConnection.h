@@ -95,6 +95,7 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // SET client_encoding on the session turns that off.
   bool Utf8() const noexcept { return FUtf8 && PQclientEncoding(FConn) == FUtf8Encoding; }
   bool StoresUtf8() const noexcept override { return Utf8(); }
+  bool StreamsOneStatement() const noexcept override { return true; }
   // Text of the framework's code page in the session's encoding, and back; EDatabaseError
   // beginning with What for a character the other side does not have.
   std::string ToServer(std::string_view Text, const char* What) const;
