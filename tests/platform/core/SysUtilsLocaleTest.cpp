@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "PosixCompat.h"
 #include "SysUtilsFixture.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 // glibc's newlocale never frees the search path it builds from LOCPATH (which the tests below
 // set); the sanitizers' leak check must not count that against us. The pattern matches within a
@@ -20,6 +24,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+
+using voskel::test::ScopedEnv;
+using voskel::test::TempDir;
 
 TEST(LocaleConventions, CurrencyLayouts) {
   struct Row {
@@ -196,24 +203,25 @@ TEST(LocaleFormatSettings, InstalledAndMissingLocalesGiveUsDefaults) {
 // Locales built on demand with localedef into one scratch folder per test program.
 class BuiltLocales : public SysUtilsSettings {
  protected:
-  static void TearDownTestSuite() {
-    if (!Folder().empty()) std::filesystem::remove_all(Folder());
-  }
+  static void TearDownTestSuite() { Scratch().reset(); }
 
-  static std::string& Folder() {
-    static std::string folder;
-    return folder;
+  static std::unique_ptr<TempDir>& Scratch() {
+    static std::unique_ptr<TempDir> scratch;
+    return scratch;
   }
+  static std::string Folder() { return Scratch() ? Scratch()->Path().string() : ""; }
 
   // Builds "de_DE.UTF-8" from the sources de_DE and UTF-8; false when that is not possible.
   static bool Build(const std::string& name) {
     static std::map<std::string, bool> built;
     const auto known = built.find(name);
     if (known != built.end()) return known->second;
-    if (Folder().empty()) {
-      char tmpl[] = "/tmp/voskel-locales.XXXXXX";
-      if (!mkdtemp(tmpl)) return built[name] = false;
-      Folder() = tmpl;
+    if (!Scratch()) {
+      try {
+        Scratch() = std::make_unique<TempDir>("voskel-locales.");
+      } catch (const std::exception&) {
+        return built[name] = false;
+      }
     }
     const std::size_t dot = name.find('.');
     const std::string cmd = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) +
@@ -243,30 +251,11 @@ TEST_F(BuiltLocales, ReadsNamedLocales) {
   }
 }
 
-// Restores an environment variable on scope exit.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old, had_ = true;
-    setenv(name, value, 1);
-  }
-  ~EnvVar() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
 TEST_F(BuiltLocales, ReadsTheEnvironmentWithoutChangingTheProcessLocale) {
   REQUIRE_LOCALE("de_DE.UTF-8");
   const std::string before = setlocale(LC_ALL, nullptr);
   {
-    EnvVar lcAll("LC_ALL", "de_DE.UTF-8");
+    ScopedEnv lcAll("LC_ALL", "de_DE.UTF-8");
     GetFormatSettings();
   }
   EXPECT_EQ(setlocale(LC_ALL, nullptr), before);
@@ -278,7 +267,7 @@ TEST_F(BuiltLocales, ReadsTheEnvironmentWithoutChangingTheProcessLocale) {
 
   // Read again on demand: an unknown locale leaves the US defaults.
   {
-    EnvVar lcAll("LC_ALL", "xx_NOWHERE.UTF-8");
+    ScopedEnv lcAll("LC_ALL", "xx_NOWHERE.UTF-8");
     GetFormatSettings();
   }
   EXPECT_EQ(DecimalSeparator, '.');

@@ -7,33 +7,16 @@
 #include <fstream>
 
 #include "platform/db/PgTestDatabase.h"
+#include "support/ScopedEnv.h"
 #include "vcl/DBTables.h"
 
 namespace {
 
 using voskel::test::PgOnlyTest;
 using voskel::test::PgServer;
+using voskel::test::ScopedEnv;
 using voskel::test::TempDir;
 using voskel::test::WithPgOption;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* Name, const std::string& Value) : FName(Name) {
-    if (const char* old = getenv(Name)) FOld = old;
-    setenv(Name, Value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (FOld)
-      setenv(FName, FOld->c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
 
 // The message of the error opening a query on DatabaseName, or "" when it opened.
 std::string OpenError(const std::string& DatabaseName, const char* Sql = "SELECT 1 AS one") {
