@@ -2,7 +2,9 @@
 // TQuery and TBCDField::GetAsCurrency, beside raw libpq reading the same rows in single-row mode
 // and converting the same text; raw libpq taking the whole result at once is shown for its
 // memory. Each run reports the growth of the process's peak resident memory (libpq allocates
-// with malloc, outside the C++ heap counter).
+// with malloc, outside the C++ heap counter). A bidirectional TTable over the same table, opened
+// in a transaction, walks it back to front from Last: with its window of records (the default)
+// and with every record kept (WindowSize 0).
 //
 //   VOSKEL_PG_URI=... taskset -c 1 bench_PgReadBench --benchmark_counters_tabular=true
 //
@@ -110,6 +112,28 @@ std::int64_t RawWholeResultSum(const PgTable& t) {
   return sum;
 }
 
+// Every row fetched (Last), then read from the last to the first, in a transaction.
+template <int Window>
+std::int64_t TableSum(const PgTable& t) {
+  TDatabase transaction(nullptr);
+  transaction.SetDatabaseName(Server().Name().c_str());
+  transaction.Open();
+  transaction.StartTransaction();
+  TTable table(nullptr);
+  table.SetDatabaseName(Server().Name().c_str());
+  table.SetTableName(t.Name.c_str());
+  table.SetWindowSize(Window);
+  table.Open();
+  TField* amount = table.FieldByName("amount");
+  table.Last();
+  std::int64_t sum = 0;
+  for (; !table.GetBof(); table.Prior()) sum += amount->GetAsCurrency().Val;
+  const bool all = table.GetRecordCount() == t.Rows;
+  table.Close();
+  transaction.Commit();
+  return all ? sum : sum ^ 1;
+}
+
 template <class F>
 void RunPg(benchmark::State& state, F&& Sum) {
   const PgTable& t = Table(state.range(0));
@@ -136,6 +160,12 @@ void BM_TQueryBCDField(benchmark::State& state) {
 }
 void BM_RawLibpqWholeResult(benchmark::State& state) {
   RunPg(state, RawWholeResultSum);
+}
+void BM_TTableWindowInTransaction(benchmark::State& state) {
+  RunPg(state, TableSum<8192>);
+}
+void BM_TTableEveryRecordInTransaction(benchmark::State& state) {
+  RunPg(state, TableSum<0>);
 }
 
 double Seconds(clockid_t Clock) {
@@ -178,6 +208,16 @@ void BM_TQueryOverRawSingleRow(benchmark::State& state) {
 BENCHMARK(BM_RawLibpqSingleRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TQueryBCDField)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibpqWholeResult)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TTableWindowInTransaction)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TTableEveryRecordInTransaction)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TQueryOverRawSingleRow)
     ->Arg(100000)
     ->Arg(1000000)
