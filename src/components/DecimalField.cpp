@@ -78,7 +78,8 @@ Currency TDecimalField::GetAsCurrency() const {
   std::int64_t Raw;
   if (GetBcdData(Stored, Raw)) {
     // A value left as ten-thousandths by a forward-only read is far inside the limits.
-    if (!Stored) return Currency::FromRaw(RoundToPrecision(FPrecision, Raw));
+    if (!Stored)
+      return Currency::FromRaw(FPrecision == 4 ? Raw : RoundToPrecision(FPrecision, Raw));
     if (Bde::FMTBCDToCurr(*Stored, Value, FPrecision, Bde::TBcdPlaces::Round) &&
         Value.Val < NearLimit && Value.Val > -NearLimit)
       return Value;

@@ -750,15 +750,16 @@ bool TDataSet::FieldBcd(const TField* Field, const Bde::FMTBcd*& Bcd, std::int64
   const Engine::TRecordBuffer* rec = ActiveRecord();
   if (!rec || Field->FFieldNo == 0) return false;
   const Engine::TSlot& slot = FPrivate->SlotOf(Field);
+  // A deferred value first: a forward-only read asks for nothing else.
+  if (Engine::DeferredBcdRaw(slot, *rec, Raw)) {
+    Bcd = nullptr;
+    return true;
+  }
   if (slot.StringIndex >= 0) return false;
   const Engine::TSlotState state = Engine::GetSlotState(slot, *rec);
   if (state != Engine::ssValue) {
     if (state == Engine::ssNull) return false;
     NoValueError(Field);
-  }
-  if (Engine::DeferredBcdRaw(slot, *rec, Raw)) {
-    Bcd = nullptr;
-    return true;
   }
   Bcd = reinterpret_cast<const Bde::FMTBcd*>(Engine::SlotBytes(slot, *rec));
   return true;
