@@ -219,23 +219,27 @@ bool NumericTenThousandths(std::string_view Text, TDeferredBcd& Value) noexcept 
   const bool negative = p < end && *p == '-';
   p += negative;
   const char* const first = p;
-  std::uint64_t whole = 0;
-  while (p < end && static_cast<unsigned char>(*p - '0') < 10)
-    whole = whole * 10 + static_cast<unsigned>(*p++ - '0');
-  const std::ptrdiff_t digits = p - first;
-  if (digits == 0 || digits > 11 || (digits > 1 && *first == '0')) return false;
-  std::uint64_t fraction = 0;
-  int places = 0;
-  if (p < end) {
-    if (*p++ != '.') return false;
-    for (; p < end && places < 5; ++places, ++p) {
-      if (static_cast<unsigned char>(*p - '0') >= 10) return false;
-      fraction = fraction * 10 + static_cast<unsigned>(*p - '0');
+  // One pass over the digits, the point skipped where it stands (a text too long wraps the
+  // unsigned sum, and is refused below for its length).
+  std::uint64_t digits = 0;
+  const char* point = nullptr;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+    } else if (*p == '.' && !point && p - first <= 11) {
+      point = p;
+    } else {
+      return false;  // a second point, one after 11 whole digits, any other character
     }
-    if (places == 0 || places > 4 || p != end) return false;
   }
+  const std::ptrdiff_t whole = (point ? point : end) - first;
+  const std::ptrdiff_t places = point ? end - point - 1 : 0;
+  if (whole == 0 || whole > 11 || (whole > 1 && *first == '0') || (point && places == 0) ||
+      places > 4)
+    return false;
   static constexpr std::uint64_t kScale[5] = {10000, 1000, 100, 10, 1};
-  const std::uint64_t raw = whole * 10000 + fraction * kScale[places];
+  const std::uint64_t raw = digits * kScale[places];
   if (negative && raw == 0) return false;
   Value.Raw = negative ? -static_cast<std::int64_t>(raw) : static_cast<std::int64_t>(raw);
   Value.Make = TenThousandthsToFMTBCD;
