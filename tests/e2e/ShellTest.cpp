@@ -144,6 +144,25 @@ TEST(Shell, AtATerminalPromptsFollowTheTransactionAndCtrlCStopsOnlyTheStatement)
   again.Send("\x04");
   EXPECT_EQ(again.Wait(), 0);
 }
+
+TEST(Shell, AtATerminalALineEditsByCharacterNotByte) {
+  const std::string word = "\xd0\xb6\xd1\x91\xd0\xbb\xd1\x82\xd1\x8b\xd0\xb9";  // жёлтый
+  const std::string capitalYa = "\xd0\xaf", capitalZhe = "\xd0\x96";
+  const std::string backspace = "\x7f", left = "\x1b[D";
+  std::string steps;  // over the word and "' as W;"
+  for (int i = 0; i < 13; ++i) steps += left;
+  ShopDatabase shop;
+  TerminalSession t({"shell", shop.File()}, {{"XDG_STATE_HOME", shop / "state"}});
+  t.Expect("voskel=> ");
+  t.WaitForEditor();
+  // Backspace takes the two-byte letter after the word whole; the arrows step over one letter
+  // each, to type another before the word.
+  t.Send("select '" + word + capitalYa + backspace + "' as W;" + steps + capitalZhe + "\n");
+  const std::string shown = t.Expect("voskel=> ");
+  EXPECT_NE(shown.find("\n" + capitalZhe + word + "\n"), std::string::npos) << shown;
+  t.Send("\x04");
+  EXPECT_EQ(t.Wait(), 0);
+}
 #endif
 
 }  // namespace

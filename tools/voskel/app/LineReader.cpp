@@ -12,15 +12,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <iostream>
 
 #include "Console.h"
 #include "Interrupts.h"
 #include "SystemLibrary.h"
+#include "TerminalCharacter.h"
 
 // Every libedit function the reader calls.
-#define CLI_LIBEDIT_FUNCTIONS(X) \
-  X(history_init) X(history) X(history_end) X(el_init) X(el_set) X(el_source) X(el_gets) X(el_end)
+// clang-format off
+#define CLI_LIBEDIT_FUNCTIONS(X)                                                        \
+  X(history_init) X(history) X(history_end) X(el_init) X(el_set) X(el_get) X(el_source) \
+  X(el_gets) X(el_end)
+// clang-format on
 
 namespace cli {
 
@@ -58,6 +63,32 @@ extern "C" char* PromptText(EditLine*) {
   return &gPrompt[0];
 }
 
+// The editor's input, handed to its read function as the editor's client data.
+struct TEditorInput {
+  int Fd = -1;
+  std::mbstate_t Shift{};
+};
+
+// Read by the editor in place of its own read(), which would sleep through a Ctrl-C that came
+// just before it began.
+extern "C" int ReadEditorCharacter(EditLine* Editor, wchar_t* Character) {
+  void* data = nullptr;
+  LibEdit().el_get(Editor, EL_CLIENTDATA, &data);
+  auto* input = static_cast<TEditorInput*>(data);
+  switch (ReadTerminalCharacter(input->Fd, input->Shift, *Character)) {
+    case TerminalRead::Character:
+      return 1;
+    case TerminalRead::End:
+      return 0;
+    case TerminalRead::Interrupted:
+      errno = EINTR;
+      return -1;
+    case TerminalRead::Failed:
+      break;
+  }
+  return -1;
+}
+
 bool MakeDirectory(const std::string& Path) {
   return ::mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST;
 }
@@ -69,6 +100,7 @@ struct LineReader::State {
   std::string HistoryFile;
   EditLine* Editor = nullptr;
   History* Lines = nullptr;
+  TEditorInput Input;
   bool SaveFailed = false;
 };
 
@@ -87,6 +119,9 @@ LineReader::LineReader(bool Edit, std::string HistoryFile) : FState(new State) {
   edit.el_set(FState->Editor, EL_EDITOR, "emacs");
   edit.el_set(FState->Editor, EL_PROMPT, PromptText);
   edit.el_set(FState->Editor, EL_HIST, edit.history, FState->Lines);
+  FState->Input.Fd = fileno(stdin);
+  edit.el_set(FState->Editor, EL_CLIENTDATA, &FState->Input);
+  edit.el_set(FState->Editor, EL_GETCFN, ReadEditorCharacter);
   // The user's own bindings from ~/.editrc.
   edit.el_source(FState->Editor, nullptr);
 }
