@@ -1,10 +1,12 @@
 // What every engine does alike, each with its own column types and its own error codes: declared
-// types get their field classes and values, a stored value no field can hold reads as a marker
-// while the rest of the table reads on, and errors carry the engine's code and leave nothing
-// written. What only one engine has is in SqliteEngineTest.cpp and PgEngineTest.cpp.
+// types get their field classes and values, decimal parameters are bound as the engine's own
+// numbers, a stored value no field can hold reads as a marker while the rest of the table reads
+// on, and errors carry the engine's code and leave nothing written. What only one engine has is in
+// SqliteEngineTest.cpp and PgEngineTest.cpp.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,69 @@ TEST_P(EngineTest, DeclaredTypesGetTheirFieldsAndValues) {
   }
   q->Next();
   for (const TypeCase& c : types.Cases) EXPECT_TRUE(q->FieldByName(c.Name)->IsNull()) << c.Name;
+}
+
+// A decimal parameter's text and what the statement makes of it (null: refused).
+struct ParamCase {
+  const char* Text;
+  const char* Result;
+};
+
+struct EngineParams {
+  const char* Sql;  // R from the decimal :P, D from the Currency :C
+  std::vector<ParamCase> Cases;
+  std::int64_t CurrencyRaw;
+  const char* CurrencyResult;
+};
+
+EngineParams SqliteParams() {
+  return {"SELECT typeof(:P) AS R, typeof(:C) AS D",
+          {
+              {"1.5", "real"},
+              {"2.0000", "integer"},
+              {"-9223372036854775808", "integer"},
+              {"100000000000000000000", "real"},
+              {"0.123456789012345", "real"},
+              {"0.1234567890123456", nullptr},
+              {"123456789012345678901", nullptr},
+          },
+          15000,
+          "real"};
+}
+
+EngineParams PgParams() {
+  return {"SELECT :P + 1 AS R, :C * 2 AS D",
+          {
+              {"1.5", "2.5"},
+              {"-0.0001", "0.9999"},
+              {"2.00", "3"},
+              {"123456789012.5", "123456789013.5"},
+          },
+          12500,
+          "2.5"};
+}
+
+// A decimal parameter is bound as the number the engine keeps: on SQLite the REAL or INTEGER a
+// column would store (a value SQLite would round is refused), on PostgreSQL the numeric it is
+// where the server would take an integer from the statement (a whole one stays an integer).
+TEST_P(EngineTest, DecimalParametersAreBoundAsTheEnginesOwnNumbers) {
+  const EngineParams params = Sqlite() ? SqliteParams() : PgParams();
+  auto q = Query(params.Sql);
+  for (const ParamCase& c : params.Cases) {
+    SCOPED_TRACE(c.Text);
+    FMTBcd b;
+    ASSERT_TRUE(TextToFMTBCD(c.Text, b));
+    q->ParamByName("P")->SetAsBCD(b);
+    q->ParamByName("C")->SetAsCurrency(Currency::FromRaw(params.CurrencyRaw));
+    if (!c.Result) {
+      EXPECT_THROW(q->Open(), EDatabaseError);
+      continue;
+    }
+    q->Open();
+    EXPECT_EQ(q->FieldByName("R")->GetAsString(), c.Result);
+    EXPECT_EQ(q->FieldByName("D")->GetAsString(), params.CurrencyResult);
+    q->Close();
+  }
 }
 
 // A stored value: its SQL literal, and the states and display text its fields get.

@@ -124,24 +124,6 @@ TEST_F(PgEngineTest, DeclaredDateTimeFieldsReadZonedTimesInTheSessionsZone) {
   EXPECT_TRUE(q->FieldByName("zoned")->InheritsFrom(TStringField::StaticClass()));
 }
 
-// A decimal parameter is sent as the numeric it is where the server would take an integer from
-// the statement; a whole one stays an integer there.
-TEST_F(PgEngineTest, DecimalParametersAreSentAsNumericsWhereTheServerInfersAnInteger) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"1.5", "2.5"}, {"-0.0001", "0.9999"}, {"2.00", "3"}, {"123456789012.5", "123456789013.5"}};
-  for (const auto& [given, sum] : cases) {
-    SCOPED_TRACE(given);
-    TQuery q(nullptr);
-    q.SetDatabaseName(db->DatabaseName());
-    q.GetSQL()->SetText("SELECT :X + 1 AS R, :Y * 2 AS D");
-    q.ParamByName("X")->SetAsBCD(Bcd(given));
-    q.ParamByName("Y")->SetAsCurrency(Currency::FromRaw(12500));
-    q.Open();
-    EXPECT_EQ(q.FieldByName("R")->GetAsString(), sum);
-    EXPECT_EQ(q.FieldByName("D")->GetAsString(), "2.5");
-  }
-}
-
 // Money travels as its exact digits: every value of the Currency range reads as the server
 // holds it (10^13 and beyond too) and is written back digit for digit; one beyond the range
 // shows the marker and the rows after it read on.

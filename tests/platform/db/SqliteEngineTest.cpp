@@ -133,40 +133,6 @@ TEST_F(SqliteEngineTest, ValuesSqliteWouldRoundAreRefusedNeverWritten) {
   EXPECT_TRUE(db.Query("SELECT V FROM N WHERE ID = 100").empty());
 }
 
-TEST_F(SqliteEngineTest, DecimalParametersAreBoundAsTheNumbersAColumnWouldStore) {
-  TQuery q(nullptr);
-  q.SetDatabaseName(db.DatabaseName());
-  q.GetSQL()->SetText("SELECT typeof(:P) AS T");
-  struct Case {
-    const char* text;
-    const char* type;  // nullptr: refused
-  };
-  const Case cases[] = {
-      {"1.5", "real"},
-      {"2.0000", "integer"},
-      {"-9223372036854775808", "integer"},
-      {"100000000000000000000", "real"},
-      {"0.123456789012345", "real"},
-      {"0.1234567890123456", nullptr},
-      {"123456789012345678901", nullptr},
-  };
-  for (const Case& c : cases) {
-    FMTBcd b;
-    ASSERT_TRUE(TextToFMTBCD(c.text, b)) << c.text;
-    q.ParamByName("P")->SetAsBCD(b);
-    if (!c.type) {
-      EXPECT_THROW(q.Open(), EDatabaseError) << c.text;
-      continue;
-    }
-    q.Open();
-    EXPECT_EQ(q.FieldByName("T")->GetAsString(), c.type) << c.text;
-    q.Close();
-  }
-  q.ParamByName("P")->SetAsCurrency(Currency::FromRaw(15000));
-  q.Open();
-  EXPECT_EQ(q.FieldByName("T")->GetAsString(), "real");
-}
-
 TEST_F(SqliteEngineTest, StoredNumbersAreReadFromTheirTextExactly) {
   db.Exec(
       "INSERT INTO N VALUES (1, 1.23456789012346e19), (2, 0.1), (3, 1234567890123.46), "
