@@ -466,34 +466,41 @@ TEST_P(TableWindowTest, ARowATriggerDeletedIsPassedOverWhenReadAgain) {
   EXPECT_EQ(t->GetRecordCount(), Rereads() ? 29 : 30);
 }
 
-// A read again that fails (the table gone; in a transaction, the transaction failed) is an
-// error of the move, which leaves the dataset on its row.
+// A read again that fails (the table gone or its columns changed; in a transaction, the
+// transaction failed) is an error of the move, which leaves the dataset on its row.
 TEST_P(TableWindowTest, AFailedReadAgainLeavesTheCurrentRow) {
-  MakeTable(30);
-  std::unique_ptr<TTable> t = Open();
-  t->Last();
-  t->SetRecNo(25);
-  if (InTransaction()) {
-    TQuery failing(nullptr);
-    failing.SetDatabaseName(db->DatabaseName());
-    failing.GetSQL()->SetText("SELECT 1 / 0");
-    EXPECT_THROW(failing.Open(), EDatabaseError);
-  } else {
-    db->Exec("DROP TABLE T");
-  }
-  if (Rereads()) {
-    EXPECT_THROW(t->SetRecNo(3), EDatabaseError);
-  } else {
-    t->SetRecNo(3);
-    EXPECT_EQ(Id(*t), 3);
+  const std::vector<std::string> changes = {"DROP TABLE T", "ALTER TABLE T DROP COLUMN NOTE",
+                                            "ALTER TABLE T RENAME COLUMN NOTE TO TEXT"};
+  for (const std::string& change : changes) {
+    SCOPED_TRACE(change);
+    DropTables();
+    MakeTable(30);
+    std::unique_ptr<TTable> t = Open();
+    t->Last();
     t->SetRecNo(25);
+    if (InTransaction()) {
+      TQuery failing(nullptr);
+      failing.SetDatabaseName(db->DatabaseName());
+      failing.GetSQL()->SetText("SELECT 1 / 0");
+      EXPECT_THROW(failing.Open(), EDatabaseError);
+    } else {
+      db->Exec(change);
+    }
+    if (Rereads()) {
+      EXPECT_THROW(t->SetRecNo(3), EDatabaseError);
+    } else {
+      t->SetRecNo(3);
+      EXPECT_EQ(Id(*t), 3);
+      t->SetRecNo(25);
+    }
+    EXPECT_EQ(Id(*t), 25);
+    EXPECT_EQ(t->GetRecNo(), 25);
+    EXPECT_EQ(Note(*t), "n25");
+    t->Next();
+    EXPECT_EQ(Id(*t), 26);
+    t->Close();
+    if (transaction) transaction->Rollback();
   }
-  EXPECT_EQ(Id(*t), 25);
-  EXPECT_EQ(t->GetRecNo(), 25);
-  t->Next();
-  EXPECT_EQ(Id(*t), 26);
-  t->Close();
-  if (transaction) transaction->Rollback();
 }
 
 TEST_P(TableWindowTest, WindowSizeIsSetWhileClosedAndNeverNegative) {

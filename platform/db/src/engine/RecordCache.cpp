@@ -203,6 +203,16 @@ std::size_t TRecordCache::Load(std::size_t Index, bool Backward, TRecordBuffer& 
   }
 }
 
+void TRecordCache::CheckColumns() const {
+  // SQLite prepares the statement again for a changed table, and its "*" follows the change.
+  bool same = FRefetch->ColumnCount() == FLayout->GetCount();
+  for (int c = 0; same && c < FLayout->GetCount(); ++c)
+    same = FRefetch->Describe(c).Name == (*FLayout)[c].Name;
+  if (!same)
+    DatabaseError(
+        "The table's columns changed since the dataset was opened; close and open it again");
+}
+
 std::size_t TRecordCache::Reread(TPart& Part, std::size_t From, std::size_t To,
                                  std::size_t& Anchor) {
   const std::size_t count = To - From;
@@ -228,7 +238,9 @@ std::size_t TRecordCache::Reread(TPart& Part, std::size_t From, std::size_t To,
     FRefetch->Bind(0, first);
     FRefetch->Bind(1, last);
     std::size_t next = run;
-    for (bool row = FRefetch->Execute(); row; row = FRefetch->Next()) {
+    bool row = FRefetch->Execute();
+    if (run == 0) CheckColumns();
+    for (; row; row = FRefetch->Next()) {
       if (!FLayout->Fits(FScratch)) FLayout->Init(FScratch);
       ReadRow(*FRefetch, *FLayout, FScratch);
       const std::int64_t key = KeyOf(FScratch);

@@ -76,6 +76,8 @@ class TRecordCache {
   void StartPart(std::size_t Start, const TRecordBuffer& Record);
   // Drops the entries other than Index that hold Key; Index follows its entry.
   void DropOthers(std::int64_t Key, std::size_t& Index);
+  // EDatabaseError when the statement reading rows again no longer has the layout's columns.
+  void CheckColumns() const;
   // Reads the records From..To (exclusive) again into Part and drops those the database no
   // longer has; returns how many are left.
   std::size_t Reread(TPart& Part, std::size_t From, std::size_t To, std::size_t& Anchor);
