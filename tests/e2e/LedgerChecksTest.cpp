@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VoskelRun.h"
+#include "support/PgName.h"
 #include "vcl/DBTables.h"
 #include "vcl/Int128.h"
 
@@ -312,13 +313,11 @@ class LedgerPg : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
-    const char* uri = std::getenv("VOSKEL_PG_URI");
-    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
-    FAdmin = uri;
+    FAdmin = voskel::test::PgServerName();
+    if (FAdmin.empty()) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
     FSchema = "voskel_ledger_" + std::to_string(::getpid());
     Exec(FAdmin, "create schema " + FSchema);
-    FUri = FAdmin + (FAdmin.find('?') == std::string::npos ? "?" : "&") +
-           "options=-csearch_path%3D" + FSchema;
+    FUri = voskel::test::WithPgOption(FAdmin, "options", "-csearch_path=" + FSchema);
   }
   void TearDown() override {
     if (!FSchema.empty()) Exec(FAdmin, "drop schema " + FSchema + " cascade");

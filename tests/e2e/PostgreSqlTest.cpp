@@ -15,6 +15,7 @@
 
 #include "TerminalSession.h"
 #include "VoskelRun.h"
+#include "support/PgName.h"
 #include "vcl/DBTables.h"
 
 namespace e2e {
@@ -24,11 +25,11 @@ class PostgreSql : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!VOSKEL_WITH_POSTGRESQL) GTEST_SKIP() << "No PostgreSQL engine is available";
-    const char* uri = std::getenv("VOSKEL_PG_URI");
-    if (!uri || !*uri) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
-    const char* pooler = std::getenv("VOSKEL_PG_POOLER_URI");
+    const std::string uri = voskel::test::PgServerName();
+    if (uri.empty()) GTEST_SKIP() << "VOSKEL_PG_URI names no PostgreSQL server";
+    const std::string pooler = voskel::test::PgPoolerName();
     const bool pooled = std::getenv("VOSKEL_E2E_POOLER") != nullptr;
-    if (pooled && (!pooler || !*pooler)) GTEST_SKIP() << "VOSKEL_PG_POOLER_URI names no pooler";
+    if (pooled && pooler.empty()) GTEST_SKIP() << "VOSKEL_PG_POOLER_URI names no pooler";
     FSchema = "voskel_e2e_" + std::to_string(::getpid());
     FAdmin = uri;
     FBase = pooled ? pooler : uri;
@@ -42,8 +43,7 @@ class PostgreSql : public ::testing::Test {
       FBase = WithDatabase(FBase);
     }
     Exec("create schema " + FSchema);
-    FUri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
-           FSchema;
+    FUri = voskel::test::WithPgOption(FBase, "options", "-csearch_path=" + FSchema);
   }
   void TearDown() override {
     if (!FSchema.empty()) Exec("drop schema " + FSchema + " cascade");
@@ -53,7 +53,7 @@ class PostgreSql : public ::testing::Test {
     }
   }
   std::string WithDatabase(const std::string& Name) const {
-    return Name + (Name.find('?') == std::string::npos ? "?" : "&") + "dbname=" + FDatabase;
+    return voskel::test::WithPgOption(Name, "dbname", FDatabase);
   }
   void Exec(const std::string& Sql) {
     Dbtables::TQuery q(nullptr);
@@ -352,8 +352,8 @@ TEST_F(PostgreSql, TheExampleKilledMidwayChangesNothing) {
   holder.StartTransaction();
   Exec("lock table " + FSchema + ".CUSTOMERS in access share mode");
   // Without a lock timeout the example waits until it is killed.
-  const std::string uri = FBase + (FBase.find('?') == std::string::npos ? "?" : "&") +
-                          "options=-csearch_path%3D" + FSchema + "%20-clock_timeout%3D0";
+  const std::string uri = voskel::test::WithPgOption(
+      FBase, "options", "-csearch_path=" + FSchema + " -clock_timeout=0");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
