@@ -188,9 +188,14 @@ void TDataSet::DoOpen() {
     p.Position = 0;
     p.Cursor = std::move(cursor);
     if (hasRow) {
-      p.Layout.Init(p.Scratch);
-      Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch, FUniDirectional);
-      p.KeepFetched(FUniDirectional);
+      if (FUniDirectional) {
+        p.Layout.Init(p.Active);
+        p.ReadInPlace();
+      } else {
+        p.Layout.Init(p.Scratch);
+        Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
+        p.Records.Append(p.Scratch);
+      }
       p.Seat(FUniDirectional, 0);
       p.Position = 1;
     } else {
@@ -354,11 +359,22 @@ bool TDataSet::TPrivate::FetchNext(bool UniDirectional) {
     Cursor.reset();  // frees the statement (and the engine's read snapshot)
     return false;
   }
+  if (UniDirectional) {
+    ReadInPlace();
+    return true;
+  }
   // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
   if (!Layout.Fits(Scratch)) Layout.Init(Scratch);
-  Engine::ReadRow(*Cursor, Layout, Scratch, UniDirectional);
-  KeepFetched(UniDirectional);
+  Engine::ReadRow(*Cursor, Layout, Scratch);
+  Records.Append(Scratch);
   return true;
+}
+
+void TDataSet::TPrivate::DropTornRow() noexcept {
+  Cursor.reset();
+  Active = Engine::TRecordBuffer();
+  HasRow = false;
+  Current = -1;
 }
 
 void TDataSet::FetchAll() {

@@ -20,7 +20,7 @@ struct TDataSet::TPrivate {
   // The current row as a record: Records[Current], or a unidirectional dataset's only row.
   Engine::TRecordBuffer Active;
   bool HasRow = false;            // a unidirectional dataset's Active holds a row
-  Engine::TRecordBuffer Scratch;  // the row being read, kept only once complete
+  Engine::TRecordBuffer Scratch;  // the row being read into the records, kept only once complete
   int Current = -1;               // index into Records (0 for the row of a unidirectional one)
   // 1-based number of the current row: Current + 1, or a unidirectional dataset's RecNo.
   int Position = 0;
@@ -55,18 +55,20 @@ struct TDataSet::TPrivate {
   // Reads the cursor's next row into the records (or a unidirectional dataset's Active); false
   // at the end, where the cursor goes.
   bool FetchNext(bool UniDirectional);
-  // Keeps the row just read into Scratch.
-  void KeepFetched(bool UniDirectional) {
-    if (UniDirectional) {
-      // Member by member: the buffers trade their storage without a moved-from temporary.
-      Active.Data.swap(Scratch.Data);
-      Active.Strings.swap(Scratch.Strings);
-      Active.EngineTexts.swap(Scratch.EngineTexts);
-      HasRow = true;
-    } else {
-      Records.Append(Scratch);
+  // Reads the cursor's current row into Active, where a unidirectional dataset keeps its one row
+  // (shaped by Layout while the cursor is open). A read that fails part-way leaves no row.
+  void ReadInPlace() {
+    try {
+      Cursor->ReadRowForward(Layout, Active);
+    } catch (...) {
+      DropTornRow();
+      throw;
     }
+    HasRow = true;
   }
+  // After a read into Active that failed part-way: its values are partly the new row's and
+  // partly the old one's, so neither is shown, and the scan ends.
+  void DropTornRow() noexcept;
 
   const Engine::TSlot& SlotOf(const TField* Field) const {
     return Layout[Hidden + Field->GetFieldNo() - 1];

@@ -174,6 +174,9 @@ class TCursor {
   virtual void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
     Read(Column, Slot, Record);
   }
+  // ReadForward of every column of the current row, as ReadRow (Values.h) reads a forward-only
+  // record; an engine's own cursor reads its columns without a virtual call each.
+  virtual void ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const;
   // Rows inserted, changed or deleted by the last Execute.
   virtual std::int64_t RowsAffected() const = 0;
   // Rows the last Execute changed in any table, those its triggers changed included: all an

@@ -343,22 +343,14 @@ void SettleRow(const TRecordLayout& Layout, TRecordBuffer& Record) noexcept {
 
 void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record,
              bool Forward) {
-  Record.EngineTexts.clear();
-  const int columns = Layout.GetCount();
-  for (int c = 0; c < columns; ++c) {
-    try {
-      if (Forward)
-        Cursor.ReadForward(c, Layout[c], Record);
-      else
-        Cursor.Read(c, Layout[c], Record);
-    } catch (const EDatabaseError&) {
-      SetSlotState(Layout[c], Record, ssUnreadable);
-    }
-  }
-  if (std::string* originals = Layout.Originals(Record)) {
-    originals->clear();
-    Cursor.ReadOriginals(*originals);
-  }
+  if (Forward)
+    Cursor.ReadRowForward(Layout, Record);
+  else
+    ReadRowOf<false>(Cursor, Layout, Record);
+}
+
+void TCursor::ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const {
+  ReadRowOf<true>(*this, Layout, Record);
 }
 
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {

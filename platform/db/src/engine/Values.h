@@ -126,6 +126,26 @@ const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record
 // is read in place and never kept, copied or written back) lets the cursor defer BCD values.
 void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record,
              bool Forward = false);
+// ReadRow's loop for cursors of class C: a final C has its reads called directly.
+template <bool Forward, class C>
+void ReadRowOf(const C& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record) {
+  Record.EngineTexts.clear();
+  const int columns = Layout.GetCount();
+  for (int c = 0; c < columns; ++c) {
+    try {
+      if constexpr (Forward)
+        Cursor.ReadForward(c, Layout[c], Record);
+      else
+        Cursor.Read(c, Layout[c], Record);
+    } catch (const EDatabaseError&) {
+      SetSlotState(Layout[c], Record, ssUnreadable);
+    }
+  }
+  if (std::string* originals = Layout.Originals(Record)) {
+    originals->clear();
+    Cursor.ReadOriginals(*originals);
+  }
+}
 
 // The slot's value for writing it back; EDatabaseError for a slot holding no readable value.
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record);

@@ -134,6 +134,11 @@ bool TSqliteCursor::HasDefault(const char* Database, const char* Table, const ch
 bool TSqliteCursor::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return FHasRow = true;
+  return StepEnded(rc);
+}
+
+bool TSqliteCursor::StepEnded(int Code) {
+  const int rc = Code;
   FHasRow = false;
   if (rc == SQLITE_DONE) {
     // sqlite3_changes64 keeps the count of the last statement that wrote rows, which a statement
@@ -269,27 +274,33 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
                   std::string_view(text ? text : "", static_cast<std::size_t>(n)));
 }
 
-void TSqliteCursor::ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+bool TSqliteCursor::KeepDeferred(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
   // A REAL that is a whole number of ten-thousandths (most amounts) is kept as that number: a
   // field reading it as Currency needs neither its record nor the record's conversion.
-  if (Slot.DataType == ftBCD) {
-    sqlite3_value* const value = sqlite3_column_value(FStmt, Column);
-    std::int64_t raw;
-    switch (sqlite3_value_type(value)) {
-      case SQLITE_FLOAT:
-        if (SqliteRealTenThousandths(sqlite3_value_double(value), raw))
-          return PutDeferredBcd(Slot, Record, TDeferredBcd{raw, RealToFMTBCD, 0});
-        break;
-      case SQLITE_INTEGER:
-        raw = sqlite3_value_int64(value);
-        if (raw < kDeferredWholeLimit && raw > -kDeferredWholeLimit)
-          return PutDeferredBcd(Slot, Record, TDeferredBcd{raw * 10000, WholeToFMTBCD, 0});
-        break;
-      default:
-        break;
-    }
+  if (Slot.DataType != ftBCD) return false;
+  sqlite3_value* const value = sqlite3_column_value(FStmt, Column);
+  std::int64_t raw;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_FLOAT:
+      if (!SqliteRealTenThousandths(sqlite3_value_double(value), raw)) return false;
+      PutDeferredBcd(Slot, Record, TDeferredBcd{raw, RealToFMTBCD, 0});
+      return true;
+    case SQLITE_INTEGER:
+      raw = sqlite3_value_int64(value);
+      if (raw >= kDeferredWholeLimit || raw <= -kDeferredWholeLimit) return false;
+      PutDeferredBcd(Slot, Record, TDeferredBcd{raw * 10000, WholeToFMTBCD, 0});
+      return true;
+    default:
+      return false;
   }
-  Read(Column, Slot, Record);
+}
+
+void TSqliteCursor::ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+  if (!KeepDeferred(Column, Slot, Record)) Read(Column, Slot, Record);
+}
+
+void TSqliteCursor::ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const {
+  ReadRowOf<true>(*this, Layout, Record);
 }
 
 void TSqliteCursor::ReadOriginals(std::string& Row) const {

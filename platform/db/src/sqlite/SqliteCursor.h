@@ -7,7 +7,7 @@
 
 namespace Db::Engine {
 
-class TSqliteCursor : public TCursor {
+class TSqliteCursor final : public TCursor {
  public:
   TSqliteCursor(std::shared_ptr<TSqliteConnection> Connection, TSqliteStmt Statement) noexcept;
 
@@ -19,12 +19,17 @@ class TSqliteCursor : public TCursor {
   TColumnDesc Describe(int Column) const override;
   void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
   void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
+  void ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const override;
   std::int64_t RowsAffected() const override { return FChanges; }
   std::int64_t RowsChanged() const override { return FTotalChanges; }
   void ReadOriginals(std::string& Row) const override;
 
  private:
   bool Step();
+  // Step past the last row or on an error: the counts, or the error raised.
+  [[gnu::noinline]] bool StepEnded(int Code);
+  // A BCD value ReadForward leaves deferred; false for one that is read as usual.
+  bool KeepDeferred(int Column, const TSlot& Slot, TRecordBuffer& Record) const;
   bool HasDefault(const char* Database, const char* Table, const char* Column) const;
   void BindExact(int Index, const Bde::FMTBcd& Value);
 
