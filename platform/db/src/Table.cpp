@@ -1,16 +1,33 @@
 // TTable: one table's rows, each Post and Delete written through in its own transaction and
 // confirmed by the rows the engine says it wrote.
 #include "DataSetPrivate.h"
+#include "engine/CheckedCursor.h"
 #include "engine/Values.h"
 
 namespace Dbtables {
 
+namespace {
+
+// The integer in the first row Cursor returns, 0 when it returns none.
+std::int64_t ReadInteger(Engine::TCursor& Cursor) {
+  Engine::TRecordLayout layout;
+  const Engine::TSlot& slot = layout.Add(Db::ftLargeint, "value");
+  Engine::TRecordBuffer value;
+  layout.Init(value);
+  if (!Cursor.Execute()) return 0;
+  Cursor.Read(0, slot, value);
+  return Engine::GetSlot<std::int64_t>(slot, value);
+}
+
+}  // namespace
+
 struct TTable::TTableState {
   Engine::TTableInfo Info;
-  std::string Quoted;       // the table name as an identifier
-  std::string SelectList;   // the row identity (if any) and every column
-  std::vector<int> Scales;  // per cursor column: the places a BCD column declares, or -1
-  bool Windowed = false;    // keeps a window of records, read again by Info.RefetchKey
+  std::string Quoted;           // the table name as an identifier
+  std::string SelectList;       // the row identity (if any) and every column
+  std::vector<int> Scales;      // per cursor column: the places a BCD column declares, or -1
+  bool Windowed = false;        // keeps a window of records, read again by Info.RefetchKey
+  std::int64_t Generation = 0;  // Info.RefetchGuard's value as the rows were first read
   std::shared_ptr<Engine::TConnection> Connection;
 };
 
@@ -165,6 +182,9 @@ std::unique_ptr<Engine::TCursor> TTable::CreateCursor(bool& HasRow) {
         connection->Prepare("SELECT " + t.SelectList + " FROM " + t.Quoted +
                             (order.empty() ? "" : " ORDER BY " + order));
     HasRow = cursor->Execute();
+    // In the snapshot the rows are first read in.
+    if (t.Windowed && !t.Info.RefetchGuard.empty())
+      t.Generation = ReadInteger(*connection->Prepare(t.Info.RefetchGuard));
     t.Scales.clear();
     for (int c = 0; c < cursor->ColumnCount(); ++c) t.Scales.push_back(cursor->Describe(c).Scale);
     t.Connection = connection;
@@ -187,9 +207,18 @@ std::unique_ptr<Engine::TCursor> TTable::RefetchCursor() {
   Engine::TConnection& connection = *t.Connection;
   const std::string& key = t.Info.RefetchKey;
   try {
-    return connection.Prepare("SELECT " + t.SelectList + " FROM " + t.Quoted + " WHERE " + key +
-                              " BETWEEN " + connection.Placeholder(1) + " AND " +
-                              connection.Placeholder(2) + " ORDER BY " + key);
+    std::unique_ptr<Engine::TCursor> cursor = connection.Prepare(
+        "SELECT " + t.SelectList + " FROM " + t.Quoted + " WHERE " + key + " BETWEEN " +
+        connection.Placeholder(1) + " AND " + connection.Placeholder(2) + " ORDER BY " + key);
+    if (t.Info.RefetchGuard.empty()) return cursor;
+    return std::make_unique<Engine::TCheckedCursor>(
+        std::move(cursor), [this, guard = t.Info.RefetchGuard, generation = t.Generation] {
+          if (ReadInteger(*FTable->Connection->Prepare(guard)) != generation)
+            Db::DatabaseError(
+                "The database's schema changed since the dataset was opened (a VACUUM may have "
+                "given the table's rows new rowids); close and open it again",
+                this);
+        });
   } catch (const Db::EDatabaseError& e) {
     Db::DatabaseError(e, this);
   }
@@ -295,13 +324,7 @@ std::int64_t TTableWriter::CountRows(const TTable& Table, const Engine::TRecordB
 std::int64_t TTableWriter::Count(const std::string& Where) const {
   std::unique_ptr<Engine::TCursor> cursor = Prepare("SELECT count(*) FROM " + Table.FTable->Quoted +
                                                     (Where.empty() ? "" : " WHERE " + Where));
-  Engine::TRecordLayout layout;
-  const Engine::TSlot& slot = layout.Add(Db::ftLargeint, "count");
-  Engine::TRecordBuffer count;
-  layout.Init(count);
-  if (!cursor->Execute()) return 0;
-  cursor->Read(0, slot, count);
-  return Engine::GetSlot<std::int64_t>(slot, count);
+  return ReadInteger(*cursor);
 }
 
 void TTable::InternalPost(bool Inserting) {

@@ -503,6 +503,29 @@ TEST_P(TableWindowTest, AFailedReadAgainLeavesTheCurrentRow) {
   }
 }
 
+// VACUUM gives new rowids to the rows of a table whose rowid is not an INTEGER PRIMARY KEY:
+// reading a row again by its old rowid would show another row, so the move fails instead, and a
+// table whose rowid is its key reads on.
+TEST_P(TableWindowTest, RowsRenumberedByVacuumAreNeverShownInPlaceOfOthers) {
+  if (!Sqlite()) GTEST_SKIP() << "SQLite's VACUUM";
+  for (const char* definition : {"ID INTEGER PRIMARY KEY, ", "ID INTEGER, "}) {
+    SCOPED_TRACE(definition);
+    DropTables();
+    MakeTable(30, definition);
+    std::unique_ptr<TTable> t = Open();
+    t->Last();
+    db->Exec("DELETE FROM T WHERE ID IN (1, 2)");
+    db->Exec("VACUUM");
+    if (std::string(definition).find("PRIMARY") == std::string::npos) {
+      EXPECT_THROW(t->First(), EDatabaseError);
+      EXPECT_EQ(Id(*t), 30);
+    } else {
+      t->First();
+      EXPECT_EQ(Walk(*t, false), Range(3, 30));
+    }
+  }
+}
+
 TEST_P(TableWindowTest, WindowSizeIsSetWhileClosedAndNeverNegative) {
   MakeTable(3);
   std::unique_ptr<TTable> t = Open();

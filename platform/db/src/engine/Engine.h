@@ -129,6 +129,11 @@ struct TTableInfo {
   // one integer column); empty when the table has none. When it is also the RowIdentity, that
   // column serves for both.
   std::string RefetchKey;
+  // With a RefetchKey the engine may give rows new values of (SQLite's VACUUM renumbers the
+  // rowids of a table without an INTEGER PRIMARY KEY): a statement of one integer that changes
+  // whenever it may have done so, after which rows are not read again by the keys read before;
+  // empty when the keys last as long as their rows.
+  std::string RefetchGuard;
   // The table's name as the engine found it, when that differs from the name asked for (a
   // server that folds unquoted names to lower case); empty otherwise.
   std::string Name;

@@ -343,7 +343,18 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
   }
   // A virtual table's rowid may be anything its module makes of it, and a WITHOUT ROWID table
   // has none.
-  if (IsRowidTable(Table)) info.RefetchKey = rowid;
+  std::string schema;
+  if (!IsRowidTable(Table, schema)) return info;
+  // Only a rowid that is a column keeps its values through a VACUUM, which raises the schema's
+  // version; a key that is not the rowid has an index of its own.
+  if (key.size() == 1 &&
+      Count("SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'", Table) == 0) {
+    info.RefetchKey = rowid;
+  } else if (std::string name = schema;
+             !FUtf8 || Sysutils::IsAsciiText(schema) || Sysutils::TryUtf8ToAnsi(schema, name)) {
+    info.RefetchKey = rowid;
+    info.RefetchGuard = "PRAGMA " + QuoteIdentifier(name) + ".schema_version";
+  }
   return info;
 }
 
@@ -358,7 +369,7 @@ bool TSqliteConnection::IsView(const std::string& Table) {
   return false;
 }
 
-bool TSqliteConnection::IsRowidTable(const std::string& Table) {
+bool TSqliteConnection::IsRowidTable(const std::string& Table, std::string& Schema) {
   // Rows of schema, name, type, ncol, wr (WITHOUT ROWID), strict, one for each schema holding
   // the name: the one it resolves to is temp's, else main's, else the first attached one's.
   TSqliteStmt stmt;
@@ -374,6 +385,7 @@ bool TSqliteConnection::IsRowidTable(const std::string& Table) {
                                                         : 2;
     if (rank >= found) continue;
     found = rank;
+    Schema = schema;
     const auto type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
     rowid = std::strcmp(type, "table") == 0 && sqlite3_column_int(raw, 4) == 0;
   }

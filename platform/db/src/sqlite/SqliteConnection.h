@@ -74,7 +74,8 @@ class TSqliteConnection : public TConnection,
   std::string FReadOnlyReason;  // empty when the file was opened for writing
   bool IsView(const std::string& Table);
   // An ordinary table with a rowid (not a view, a virtual table or a WITHOUT ROWID one).
-  bool IsRowidTable(const std::string& Table);
+  // Schema: the schema the name resolves to.
+  bool IsRowidTable(const std::string& Table, std::string& Schema);
   bool HasTriggers(const std::string& Table);
   // The statement of the pragma (table_info, table_list) on the name Table.
   std::string PragmaSql(const char* Pragma, const std::string& Table) const;
