@@ -526,6 +526,40 @@ TEST_P(TableWindowTest, RowsRenumberedByVacuumAreNeverShownInPlaceOfOthers) {
   }
 }
 
+// A temporary table of the same connection that takes the table's name after it opened: the
+// dataset reads again and writes the table it opened, never the temporary one.
+TEST_P(TableWindowTest, ATableOfTheSameNameMadeLaterIsNeverReadOrWritten) {
+  if (!Sqlite()) GTEST_SKIP() << "SQLite's temporary schema";
+  for (int window : {kWindow, 0}) {
+    SCOPED_TRACE(window);
+    DropTables();
+    MakeTable(30);
+    std::unique_ptr<TTable> t = Open("T", window);
+    t->Last();
+    TQuery other(nullptr);
+    other.SetDatabaseName(db->DatabaseName());
+    other.GetSQL()->SetText(
+        "CREATE TEMP TABLE T (ID INTEGER PRIMARY KEY, NOTE VARCHAR(30), AMOUNT DECIMAL(12,2))");
+    other.ExecSQL();
+    other.GetSQL()->SetText("INSERT INTO temp.T VALUES (1, 'temp', 0), (30, 'temp', 0)");
+    other.ExecSQL();
+    t->First();
+    EXPECT_EQ(Note(*t), "n1");
+    t->Edit();
+    t->FieldByName("NOTE")->SetAsString("edited");
+    t->Post();
+    t->Last();
+    t->Delete();
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(31);
+    t->Post();
+    EXPECT_EQ(db->Query("SELECT ID, NOTE FROM T WHERE ID IN (1, 30, 31) ORDER BY ID"),
+              (voskel::test::RawRows{{"1", "edited"}, {"31", std::nullopt}}));
+    other.GetSQL()->SetText("DROP TABLE temp.T");
+    other.ExecSQL();
+  }
+}
+
 TEST_P(TableWindowTest, WindowSizeIsSetWhileClosedAndNeverNegative) {
   MakeTable(3);
   std::unique_ptr<TTable> t = Open();

@@ -341,20 +341,24 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
       DatabaseError("Table " + AnsiString(Table) + " has no primary key and hides its rowid");
     info.RowIdentity = rowid;
   }
+  // The statements name the schema the table is in now: a table of the same name made later in
+  // a schema found first (a temporary one) would take the name over.
+  std::string schema;
+  const bool rowidTable = IsRowidTable(Table, schema);
+  if (std::string name = schema;
+      !FUtf8 || Sysutils::IsAsciiText(schema) || Sysutils::TryUtf8ToAnsi(schema, name))
+    info.Schema = name;
+  else
+    return info;
   // A virtual table's rowid may be anything its module makes of it, and a WITHOUT ROWID table
   // has none.
-  std::string schema;
-  if (!IsRowidTable(Table, schema)) return info;
+  if (!rowidTable) return info;
+  info.RefetchKey = rowid;
   // Only a rowid that is a column keeps its values through a VACUUM, which raises the schema's
   // version; a key that is not the rowid has an index of its own.
-  if (key.size() == 1 &&
-      Count("SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'", Table) == 0) {
-    info.RefetchKey = rowid;
-  } else if (std::string name = schema;
-             !FUtf8 || Sysutils::IsAsciiText(schema) || Sysutils::TryUtf8ToAnsi(schema, name)) {
-    info.RefetchKey = rowid;
-    info.RefetchGuard = "PRAGMA " + QuoteIdentifier(name) + ".schema_version";
-  }
+  if (key.size() != 1 ||
+      Count("SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'", Table) != 0)
+    info.RefetchGuard = "PRAGMA " + QuoteIdentifier(info.Schema) + ".schema_version";
   return info;
 }
 
