@@ -190,7 +190,8 @@ void TDataSet::DoOpen() {
     if (hasRow) {
       if (FUniDirectional) {
         p.Layout.Init(p.Active);
-        p.ReadInPlace();
+        Engine::ReadRow(*p.Cursor, p.Layout, p.Active, true);
+        p.HasRow = true;
       } else {
         p.Layout.Init(p.Scratch);
         Engine::ReadRow(*p.Cursor, p.Layout, p.Scratch);
@@ -354,14 +355,11 @@ bool TDataSet::FetchNext() {
 }
 
 bool TDataSet::TPrivate::FetchNext(bool UniDirectional) {
+  if (UniDirectional) return FetchForward();
   if (!Cursor) return false;
   if (!Cursor->Next()) {
     Cursor.reset();  // frees the statement (and the engine's read snapshot)
     return false;
-  }
-  if (UniDirectional) {
-    ReadInPlace();
-    return true;
   }
   // Every column's Read writes its slot whole, so a buffer of the right shape is reused as is.
   if (!Layout.Fits(Scratch)) Layout.Init(Scratch);
@@ -372,7 +370,6 @@ bool TDataSet::TPrivate::FetchNext(bool UniDirectional) {
 
 void TDataSet::TPrivate::DropTornRow() noexcept {
   Cursor.reset();
-  Active = Engine::TRecordBuffer();
   HasRow = false;
   Current = -1;
 }
@@ -410,7 +407,7 @@ void TDataSet::Next() {
   Fire(BeforeScroll);
   bool moved;
   if (FUniDirectional) {
-    moved = FetchNext();
+    moved = p.FetchForward();
     if (moved) {
       p.Seat(true, 0);
       ++p.Position;

@@ -57,17 +57,26 @@ struct TDataSet::TPrivate {
   bool FetchNext(bool UniDirectional);
   // Reads the cursor's current row into Active, where a unidirectional dataset keeps its one row
   // (shaped by Layout while the cursor is open). A read that fails part-way leaves no row.
-  void ReadInPlace() {
+  // FetchNext of a unidirectional dataset, kept inline in its Next: the row is read in place
+  // into Active (shaped by Layout while the cursor is open).
+  bool FetchForward() {
+    if (!Cursor) return false;
+    bool read;
     try {
-      Cursor->ReadRowForward(Layout, Active);
+      read = Cursor->NextForward(Layout, Active);
     } catch (...) {
-      DropTornRow();
+      if (Active.Data.empty()) DropTornRow();
       throw;
     }
+    if (!read) {
+      Cursor.reset();  // frees the statement (and the engine's read snapshot)
+      return false;
+    }
     HasRow = true;
+    return true;
   }
-  // After a read into Active that failed part-way: its values are partly the new row's and
-  // partly the old one's, so neither is shown, and the scan ends.
+  // After a read into Active that failed part-way: the values are partly of the new row and
+  // partly of the old one, so neither is shown, and the scan ends.
   void DropTornRow() noexcept;
 
   const Engine::TSlot& SlotOf(const TField* Field) const {

@@ -182,6 +182,9 @@ class TCursor {
   // ReadForward of every column of the current row, as ReadRow (Values.h) reads a forward-only
   // record; an engine's own cursor reads its columns without a virtual call each.
   virtual void ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const;
+  // Next, then ReadRowForward into Record; false at the end. A move that raises leaves Record as
+  // it was; a read that raises part-way leaves it empty (no Data), its values being of no row.
+  virtual bool NextForward(const TRecordLayout& Layout, TRecordBuffer& Record);
   // Rows inserted, changed or deleted by the last Execute.
   virtual std::int64_t RowsAffected() const = 0;
   // Rows the last Execute changed in any table, those its triggers changed included: all an

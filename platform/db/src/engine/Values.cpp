@@ -353,6 +353,10 @@ void TCursor::ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record)
   ReadRowOf<true>(*this, Layout, Record);
 }
 
+bool TCursor::NextForward(const TRecordLayout& Layout, TRecordBuffer& Record) {
+  return NextForwardOf(*this, Layout, Record);
+}
+
 TBindValue SlotBindValue(const TSlot& Slot, const TRecordBuffer& Record) {
   TBindValue v;
   if (SlotIsNull(Slot, Record)) return v;

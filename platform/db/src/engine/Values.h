@@ -126,9 +126,22 @@ const std::string* SlotEngineText(const TSlot& Slot, const TRecordBuffer& Record
 // is read in place and never kept, copied or written back) lets the cursor defer BCD values.
 void ReadRow(const TCursor& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record,
              bool Forward = false);
+// TCursor::NextForward for cursors of class C.
+template <class C>
+bool NextForwardOf(C& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record) {
+  if (!Cursor.Next()) return false;
+  try {
+    Cursor.ReadRowForward(Layout, Record);
+  } catch (...) {
+    Record = TRecordBuffer();
+    throw;
+  }
+  return true;
+}
 // ReadRow's loop for cursors of class C: a final C has its reads called directly.
 template <bool Forward, class C>
-void ReadRowOf(const C& Cursor, const TRecordLayout& Layout, TRecordBuffer& Record) {
+[[gnu::always_inline]] inline void ReadRowOf(const C& Cursor, const TRecordLayout& Layout,
+                                             TRecordBuffer& Record) {
   Record.EngineTexts.clear();
   const int columns = Layout.GetCount();
   for (int c = 0; c < columns; ++c) {

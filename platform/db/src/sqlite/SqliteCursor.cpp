@@ -274,7 +274,8 @@ void TSqliteCursor::Read(int Column, const TSlot& Slot, TRecordBuffer& Record) c
                   std::string_view(text ? text : "", static_cast<std::size_t>(n)));
 }
 
-bool TSqliteCursor::KeepDeferred(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+inline bool TSqliteCursor::KeepDeferred(int Column, const TSlot& Slot,
+                                        TRecordBuffer& Record) const {
   // A REAL that is a whole number of ten-thousandths (most amounts) is kept as that number: a
   // field reading it as Currency needs neither its record nor the record's conversion.
   if (Slot.DataType != ftBCD) return false;
@@ -295,12 +296,16 @@ bool TSqliteCursor::KeepDeferred(int Column, const TSlot& Slot, TRecordBuffer& R
   }
 }
 
-void TSqliteCursor::ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
+inline void TSqliteCursor::ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const {
   if (!KeepDeferred(Column, Slot, Record)) Read(Column, Slot, Record);
 }
 
-void TSqliteCursor::ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const {
+inline void TSqliteCursor::ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const {
   ReadRowOf<true>(*this, Layout, Record);
+}
+
+bool TSqliteCursor::NextForward(const TRecordLayout& Layout, TRecordBuffer& Record) {
+  return NextForwardOf(*this, Layout, Record);
 }
 
 void TSqliteCursor::ReadOriginals(std::string& Row) const {

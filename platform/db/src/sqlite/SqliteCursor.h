@@ -18,8 +18,11 @@ class TSqliteCursor final : public TCursor {
   int ColumnCount() const override;
   TColumnDesc Describe(int Column) const override;
   void Read(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
-  void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const override;
-  void ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const override;
+  [[gnu::always_inline]] inline void ReadForward(int Column, const TSlot& Slot,
+                                                 TRecordBuffer& Record) const override;
+  [[gnu::always_inline]] inline void ReadRowForward(const TRecordLayout& Layout,
+                                                    TRecordBuffer& Record) const override;
+  bool NextForward(const TRecordLayout& Layout, TRecordBuffer& Record) override;
   std::int64_t RowsAffected() const override { return FChanges; }
   std::int64_t RowsChanged() const override { return FTotalChanges; }
   void ReadOriginals(std::string& Row) const override;
@@ -29,7 +32,8 @@ class TSqliteCursor final : public TCursor {
   // Step past the last row or on an error: the counts, or the error raised.
   [[gnu::noinline]] bool StepEnded(int Code);
   // A BCD value ReadForward leaves deferred; false for one that is read as usual.
-  bool KeepDeferred(int Column, const TSlot& Slot, TRecordBuffer& Record) const;
+  [[gnu::always_inline]] inline bool KeepDeferred(int Column, const TSlot& Slot,
+                                                  TRecordBuffer& Record) const;
   bool HasDefault(const char* Database, const char* Table, const char* Column) const;
   void BindExact(int Index, const Bde::FMTBcd& Value);
 
