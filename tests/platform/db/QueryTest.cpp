@@ -243,6 +243,27 @@ TEST_P(QueryTest, UniDirectionalReadsForwardOnly) {
   EXPECT_THROW(q->SetUniDirectional(false), EDatabaseError);  // open
 }
 
+// A forward-only dataset reads each row over the one before it: a row the engine fails to hand
+// over leaves the last whole row showing.
+TEST_P(QueryTest, AForwardOnlyRowThatFailsKeepsTheRowBeforeIt) {
+  // PostgreSQL may fail the statement before its first row is shown; SQLite fails at the row.
+  if (db->Engine() != "SQLite") GTEST_SKIP() << "the failing row is SQLite's";
+  db->Exec("INSERT INTO T VALUES (1, 'a', 1.25), (2, 'b', 2.5), (3, 'c', 3.75)");
+  q->SetUniDirectional(true);
+  Sql("SELECT ID, NAME, AMOUNT, abs(-9223372036854775805 - ID) AS X FROM T ORDER BY ID");
+  q->Open();
+  q->Next();
+  ASSERT_EQ(q->FieldByName("ID")->GetAsInteger(), 2);
+  EXPECT_THROW(q->Next(), EDatabaseError);  // integer overflow in row 3
+  EXPECT_FALSE(q->GetEof());
+  EXPECT_EQ(q->GetRecNo(), 2);
+  EXPECT_EQ(q->FieldByName("ID")->GetAsInteger(), 2);
+  EXPECT_EQ(q->FieldByName("NAME")->GetAsString(), "b");
+  EXPECT_EQ(q->FieldByName("AMOUNT")->GetAsCurrency().Val, 25000);
+  q->Next();
+  EXPECT_TRUE(q->GetEof());
+}
+
 TEST_P(QueryTest, ExpressionColumnsTakeTheirTypeFromTheValue) {
   db->Exec("INSERT INTO T VALUES (1, 'a', 5)");
   Sql("SELECT 7 AS I, 1.5 AS F, 'x' AS S, AMOUNT FROM T");
