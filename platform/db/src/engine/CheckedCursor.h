@@ -29,6 +29,9 @@ class TCheckedCursor final : public TCursor {
   void ReadForward(int Column, const TSlot& Slot, TRecordBuffer& Record) const override {
     FCursor->ReadForward(Column, Slot, Record);
   }
+  void ReadRowForward(const TRecordLayout& Layout, TRecordBuffer& Record) const override {
+    FCursor->ReadRowForward(Layout, Record);
+  }
   std::int64_t RowsAffected() const override { return FCursor->RowsAffected(); }
   std::int64_t RowsChanged() const override { return FCursor->RowsChanged(); }
   void ReadOriginals(std::string& Row) const override { FCursor->ReadOriginals(Row); }

@@ -319,6 +319,13 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
   std::sort(key.begin(), key.end());
   TTableInfo info;
   for (auto& k : key) info.KeyColumns.push_back(k.second);
+  // The statements name the schema the table or view is in now: one of the same name made later
+  // in a schema found first (a temporary one) would take the name over.
+  std::string schema;
+  const bool rowidTable = IsRowidTable(Table, schema);
+  if (std::string name = schema;
+      !FUtf8 || Sysutils::IsAsciiText(schema) || Sysutils::TryUtf8ToAnsi(schema, name))
+    info.Schema = name;
   if (IsView(Table)) {
     // A view has no rowid; it is written only through INSTEAD OF triggers (the only triggers a
     // view can have), which SQLite counts by the rows they change.
@@ -341,18 +348,9 @@ TTableInfo TSqliteConnection::DescribeTable(const std::string& Table) {
       DatabaseError("Table " + AnsiString(Table) + " has no primary key and hides its rowid");
     info.RowIdentity = rowid;
   }
-  // The statements name the schema the table is in now: a table of the same name made later in
-  // a schema found first (a temporary one) would take the name over.
-  std::string schema;
-  const bool rowidTable = IsRowidTable(Table, schema);
-  if (std::string name = schema;
-      !FUtf8 || Sysutils::IsAsciiText(schema) || Sysutils::TryUtf8ToAnsi(schema, name))
-    info.Schema = name;
-  else
-    return info;
   // A virtual table's rowid may be anything its module makes of it, and a WITHOUT ROWID table
   // has none.
-  if (!rowidTable) return info;
+  if (!rowidTable || info.Schema.empty()) return info;
   info.RefetchKey = rowid;
   // Only a rowid that is a column keeps its values through a VACUUM, which raises the schema's
   // version; a key that is not the rowid has an index of its own.
