@@ -32,6 +32,12 @@ void SettleBcd(const Engine::TSlot& Slot, const Engine::TRecordBuffer& Record) n
     Engine::SettleBcd(Slot, const_cast<Engine::TRecordBuffer&>(Record));
 }
 
+// CheckBrowseMode where a move finds its dataset not browsing: out of line, so that a move's
+// common path keeps no frame for the error it may raise.
+[[gnu::noinline]] void LeaveEditing(TDataSet& DataSet) {
+  DataSet.CheckBrowseMode();
+}
+
 }  // namespace
 
 bool TDataSet::TPrivate::SeatInWindow(int Index, bool Backward) {
@@ -401,7 +407,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Next() {
-  if (FState != dsBrowse) CheckBrowseMode();  // raises when closed, posts or cancels an edit
+  if (FState != dsBrowse) LeaveEditing(*this);  // raises when closed, posts or cancels an edit
   if (FEof) return;
   TPrivate& p = *FPrivate;
   Fire(BeforeScroll);

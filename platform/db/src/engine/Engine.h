@@ -47,6 +47,8 @@ class TRecordLayout {
   const TSlot& Add(TFieldType Type, const std::string& Name);
   int GetCount() const noexcept { return static_cast<int>(FSlots.size()); }
   const TSlot& operator[](int Index) const { return FSlots[static_cast<std::size_t>(Index)]; }
+  const TSlot* begin() const noexcept { return FSlots.data(); }
+  const TSlot* end() const noexcept { return FSlots.data() + FSlots.size(); }
   // Sizes Record for this layout with every value null.
   void Init(TRecordBuffer& Record) const;
   // True when Record has this layout's shape.

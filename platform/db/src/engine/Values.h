@@ -3,6 +3,7 @@
 // naming the column; none is silently rounded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,7 +78,11 @@ void PutSlot(const TSlot& Slot, TRecordBuffer& Record, const T& Value) noexcept 
 inline void PutDeferredBcd(const TSlot& Slot, TRecordBuffer& Record,
                            const TDeferredBcd& Value) noexcept {
   static_assert(sizeof(TDeferredBcd) <= sizeof(Bde::FMTBcd), "a deferred value fits the slot");
-  std::memcpy(SlotBytes(Slot, Record), &Value, sizeof Value);
+  // Member by member: the padding is never read, and the value goes without a copy on the stack.
+  std::uint8_t* const at = SlotBytes(Slot, Record);
+  std::memcpy(at + offsetof(TDeferredBcd, Raw), &Value.Raw, sizeof Value.Raw);
+  std::memcpy(at + offsetof(TDeferredBcd, Make), &Value.Make, sizeof Value.Make);
+  std::memcpy(at + offsetof(TDeferredBcd, Form), &Value.Form, sizeof Value.Form);
   Record.Data[Slot.Offset] = ssValue | kBcdDeferred;
 }
 inline bool IsDeferredBcd(const TSlot& Slot, const TRecordBuffer& Record) noexcept {
@@ -143,16 +148,17 @@ template <bool Forward, class C>
 [[gnu::always_inline]] inline void ReadRowOf(const C& Cursor, const TRecordLayout& Layout,
                                              TRecordBuffer& Record) {
   Record.EngineTexts.clear();
-  const int columns = Layout.GetCount();
-  for (int c = 0; c < columns; ++c) {
+  int c = 0;
+  for (const TSlot& slot : Layout) {
     try {
       if constexpr (Forward)
-        Cursor.ReadForward(c, Layout[c], Record);
+        Cursor.ReadForward(c, slot, Record);
       else
-        Cursor.Read(c, Layout[c], Record);
+        Cursor.Read(c, slot, Record);
     } catch (const EDatabaseError&) {
-      SetSlotState(Layout[c], Record, ssUnreadable);
+      SetSlotState(slot, Record, ssUnreadable);
     }
+    ++c;
   }
   if (std::string* originals = Layout.Originals(Record)) {
     originals->clear();
