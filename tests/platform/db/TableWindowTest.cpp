@@ -529,20 +529,24 @@ TEST_P(TableWindowTest, RowsRenumberedByVacuumAreNeverShownInPlaceOfOthers) {
 // A temporary table of the same connection that takes the name of the table or view after it
 // opened: the dataset reads again and writes the one it opened, never the temporary one.
 TEST_P(TableWindowTest, ATableOfTheSameNameMadeLaterIsNeverReadOrWritten) {
-  if (!Sqlite()) GTEST_SKIP() << "SQLite's temporary schema";
+  if (GetParam().Name.find("Pooler") != std::string::npos)
+    GTEST_SKIP() << "a temporary table lives in one server session";
+  const std::string temp = Sqlite() ? "temp." : "pg_temp.";
   struct Case {
     const char* Table;
     int Window;
   };
   for (const Case& c : {Case{"T", kWindow}, Case{"T", 0}, Case{"V", kWindow}}) {
+    if (!Sqlite() && c.Table[0] == 'V') continue;
     SCOPED_TRACE(std::string(c.Table) + " " + std::to_string(c.Window));
     DropTables();
     MakeTable(30);
-    db->Exec(
-        "CREATE VIEW V AS SELECT * FROM T; CREATE TRIGGER VU INSTEAD OF UPDATE ON V BEGIN UPDATE "
-        "T SET NOTE = NEW.NOTE WHERE ID = OLD.ID; END; CREATE TRIGGER VD INSTEAD OF DELETE ON V "
-        "BEGIN DELETE FROM T WHERE ID = OLD.ID; END; CREATE TRIGGER VI INSTEAD OF INSERT ON V "
-        "BEGIN INSERT INTO T (ID, NOTE) VALUES (NEW.ID, NEW.NOTE); END");
+    if (Sqlite())
+      db->Exec(
+          "CREATE VIEW V AS SELECT * FROM T; CREATE TRIGGER VU INSTEAD OF UPDATE ON V BEGIN UPDATE "
+          "T SET NOTE = NEW.NOTE WHERE ID = OLD.ID; END; CREATE TRIGGER VD INSTEAD OF DELETE ON V "
+          "BEGIN DELETE FROM T WHERE ID = OLD.ID; END; CREATE TRIGGER VI INSTEAD OF INSERT ON V "
+          "BEGIN INSERT INTO T (ID, NOTE) VALUES (NEW.ID, NEW.NOTE); END");
     std::unique_ptr<TTable> t = Open(c.Table, c.Window);
     t->Last();
     TQuery other(nullptr);
@@ -550,7 +554,7 @@ TEST_P(TableWindowTest, ATableOfTheSameNameMadeLaterIsNeverReadOrWritten) {
     other.GetSQL()->SetText(std::string("CREATE TEMP TABLE ") + c.Table +
                             " (ID INTEGER PRIMARY KEY, NOTE VARCHAR(30), AMOUNT DECIMAL(12,2))");
     other.ExecSQL();
-    other.GetSQL()->SetText(std::string("INSERT INTO temp.") + c.Table +
+    other.GetSQL()->SetText("INSERT INTO " + temp + c.Table +
                             " VALUES (1, 'temp', 0), (30, 'temp', 0)");
     other.ExecSQL();
     t->First();
@@ -563,9 +567,10 @@ TEST_P(TableWindowTest, ATableOfTheSameNameMadeLaterIsNeverReadOrWritten) {
     t->Append();
     t->FieldByName("ID")->SetAsInteger(31);
     t->Post();
+    EndTransaction();
     EXPECT_EQ(db->Query("SELECT ID, NOTE FROM T WHERE ID IN (1, 30, 31) ORDER BY ID"),
               (voskel::test::RawRows{{"1", "edited"}, {"31", std::nullopt}}));
-    other.GetSQL()->SetText(std::string("DROP TABLE temp.") + c.Table);
+    other.GetSQL()->SetText("DROP TABLE " + temp + c.Table);
     other.ExecSQL();
   }
 }

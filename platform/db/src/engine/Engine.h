@@ -139,8 +139,10 @@ struct TTableInfo {
   // The table's name as the engine found it, when that differs from the name asked for (a
   // server that folds unquoted names to lower case); empty otherwise.
   std::string Name;
-  // The schema, when the name asked for was found as schema and table ("public.invoices"):
-  // the table is then Schema.Name, each part quoted on its own; empty otherwise.
+  // The schema the table was found in (also for a name given as schema and table,
+  // "public.invoices"): the table is then Schema.Name, each part quoted on its own, so that one
+  // of the same name made later in a schema searched first (a temporary one) takes no place.
+  // Empty when the connection's text cannot write it.
   std::string Schema;
   // Why the engine will not write the table (a view without triggers or rules that write it),
   // or empty when it will.

@@ -680,7 +680,15 @@ TTableInfo TPgConnection::DescribeTable(const std::string& Table) {
   const bool updatable = std::strtol(PQgetvalue(d, 0, 5), nullptr, 10) != 0;
   const bool insteadRules = PQgetvalue(d, 0, 6)[0] == 't';
   found = FromServer(PQgetvalue(d, 0, 2), "A table name");
-  if (qualified) schema = FromServer(PQgetvalue(d, 0, 4), "A schema name");
+  // The statements name the schema the table is in now: one of the same name made later in a
+  // schema searched first (a temporary one) would take the name over.
+  const char* nspname = PQgetvalue(d, 0, 4);
+  if (qualified)
+    schema = FromServer(nspname, "A schema name");
+  else if (!Utf8())
+    schema = nspname;
+  else if (!TryUtf8ToAnsi(nspname, schema))
+    schema.clear();
   r = Query(
       "SELECT a.attname, a.atttypid IN ('pg_catalog.int2'::pg_catalog.regtype, "
       "'pg_catalog.int4'::pg_catalog.regtype, 'pg_catalog.int8'::pg_catalog.regtype) "
