@@ -62,8 +62,7 @@ TEST(Shell, AScriptStopsAtItsFirstErrorAndRollsBackWhatItLeftOpen) {
                           "select 1;\n\n  select NOPE\n  from CUSTOMERS;\n"
                           "insert into CUSTOMERS (ID, NAME) values (21, 'never');\n");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Err,
-            "voskel: line 4: no such column: NOPE\nLINE 4: select NOPE\n               ^\n");
+  EXPECT_EQ(r.Err, "voskel: line 4: no such column: NOPE\nLINE 4: select NOPE\n               ^\n");
   EXPECT_EQ(r.Out.find("never"), std::string::npos);
   EXPECT_NE(RunVoskel({"query", shop.File(), "select NAME from CUSTOMERS where ID = 20"})
                 .Out.find("kept"),
@@ -105,6 +104,8 @@ TEST(Shell, AtATerminalPromptsFollowTheTransactionAndCtrlCStopsOnlyTheStatement)
   t.Expect("voskel*> ");
   t.Send("alter user x password 'secret';\n");
   t.Expect("voskel*> ");
+  t.Send("select 'host=h scram_client_key=k3y oauth_client_secret=s3c';\n");
+  t.Expect("voskel*> ");
   // Ctrl-C stops a statement that would never end; the shell and its transaction stay.
   t.WaitForEditor();
   t.Send(
@@ -132,6 +133,7 @@ TEST(Shell, AtATerminalPromptsFollowTheTransactionAndCtrlCStopsOnlyTheStatement)
   const std::string kept = ReadFileBytes(history);
   EXPECT_NE(kept.find("delete"), std::string::npos) << kept;
   EXPECT_EQ(kept.find("secret"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("k3y"), std::string::npos) << kept;
   EXPECT_EQ(kept.find("dropped"), std::string::npos) << kept;
 
   // The next session recalls it; Ctrl-D leaves.

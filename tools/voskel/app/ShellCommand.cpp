@@ -100,10 +100,13 @@ std::string Trimmed(const std::string& Text) {
 }
 
 // A statement or command that must not reach the history file: one naming a password
-// (PASSWORD, password=, sslpassword), or a URI with user:password@.
+// (PASSWORD, password=, sslpassword) or another secret a connection string may hold, or a URI
+// with user:password@.
 bool HoldsPassword(const std::string& Text) {
   const std::string lower = Lower(Text);
-  if (lower.find("password") != std::string::npos) return true;
+  for (const char* secret :
+       {"password", "oauth_client_secret", "scram_client_key", "scram_server_key"})
+    if (lower.find(secret) != std::string::npos) return true;
   for (std::size_t at = lower.find("://"); at != std::string::npos;
        at = lower.find("://", at + 3)) {
     const std::size_t end = lower.find_first_of("/?# \t'\"", at + 3);
