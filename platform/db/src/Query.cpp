@@ -214,6 +214,7 @@ std::unique_ptr<Engine::TCursor> TQuery::Run(bool WantRows, bool& HasRow) {
   }
   if (WantRows && cursor->ColumnCount() == 0)
     Db::DatabaseError("The SQL statement returns no rows; run it with ExecSQL", this);
+  if (WantRows && GetUniDirectional()) cursor->ReadOnceForward();
   try {
     HasRow = cursor->Execute();
   } catch (Db::EDatabaseError& e) {

@@ -731,8 +731,10 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   }
   EXPECT_EQ(expected, 3001);
   EXPECT_EQ(db->ServerQuery("SELECT v FROM big WHERE id = 1")[0][0], "-1.00");
-  // An error among the kept rows is raised where the reader reaches it, as the server named it.
-  auto failing = Open("SELECT 10 / (3 - g) AS q FROM (SELECT generate_series(1, 4) AS g) s", true);
+  // An error among the kept rows is raised where the reader reaches it, as the server named it
+  // (a WITH statement, which streams row by row).
+  auto failing =
+      Open("WITH s AS (SELECT generate_series(1, 4) AS g) SELECT 10 / (3 - g) AS q FROM s", true);
   EXPECT_EQ(Open("SELECT count(*) AS n FROM big")->FieldByName("n")->GetAsInteger(), 3000);
   EXPECT_EQ(failing->FieldByName("q")->GetAsInteger(), 5);
   failing->Next();
@@ -749,6 +751,73 @@ TEST_F(PgEngineTest, AReadingCursorAndWritesShareTheSession) {
   endless->Next();
   endless->Close();
   EXPECT_EQ(Open("SELECT count(*) AS n FROM big")->FieldByName("n")->GetAsInteger(), 3000);
+}
+
+// A forward-only query reads its rows in batches, with its parameters, in a transaction of its
+// own or the caller's; an error midway is the server's, and a read ended early or by an error
+// leaves no cursor or transaction open.
+TEST_F(PgEngineTest, AForwardOnlyReadComesInBatchesAndLeavesTheSessionReady) {
+  db->Exec("CREATE TABLE acc (id integer PRIMARY KEY, amount numeric(12,2))");
+  db->Exec("INSERT INTO acc SELECT g, g / 100.0 FROM generate_series(1, 20000) g");
+  TDatabase connection(nullptr);
+  connection.SetDatabaseName(db->DatabaseName());
+  auto forward = [&](const char* Sql) {
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->SetDatabaseName(db->DatabaseName());
+    q->SetUniDirectional(true);
+    q->GetSQL()->SetText(Sql);
+    return q;
+  };
+  auto cursorsOpen = [&] {
+    return Open("SELECT count(*) AS n FROM pg_cursors WHERE name <> ''")
+        ->FieldByName("n")
+        ->GetAsInteger();
+  };
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in the caller's transaction" : "on its own");
+    if (inTransaction) connection.StartTransaction();
+    auto q = forward("SELECT id, amount FROM acc WHERE id > :FROM ORDER BY id");
+    q->ParamByName("FROM")->SetAsInteger(3);
+    q->Open();
+    int expected = 4;
+    for (; !q->GetEof(); q->Next(), ++expected)
+      ASSERT_EQ(q->FieldByName("amount")->GetAsCurrency().Val, expected * 100LL) << expected;
+    EXPECT_EQ(expected, 20001);
+    q->Close();
+    EXPECT_EQ(cursorsOpen(), 0);
+
+    // Left early: the rest is not read, and the caller's transaction goes on.
+    q = forward("SELECT id FROM acc ORDER BY id");
+    q->Open();
+    q->Next();
+    EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 2);
+    q->Close();
+    EXPECT_EQ(cursorsOpen(), 0);
+    if (inTransaction) {
+      auto write = forward("UPDATE acc SET amount = 0 WHERE id = 1");
+      write->SetUniDirectional(false);
+      write->ExecSQL();
+      connection.Commit();
+      EXPECT_EQ(db->ServerQuery("SELECT amount FROM acc WHERE id = 1")[0][0], "0.00");
+      connection.StartTransaction();
+    }
+
+    // An error past the first batch ends the read with the server's error.
+    q = forward("SELECT 100 / (12345 - id) AS q FROM acc ORDER BY id");
+    int read = 0;
+    try {
+      for (q->Open(); !q->GetEof(); q->Next()) ++read;
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.SqlState, "22012") << e.Message;
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 12344);
+    if (inTransaction) connection.Rollback();
+    EXPECT_EQ(cursorsOpen(), 0);
+    EXPECT_FALSE(connection.GetInTransaction());
+    EXPECT_EQ(Open("SELECT count(*) AS n FROM acc")->FieldByName("n")->GetAsInteger(), 20000);
+  }
 }
 
 TEST_F(PgEngineTest, ALostSessionIsAClearErrorAndTheNextWriteOpensANewOne) {

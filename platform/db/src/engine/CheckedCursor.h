@@ -19,6 +19,7 @@ class TCheckedCursor final : public TCursor {
 
   int ParamCount() const override { return FCursor->ParamCount(); }
   void Bind(int Index, const TBindValue& Value) override { FCursor->Bind(Index, Value); }
+  void ReadOnceForward() override { FCursor->ReadOnceForward(); }
   bool Execute() override;
   bool Next() override { return FCursor->Next(); }
   int ColumnCount() const override { return FCursor->ColumnCount(); }

@@ -167,6 +167,9 @@ class TCursor {
   // Placeholder numbers used in the statement (each is bound by its 0-based index).
   virtual int ParamCount() const = 0;
   virtual void Bind(int Index, const TBindValue& Value) = 0;
+  // Before Execute: the rows will be read once, in order, none kept past the next (a
+  // unidirectional dataset), so an engine may fetch them a batch at a time.
+  virtual void ReadOnceForward() {}
   // Runs the statement; true when it is positioned on a first row.
   virtual bool Execute() = 0;
   // Moves to the next row; false at the end.

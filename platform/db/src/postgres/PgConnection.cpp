@@ -382,6 +382,23 @@ void TPgConnection::Send(const std::string& Sql, const TParams& Params, bool Wri
   }
 }
 
+bool TPgConnection::SendPipelined(const std::vector<const std::string*>& Statements, int ParamsAt,
+                                  const TParams& Params) {
+  const PGTransactionStatusType status = PQtransactionStatus(FConn);
+  FAtStake = status == PQTRANS_INTRANS || status == PQTRANS_INERROR ? asTransaction : asNothing;
+  const bool settings = StartWithSettings(false);
+  if (!settings && !PQenterPipelineMode(FConn)) Fail();
+  const TParams none;
+  for (std::size_t i = 0; i < Statements.size(); ++i) {
+    const TParams& p = static_cast<int>(i) == ParamsAt ? Params : none;
+    if (!PQsendQueryParams(FConn, Statements[i]->c_str(), p.Count, p.Types, p.Values, p.Lengths,
+                           p.Formats, 0))
+      Fail();
+  }
+  if (!PQpipelineSync(FConn)) Fail();
+  return settings;
+}
+
 void TPgConnection::EndStatement() noexcept {
   if (PQpipelineStatus(FConn) == PQ_PIPELINE_OFF) return;
   // What is left up to the pipeline's end; a lost session ends it too.

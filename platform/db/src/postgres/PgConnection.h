@@ -68,6 +68,12 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // null), then EndStatement. EDatabaseError when the settings that go ahead of it fail. A
   // statement that Writes and is lost outside a transaction is reported of unknown outcome.
   void Send(const std::string& Sql, const TParams& Params, bool Writes = false);
+  // Sends Statements in one pipeline, Params to statement ParamsAt only (-1: none), the
+  // transaction's settings ahead when due; a read, nothing at stake but a transaction open.
+  // Each statement's result and a null follow, then EndStatement. True when the settings went
+  // ahead: their result comes first.
+  bool SendPipelined(const std::vector<const std::string*>& Statements, int ParamsAt,
+                     const TParams& Params);
   // After the last result of what Send sent.
   void EndStatement() noexcept;
   // The next result of what was sent, as PQgetResult gives it. While a cancel is requested and

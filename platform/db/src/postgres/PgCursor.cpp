@@ -2,6 +2,7 @@
 #include "PgCursor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,29 @@ using namespace PgTypes;
 constexpr int kMoneyPlaces = 2;
 // Significant digits a double holds exactly, for money read into a float field.
 constexpr int kDoubleDigits = 15;
+
+// Rows a FETCH of a batched read asks for: enough that the round trips cost little, few enough
+// that a batch's memory does not count.
+constexpr int kBatchRows = 4000;
+
+// The most of a statement's text a FETCH carries (the server shows no more of a running one).
+constexpr std::size_t kShownBytes = 1000;
+
+// Sql's first kShownBytes (whole characters of Encoding) as a comment: what the server shows
+// of a FETCH (pg_stat_activity, its log) tells which statement runs.
+std::string ShownAsComment(const std::string& Sql, int Encoding) {
+  std::string out = " /* ";
+  for (std::size_t i = 0; i < Sql.size();) {
+    const std::size_t n = static_cast<std::size_t>(std::max(1, PQmblen(Sql.c_str() + i, Encoding)));
+    if (i + n > kShownBytes || i + n > Sql.size()) break;
+    // No comment may open or close inside it.
+    const char next = i + 1 < Sql.size() ? Sql[i + 1] : 0;
+    out.append(Sql, i, n);
+    if ((Sql[i] == '/' && next == '*') || (Sql[i] == '*' && next == '/')) out += ' ';
+    i += n;
+  }
+  return out + " */";
+}
 
 // Skipped ahead of a statement: separators and the brackets of a bracketed query.
 constexpr std::string_view kBetweenStatements = ";(";
@@ -255,6 +279,7 @@ TPgCursor::TPgCursor(std::shared_ptr<TPgConnection> Connection, std::string Sql)
   if (!*start) DatabaseError("The SQL statement is empty");
   FOnlyReads = StartsWithWord(start, "SELECT") || StartsWithWord(start, "VALUES") ||
                StartsWithWord(start, "TABLE") || StartsWithWord(start, "SHOW");
+  FBatchable = FOnlyReads && !StartsWithWord(start, "SHOW");
   FServerSql = FConnection->ToServer(FSql, "The SQL statement");
   DescribeStatement();
 }
@@ -434,6 +459,11 @@ bool TPgCursor::Execute() {
     FRowsAffected = CommandRows(r.get());
     return false;
   }
+  const PGTransactionStatusType status = PQtransactionStatus(conn);
+  if (FReadOnce && FBatchable && (status == PQTRANS_IDLE || status == PQTRANS_INTRANS)) {
+    const int batched = ExecuteBatched(params);
+    if (batched >= 0) return batched > 0;
+  }
   // Cancelling a statement nobody reads on is safe only for reads outside a transaction.
   FCancellable = FOnlyReads && PQtransactionStatus(conn) == PQTRANS_IDLE;
   FConnection->Send(FServerSql, params, !FOnlyReads);
@@ -442,6 +472,146 @@ bool TPgCursor::Execute() {
   FConnection->StreamingStarted(this);
   PQsetSingleRowMode(conn);  // when refused, the rows come in one result, read the same way
   return FetchRow();
+}
+
+std::vector<TPgResult> TPgCursor::RunPipelined(const std::vector<const std::string*>& Statements,
+                                               int ParamsAt, const TPgConnection::TParams& Params) {
+  auto take = [this] {
+    TPgResult r = FConnection->NextResult();
+    FConnection->DiscardResults();
+    return r;
+  };
+  if (FConnection->SendPipelined(Statements, ParamsAt, Params)) {
+    TPgResult settings = take();
+    if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
+      FConnection->EndStatement();
+      FConnection->Check(std::move(settings));
+    }
+  }
+  std::vector<TPgResult> results;
+  for (std::size_t i = 0; i < Statements.size(); ++i) results.push_back(take());
+  FConnection->EndStatement();
+  return results;
+}
+
+TPgResult TPgCursor::ReceivePending() noexcept {
+  if (!FPending) return nullptr;
+  FPending = false;
+  TPgResult settings;
+  if (FPendingSettings) {
+    settings = FConnection->NextResult();
+    FConnection->DiscardResults();
+  }
+  TPgResult r = FConnection->NextResult();
+  FConnection->DiscardResults();
+  FConnection->EndStatement();
+  if (settings && PQresultStatus(settings.get()) != PGRES_TUPLES_OK) return settings;
+  return r;
+}
+
+int TPgCursor::ExecuteBatched(const TPgConnection::TParams& Params) {
+  static std::atomic<std::uint64_t> reads{0};
+  const std::string number = std::to_string(++reads);
+  FOwnTransaction = PQtransactionStatus(FConnection->Handle()) == PQTRANS_IDLE;
+  FCursorName = "voskel_read_" + number;
+  const std::string savepoint = "voskel_declare_" + number;
+  const std::string declare = "DECLARE " + FCursorName + " NO SCROLL CURSOR FOR " + FServerSql;
+  FFetchSql = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + FCursorName +
+              ShownAsComment(FServerSql, PQclientEncoding(FConnection->Handle()));
+  const std::string begin = FOwnTransaction ? "BEGIN" : "SAVEPOINT " + savepoint;
+  const std::string release = "RELEASE SAVEPOINT " + savepoint;
+  std::vector<const std::string*> statements{&begin, &declare};
+  if (!FOwnTransaction) statements.push_back(&release);
+  statements.push_back(&FFetchSql);
+  std::vector<TPgResult> r = RunPipelined(statements, 1, Params);
+  const bool declared = PQresultStatus(r[0].get()) == PGRES_COMMAND_OK &&
+                        PQresultStatus(r[1].get()) == PGRES_COMMAND_OK;
+  PGconn* conn = FConnection->Handle();
+  if (!declared) {
+    // The DECLARE ran nothing (a SELECT INTO, a statement no cursor serves): undone, the
+    // statement runs as it is.
+    if (PQstatus(conn) != CONNECTION_OK)
+      FConnection->Check(std::move(PQresultStatus(r[0].get()) != PGRES_COMMAND_OK ? r[0] : r[1]));
+    const std::string back = "ROLLBACK TO SAVEPOINT " + savepoint;
+    if (FOwnTransaction) {
+      const std::string rollback = "ROLLBACK";
+      if (PQtransactionStatus(conn) != PQTRANS_IDLE) RunPipelined({&rollback});
+    } else {
+      RunPipelined({&back, &release});
+    }
+    CheckNotCancelled();
+    return -1;
+  }
+  FBatched = true;
+  FStreaming = true;
+  FColumnsChecked = false;
+  FConnection->StreamingStarted(this);
+  return TakeBatch(std::move(r.back())) ? 1 : 0;
+}
+
+bool TPgCursor::TakeBatch(TPgResult Fetched) {
+  if (PQresultStatus(Fetched.get()) != PGRES_TUPLES_OK) {
+    // The statement's own error, as it is read without a cursor; its transaction is over.
+    EndBatchedFailed();
+    if (!Fetched) FConnection->Fail();
+    FConnection->Check(std::move(Fetched));
+  }
+  if (!FColumnsChecked) {
+    if (!SameColumns(Fetched.get())) {
+      Abandon();
+      DatabaseError("The statement's columns changed on the server; open it again");
+    }
+    FColumnsChecked = true;
+  }
+  const int rows = PQntuples(Fetched.get());
+  if (rows < kBatchRows) {
+    CloseBatched(true);
+  } else {
+    // The next batch is on its way while this one is read.
+    try {
+      FPendingSettings = FConnection->SendPipelined({&FFetchSql}, -1, {});
+      FPending = true;
+    } catch (...) {
+      EndBatchedFailed();
+      throw;
+    }
+  }
+  if (rows == 0) return false;
+  FRow = std::move(Fetched);
+  FRowIndex = 0;
+  FRowCount = rows;
+  return true;
+}
+
+void TPgCursor::CloseBatched(bool Commit) {
+  ReceivePending();
+  FStreaming = false;
+  FBatched = false;
+  FConnection->StreamingEnded(this);
+  const std::string close = "CLOSE " + FCursorName;
+  const std::string end = Commit ? "COMMIT" : "ROLLBACK";
+  std::vector<const std::string*> statements{&close};
+  if (FOwnTransaction) statements = {&end};  // which closes the cursor
+  std::vector<TPgResult> r = RunPipelined(statements);
+  // A function the query called may have written: its COMMIT is the statement's end.
+  FConnection->Check(std::move(r[0]));
+}
+
+void TPgCursor::EndBatchedFailed() noexcept {
+  ReceivePending();
+  FStreaming = false;
+  FBatched = false;
+  FConnection->StreamingEnded(this);
+  PGconn* conn = FConnection->Handle();
+  if (!FOwnTransaction || PQstatus(conn) != CONNECTION_OK ||
+      PQtransactionStatus(conn) == PQTRANS_IDLE)
+    return;
+  try {
+    const std::string rollback = "ROLLBACK";
+    RunPipelined({&rollback});
+  } catch (...) {
+    // A session lost meanwhile ended the transaction with it.
+  }
 }
 
 bool TPgCursor::Next() {
@@ -469,6 +639,9 @@ bool TPgCursor::FetchRow() {
     PgError(AnsiString(error), state);
   }
   if (!FStreaming) return false;
+  if (FBatched) {
+    return TakeBatch(ReceivePending());
+  }
   TPgResult r = FConnection->NextResult();
   const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
   // Each run parses the statement again, maybe in another session: its rows must still be
@@ -529,6 +702,35 @@ void TPgCursor::Store(const PGresult* Result) {
 
 void TPgCursor::Drain() noexcept {
   PGconn* conn = FConnection->Handle();
+  if (FBatched) {
+    try {
+      const std::string all = "FETCH ALL FROM " + FCursorName;
+      TPgResult r = ReceivePending();
+      if (!r || PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+        if (r) Store(r.get());
+        r = std::move(RunPipelined({&all})[0]);
+      }
+      if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+        Store(r.get());
+        CloseBatched(true);
+      } else {
+        FReceivedError = PgErrorText(conn, r.get(), FConnection->Secrets(), FConnection->Utf8());
+        FReceivedState = PgSqlState(r.get());
+        EndBatchedFailed();
+      }
+    } catch (const EDatabaseError& e) {
+      FReceived.clear();
+      FReceivedError = e.Message.str();
+      FReceivedState = e.SqlState.str();
+      EndBatchedFailed();
+    } catch (...) {
+      FReceived.clear();
+      FReceivedError = "Out of memory keeping the rows of a PostgreSQL statement";
+      FReceivedState.clear();
+      EndBatchedFailed();
+    }
+    return;
+  }
   while (FStreaming) {
     const TPgResult owned = FConnection->NextResult();
     const PGresult* r = owned.get();
@@ -568,6 +770,15 @@ void TPgCursor::Drain() noexcept {
 
 void TPgCursor::Abandon() noexcept {
   if (!FStreaming) return;
+  if (FBatched) {
+    // The rest is not read: a read left before its end changes nothing.
+    try {
+      CloseBatched(false);
+    } catch (...) {
+      EndBatchedFailed();
+    }
+    return;
+  }
   PGconn* conn = FConnection->Handle();
   // What has arrived is read first: a statement whose last row is in (a short result) is done,
   // and a cancel would cost a connection of its own.

@@ -20,6 +20,7 @@ class TPgCursor final : public TCursor {
 
   int ParamCount() const override { return static_cast<int>(FParamTypes.size()); }
   void Bind(int Index, const TBindValue& Value) override;
+  void ReadOnceForward() override { FReadOnce = true; }
   bool Execute() override;
   bool Next() override;
   int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
@@ -59,6 +60,23 @@ class TPgCursor final : public TCursor {
   // The columns of a statement's description; the tables they come from in Tables.
   void ReadColumns(const PGresult* Description, std::vector<Oid>& Tables);
   bool FetchRow();
+  // A read once forward through a cursor on the server, a batch of rows a round trip, in a
+  // transaction of its own or (with a savepoint around the DECLARE) the caller's: 1 or 0 for
+  // whether it is on a first row; -1, with nothing run, when the server does not declare the
+  // cursor.
+  int ExecuteBatched(const TPgConnection::TParams& Params);
+  // The first result of each of Statements, sent in one round trip.
+  std::vector<TPgResult> RunPipelined(const std::vector<const std::string*>& Statements,
+                                      int ParamsAt = -1, const TPgConnection::TParams& Params = {});
+  // The result of the FETCH sent ahead, or null when none was.
+  TPgResult ReceivePending() noexcept;
+  // Takes a FETCH's rows; at their end, closes the cursor (and commits its transaction).
+  bool TakeBatch(TPgResult Fetched);
+  // Closes the cursor and ends its own transaction (Commit: by COMMIT, else ROLLBACK); the
+  // session is free after it.
+  void CloseBatched(bool Commit);
+  // The batched read is over after an error: its own transaction rolled back.
+  void EndBatchedFailed() noexcept;
   // The current row's text of Column; false when it is null.
   bool CurrentText(int Column, std::string_view& Text) const;
   // The end of a result: takes the remaining results and frees the session.
@@ -98,6 +116,14 @@ class TPgCursor final : public TCursor {
   std::string FReceivedError;
   std::string FReceivedState;  // its SQLSTATE
   bool FStreaming = false;
+  bool FReadOnce = false;
+  bool FBatchable = false;       // a query a cursor may be declared for (SELECT, VALUES, TABLE)
+  bool FBatched = false;         // the rows come from FCursorName
+  bool FOwnTransaction = false;  // the batched read began the transaction it runs in
+  std::string FCursorName;
+  std::string FFetchSql;
+  bool FPending = false;          // a FETCH was sent ahead
+  bool FPendingSettings = false;  // with the settings before it
   bool FColumnsChecked = false;
   std::int64_t FRowsAffected = 0;
 };

@@ -36,6 +36,7 @@
     (cancel, errbuf, errbufsize))                                                                  \
   X(void, PQclear, (PGresult * res), (res))                                                        \
   X(int, PQclientEncoding, (const PGconn* conn), (conn))                                           \
+  X(int, PQmblen, (const char* s, int encoding), (s, encoding))                                    \
   X(char*, PQcmdStatus, (PGresult * res), (res))                                                   \
   X(char*, PQcmdTuples, (PGresult * res), (res))                                                   \
   X(PostgresPollingStatusType, PQconnectPoll, (PGconn * conn), (conn))                             \
