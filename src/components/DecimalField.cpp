@@ -65,13 +65,10 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int RoundDigits) {
 }
 
 Currency TDecimalField::GetAsCurrency() const {
-  // The record rounded half away from zero at the precision straight from its digits: what
-  // RoundToPrecision gives for the value cut to four places, in one step, which keeps this
-  // accessor's cost per call. What that cannot give takes RoundToPrecision's path: zero for no
-  // value, the platform's error for a value beyond the range, RoundRaw's EIntOverflow for one
-  // whose rounding leaves it. Next to a limit the four-place reading decides what fits
-  // (922337203685477.5808 does not, though it rounds to ...477.58), so answers there take that
-  // path too.
+  // The record cut to four places and rounded once at the precision by RoundToPrecision. Next to
+  // a limit the four-place reading decides what fits (922337203685477.5808 does not, though it
+  // rounds to ...477.58), so values there, records that do not convert and no value take the
+  // general path with its errors: the platform's beyond the range, RoundRaw's EIntOverflow.
   constexpr std::int64_t NearLimit = INT64_MAX - 10000;
   Currency Value;
   const Bde::FMTBcd* Stored;
@@ -80,9 +77,10 @@ Currency TDecimalField::GetAsCurrency() const {
     // A value left as ten-thousandths by a forward-only read is far inside the limits.
     if (!Stored)
       return Currency::FromRaw(FPrecision == 4 ? Raw : RoundToPrecision(FPrecision, Raw));
-    if (Bde::FMTBCDToCurr(*Stored, Value, FPrecision, Bde::TBcdPlaces::Round) &&
+    if (Bde::FMTBCDToCurr(*Stored, Value, 4, BeyondFourPlaces(RoundDigitsOf(FPrecision))) &&
         Value.Val < NearLimit && Value.Val > -NearLimit)
-      return Value;
+      return Currency::FromRaw(FPrecision == 4 ? Value.Val
+                                               : RoundToPrecision(FPrecision, Value.Val));
   }
   GetStoredValue(Value);
   return Currency::FromRaw(RoundToPrecision(FPrecision, Value.Val));
