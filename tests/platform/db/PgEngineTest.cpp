@@ -786,14 +786,16 @@ TEST_F(PgEngineTest, AForwardOnlyReadComesInBatchesAndLeavesTheSessionReady) {
     q->Close();
     EXPECT_EQ(cursorsOpen(), 0);
 
-    // Left early: the rest is not read, and the caller's transaction goes on.
-    q = forward("SELECT id FROM acc ORDER BY id");
+    // Left early: the caller's transaction goes on, with every row the statement locks locked.
+    q = forward("SELECT id FROM acc ORDER BY id FOR UPDATE");
     q->Open();
     q->Next();
     EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 2);
     q->Close();
     EXPECT_EQ(cursorsOpen(), 0);
     if (inTransaction) {
+      EXPECT_THROW(db->ServerQuery("SELECT id FROM acc WHERE id = 19999 FOR UPDATE NOWAIT"),
+                   std::runtime_error);
       auto write = forward("UPDATE acc SET amount = 0 WHERE id = 1");
       write->SetUniDirectional(false);
       write->ExecSQL();

@@ -590,11 +590,17 @@ void TPgCursor::CloseBatched(bool Commit) {
   FConnection->StreamingEnded(this);
   const std::string close = "CLOSE " + FCursorName;
   const std::string end = Commit ? "COMMIT" : "ROLLBACK";
+  // In the caller's transaction a statement left early still runs to its end, as it would
+  // streaming: the rows of a FOR UPDATE are all locked, and all that it does is done.
+  const std::string rest = "MOVE FORWARD ALL IN " + FCursorName;
   std::vector<const std::string*> statements{&close};
-  if (FOwnTransaction) statements = {&end};  // which closes the cursor
+  if (FOwnTransaction)
+    statements = {&end};  // which closes the cursor
+  else if (!Commit)
+    statements = {&rest, &close};
   std::vector<TPgResult> r = RunPipelined(statements);
   // A function the query called may have written: its COMMIT is the statement's end.
-  FConnection->Check(std::move(r[0]));
+  for (TPgResult& result : r) FConnection->Check(std::move(result));
 }
 
 void TPgCursor::EndBatchedFailed() noexcept {
