@@ -822,6 +822,31 @@ TEST_F(PgEngineTest, AForwardOnlyReadComesInBatchesAndLeavesTheSessionReady) {
   }
 }
 
+// A session lost while a forward-only read is between batches ends the read as a lost session,
+// which put nothing at stake, and the next read opens a new one.
+TEST_F(PgEngineTest, ASessionLostDuringAForwardOnlyReadEndsItAndTheNextReadOpensANewOne) {
+  const std::string app = "reader_" + db->Schema();
+  const std::string name =
+      voskel::test::WithPgOption(db->DatabaseName().str(), "application_name", app);
+  TQuery q(nullptr);
+  q.SetDatabaseName(name.c_str());
+  q.SetUniDirectional(true);
+  q.GetSQL()->SetText("SELECT generate_series(1, 100000) AS g");
+  q.Open();
+  db->Exec(
+      "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '" +
+      app + "'");
+  try {
+    while (!q.GetEof()) q.Next();
+    FAIL() << "read to the end on a terminated session";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message.Pos("The connection to the PostgreSQL server was lost: "), 1) << e.Message;
+  }
+  q.Close();
+  q.Open();
+  EXPECT_EQ(q.FieldByName("g")->GetAsInteger(), 1);
+}
+
 TEST_F(PgEngineTest, ALostSessionIsAClearErrorAndTheNextWriteOpensANewOne) {
   db->Exec("CREATE TABLE a (id integer PRIMARY KEY, v numeric(6,2))");
   const std::string app = "victim_" + db->Schema();

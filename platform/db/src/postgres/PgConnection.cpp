@@ -383,9 +383,11 @@ void TPgConnection::Send(const std::string& Sql, const TParams& Params, bool Wri
 }
 
 bool TPgConnection::SendPipelined(const std::vector<const std::string*>& Statements, int ParamsAt,
-                                  const TParams& Params) {
+                                  const TParams& Params, bool OwnTransaction) {
   const PGTransactionStatusType status = PQtransactionStatus(FConn);
-  FAtStake = status == PQTRANS_INTRANS || status == PQTRANS_INERROR ? asTransaction : asNothing;
+  FAtStake = !OwnTransaction && (status == PQTRANS_INTRANS || status == PQTRANS_INERROR)
+                 ? asTransaction
+                 : asNothing;
   const bool settings = StartWithSettings(false);
   if (!settings && !PQenterPipelineMode(FConn)) Fail();
   const TParams none;

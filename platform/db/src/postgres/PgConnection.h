@@ -69,11 +69,11 @@ class TPgConnection : public TConnection, public std::enable_shared_from_this<TP
   // statement that Writes and is lost outside a transaction is reported of unknown outcome.
   void Send(const std::string& Sql, const TParams& Params, bool Writes = false);
   // Sends Statements in one pipeline, Params to statement ParamsAt only (-1: none), the
-  // transaction's settings ahead when due; a read, nothing at stake but a transaction open.
-  // Each statement's result and a null follow, then EndStatement. True when the settings went
-  // ahead: their result comes first.
+  // transaction's settings ahead when due; a read, nothing at stake but the caller's open
+  // transaction (none when OwnTransaction: the read's own). Each statement's result and a null
+  // follow, then EndStatement. True when the settings went ahead: their result comes first.
   bool SendPipelined(const std::vector<const std::string*>& Statements, int ParamsAt,
-                     const TParams& Params);
+                     const TParams& Params, bool OwnTransaction);
   // After the last result of what Send sent.
   void EndStatement() noexcept;
   // The next result of what was sent, as PQgetResult gives it. While a cancel is requested and

@@ -481,7 +481,7 @@ std::vector<TPgResult> TPgCursor::RunPipelined(const std::vector<const std::stri
     FConnection->DiscardResults();
     return r;
   };
-  if (FConnection->SendPipelined(Statements, ParamsAt, Params)) {
+  if (FConnection->SendPipelined(Statements, ParamsAt, Params, FOwnTransaction)) {
     TPgResult settings = take();
     if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
       FConnection->EndStatement();
@@ -569,7 +569,7 @@ bool TPgCursor::TakeBatch(TPgResult Fetched) {
   } else {
     // The next batch is on its way while this one is read.
     try {
-      FPendingSettings = FConnection->SendPipelined({&FFetchSql}, -1, {});
+      FPendingSettings = FConnection->SendPipelined({&FFetchSql}, -1, {}, FOwnTransaction);
       FPending = true;
     } catch (...) {
       EndBatchedFailed();
