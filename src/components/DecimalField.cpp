@@ -65,25 +65,11 @@ Bde::TBcdPlaces BeyondFourPlaces(unsigned int RoundDigits) {
 }
 
 Currency TDecimalField::GetAsCurrency() const {
-  // The record cut to four places and rounded once at the precision by RoundToPrecision. Next to
-  // a limit the four-place reading decides what fits (922337203685477.5808 does not, though it
-  // rounds to ...477.58), so values there, records that do not convert and no value take the
-  // general path with its errors: the platform's beyond the range, RoundRaw's EIntOverflow.
-  constexpr std::int64_t NearLimit = INT64_MAX - 10000;
+  // The record cut to four places (no value reads as zero, one beyond the range raises), then
+  // rounded once at the precision, which raises where the rounding leaves the range.
   Currency Value;
-  const Bde::FMTBcd* Stored;
-  std::int64_t Raw;
-  if (GetBcdData(Stored, Raw)) {
-    // A value left as ten-thousandths by a forward-only read is far inside the limits.
-    if (!Stored)
-      return Currency::FromRaw(FPrecision == 4 ? Raw : RoundToPrecision(FPrecision, Raw));
-    if (Bde::FMTBCDToCurr(*Stored, Value, 4, BeyondFourPlaces(RoundDigitsOf(FPrecision))) &&
-        Value.Val < NearLimit && Value.Val > -NearLimit)
-      return Currency::FromRaw(FPrecision == 4 ? Value.Val
-                                               : RoundToPrecision(FPrecision, Value.Val));
-  }
   GetStoredValue(Value);
-  return Currency::FromRaw(RoundToPrecision(FPrecision, Value.Val));
+  return Currency::FromRaw(FPrecision == 4 ? Value.Val : RoundToPrecision(FPrecision, Value.Val));
 }
 
 namespace {
