@@ -418,7 +418,8 @@ void TPgConnection::EndStatement() noexcept {
 
 TPgResult TPgConnection::NextResult() noexcept {
   using Clock = std::chrono::steady_clock;
-  auto again = Clock::now();
+  // The clock is read only once a cancel is asked for: this runs for every row a read streams.
+  Clock::time_point again{};
   auto gap = std::chrono::milliseconds(kCancelFirstGapMs);
   while (PQisBusy(FConn)) {
     // A cancel from another thread wakes no poll here: the flag is looked at now and then.
